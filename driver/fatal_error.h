@@ -1,0 +1,44 @@
+#pragma once
+// How a run ends on an error. Reporters anywhere in the program format the program's exact text
+// into a Fatal_Error and throw it; main (driver/) is the one place that prints it, shuts the
+// outputs down when asked, and ends the process with the status. Tests can catch it instead and
+// look at the text.
+
+#include <new>
+#include <string>
+#include <utility>
+
+enum class Message_Stream { Error, Output };
+
+struct Fatal_Error {
+    std::string Text;  // printed exactly as it stands
+    Message_Stream Stream = Message_Stream::Error;
+    int Status = 1;
+    bool Shut_Down = false;  // restore the screen and close the output file first
+};
+
+inline Fatal_Error Fatal(std::string text, Message_Stream stream = Message_Stream::Error) {
+    return Fatal_Error{std::move(text), stream, 1, false};
+}
+
+// A failed allocation while the scene is read. The parser turns it into a parse error at the
+// current token; anywhere else main prints the text on a line of its own.
+struct Out_Of_Memory {
+    const char* Message;
+};
+
+// A new T with its defaults, or Out_Of_Memory with the caller's message.
+template <class T>
+T* New_Record(const char* message) {
+    T* record = new (std::nothrow) T();
+    if (record == nullptr) throw Out_Of_Memory{message};
+    return record;
+}
+
+// The same for a copy of an existing record.
+template <class T>
+T* Copy_Record(const T& source, const char* message) {
+    T* record = new (std::nothrow) T(source);
+    if (record == nullptr) throw Out_Of_Memory{message};
+    return record;
+}

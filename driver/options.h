@@ -1,0 +1,69 @@
+#pragma once
+// The run-time settings of one run. Filled from built-in defaults, "halvo.def", "HALVOOPT" and the
+// command line before the scene is read, and only read afterwards (the tokenizer's case mode
+// aside, which the scene itself may switch).
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+constexpr uint16_t SW_DISPLAY = 1;
+constexpr uint16_t SW_VERBOSE = 2;
+constexpr uint16_t SW_FILE_OUTPUT = 4;
+constexpr uint16_t SW_PROMPT_EXIT = 8;
+constexpr uint16_t SW_ANTIALIAS = 16;
+constexpr uint16_t SW_DEBUG = 32;
+constexpr uint16_t SW_KEY_STOP = 128;
+constexpr uint16_t SW_RESUME = 256;
+constexpr uint16_t SW_BOX = 512;
+constexpr uint16_t SW_CENTER = 1024;
+constexpr uint16_t SW_FORCE_SVGA = 2048;
+
+constexpr int16_t CASE_SENSITIVE_YES = 0;  // keywords and identifiers compared exactly
+constexpr int16_t CASE_SENSITIVE_NO = 1;   // both compared ignoring case
+constexpr int16_t CASE_SENSITIVE_OPT = 2;  // keywords ignoring case, identifiers exactly
+
+constexpr size_t FILE_NAME_LENGTH = 149;  // longest input, output or combined library file name
+constexpr int MAX_LIBRARY_PATHS = 10;
+
+struct Options {
+    uint16_t Switches = 0;
+    int16_t Quality = 9;
+    int16_t Start_Line = 0;
+    int16_t End_Line = -1;  // -1: the screen height, resolved once all options are read
+    int16_t Output_Buffer_Size = 0;  // bytes; 0 commits every line to disk as it is written
+    double Antialias_Threshold = 0.3;
+    char Display_Type = 0;  // 0 until option d is seen
+    char Palette_Option = 0;
+    char Verbose_Format = 0;
+    char Output_Format = 0;
+    std::string Input_File_Name = "object.dat";
+    std::string Output_File_Name;  // empty: the output format's default name
+    std::vector<std::string> Library_Paths;
+    int16_t Option_File_Count = 0;
+    uint8_t Box_Given = 0, Center_Given = 0, Force_SVGA_Given = 0;
+    int16_t Case_Sensitivity = CASE_SENSITIVE_OPT;
+    // Options w and h; the driver gives them to the frame before the scene is read.
+    int16_t Screen_Width = 100;
+    int16_t Screen_Height = 100;
+
+    bool On(uint16_t switch_bit) const { return (Switches & switch_bit) != 0; }
+};
+
+// Every field back to its default.
+void Set_Default_Options(Options& options);
+// "halvo.def" in the current directory, then the "HALVOOPT" environment variable.
+void Load_Default_Options(Options& options);
+// Splits text into option words and applies each; a stray character ends the run.
+void Apply_Option_Words(Options& options, const char* text);
+// One word: sign, letter, argument. An unknown letter is reported and the run goes on.
+void Apply_Option(Options& options, const char* word);
+// A command-line argument that is not an option word; only one is allowed.
+void Load_Option_File(Options& options, const char* name);
+[[noreturn]] void Show_Usage();
+void Show_Options_In_Effect(const Options& options);
+
+// The name as given, then each library path + "/" + name, in order; the first file that opens,
+// or null. A combined name longer than FILE_NAME_LENGTH is not tried.
+std::FILE* Open_On_Library_Path(const Options& options, const std::string& name, const char* mode);

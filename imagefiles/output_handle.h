@@ -1,0 +1,57 @@
+#pragma once
+// The output picture formats, each a family of operations behind one handle, so the driver only
+// calls through the handle. A line is an array of colours, x from 0 to width - 1; only red, green
+// and blue reach the files, as bytes floor(component x 255).
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "trace/vector.h"
+
+constexpr int16_t OPEN_READ = 0;
+constexpr int16_t OPEN_WRITE = 1;
+constexpr int16_t OPEN_APPEND = 2;
+
+struct Output_Handle {
+    const std::string* Name = nullptr;  // the options' output file name (raw family: base name)
+    int16_t Mode = OPEN_WRITE;
+    int16_t Width = 0, Height = 0;
+    int16_t Buffer_Size = 0;  // 0: no buffer of our own, every line is committed to disk
+    int16_t Start_Line = 0;   // the first line of the picture when the file is created
+    char* Buffer = nullptr;
+    std::FILE* File = nullptr;
+
+    // The family's default name: "data", "data.dis" or "data.tga".
+    const char* (*Default_Name)(Output_Handle* handle) = nullptr;
+    // 1 on success, 0 on failure. Reading replaces width and height with the file's where the
+    // format records them.
+    int (*Open_Output)(Output_Handle* handle, const std::string& name, int16_t& width,
+                       int16_t& height, int16_t buffer_size, int16_t mode) = nullptr;
+    // Appends one line; false when the data could not be written or committed to disk.
+    bool (*Write_Line)(Output_Handle* handle, const Colour* line, int line_number) = nullptr;
+    // 1: a whole line was read (and its number set); 0: the data ended cleanly before the line;
+    // -1: the data ended inside the line.
+    int (*Read_Line)(Output_Handle* handle, Colour* line, int& line_number) = nullptr;
+    // Closes the file or files; false when buffered data could not be written.
+    bool (*Close_Output)(Output_Handle* handle) = nullptr;
+
+    // Raw family only.
+    std::FILE* Red_File = nullptr;
+    std::FILE* Green_File = nullptr;
+    std::FILE* Blue_File = nullptr;
+    char* Red_Buffer = nullptr;
+    char* Green_Buffer = nullptr;
+    char* Blue_Buffer = nullptr;
+    int16_t Line_Counter = 0;
+
+    // Bytes of each file up to the end of the last whole line read back, so that appending after
+    // a line cut short starts on a line boundary. -1 until a read-back has measured it.
+    long Complete_Length[3] = {-1, -1, -1};
+};
+
+// A new handle of the family, or null after "Cannot allocate memory for output file handle\n".
+// start_line goes into a Targa file's y origin field.
+Output_Handle* Create_Dump_Handle();
+Output_Handle* Create_Targa_Handle(int16_t start_line);
+Output_Handle* Create_Raw_Handle();

@@ -1,0 +1,9 @@
+#pragma once
+// The primary ray starts at the view point for every pixel, so each shape's origin-dependent
+// hit-test terms are computed once, before the first ray, and only read while rendering.
+
+struct Frame;
+
+// Fills the primary-ray cache of every shape reachable from the frame's objects (shapes, CSG
+// members, bounds and clips, inside composites at any depth).
+void Fill_Primary_Caches(Frame& frame);

@@ -1,0 +1,50 @@
+#pragma once
+// Runs a real program the way a user would: arguments, standard input, environment and working
+// directory given by the test; standard output, the error stream and the exit status kept apart.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace test_support {
+
+struct Program_Result {
+    int Exit_Status = -1;  // the status the program passed to exit, or -1 if it was killed
+    std::string Out;       // everything written to standard output
+    std::string Err;       // everything written to the error stream
+};
+
+struct Program_Run {
+    std::vector<std::string> Arguments;  // without the program name
+    std::string Input;                   // fed to standard input, then closed
+    std::string Directory;               // working directory; empty keeps the current one
+    // Extra environment entries ("NAME=value"); the parent's environment is inherited except
+    // for the names listed in Unset.
+    std::vector<std::string> Environment;
+    std::vector<std::string> Unset;
+    double Timeout_Seconds = 60;  // the program is killed after this long
+};
+
+Program_Result Run_Program(const std::string& program, const Program_Run& run);
+
+// A fresh directory under the system's temporary directory, removed with everything in it when
+// the object goes out of scope.
+class Temporary_Directory {
+public:
+    Temporary_Directory();
+    ~Temporary_Directory();
+    Temporary_Directory(const Temporary_Directory&) = delete;
+    Temporary_Directory& operator=(const Temporary_Directory&) = delete;
+
+    const std::string& Path() const { return path_; }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+std::string Read_File(const std::string& path);
+void Write_File(const std::string& path, const std::string& contents);
+bool File_Exists(const std::string& path);
+
+}  // namespace test_support

@@ -1,0 +1,38 @@
+#pragma once
+// Rays, the primary ray through a pixel, and Trace, the entry point every ray goes through.
+
+#include <cstdint>
+
+#include "trace/vector.h"
+
+struct Texture;
+struct Render_Context;
+
+constexpr int MAX_CONTAINING = 10;  // nested refracting objects a ray can be inside
+constexpr int MAX_TRACE_LEVEL = 5;  // deepest level traced; level 6 returns black
+
+struct Ray {
+    Vector Origin;
+    Vector Direction;  // unit length
+    // x², y², z², dx², dy², dz², x·dx, y·dy, z·dz, x·y, x·z, y·z, dx·dy, dx·dz, dy·dz,
+    // x·dy + dx·y, x·dz + dx·z, y·dz + dy·z; formed at most once per ray, by the first quadric.
+    mutable double Quadric_Terms[18] = {};
+    mutable int16_t Quadric_Terms_Valid = 0;  // whoever changes origin or direction clears it
+    int16_t Containing_Index = -1;            // innermost refracting object; -1 outside all
+    const Texture* Containing_Textures[MAX_CONTAINING] = {};
+    double Containing_Iors[MAX_CONTAINING] = {};
+};
+
+// Aims the ray through the sample (x, y) of a width x height picture; the origin is untouched.
+void Make_Primary_Ray(Ray& ray, int width, int height, double x, double y,
+                      const Render_Context& context);
+// The colour seen along the ray.
+void Trace(const Ray& ray, Colour& colour, Render_Context& context);
+
+void Compute_Quadric_Terms(const Ray& ray);
+inline void Clear_Containing(Ray& ray) { ray.Containing_Index = -1; }
+// These end the run (after restoring the screen and closing the output file) when the stack
+// would hold more than ten entries or pop past empty.
+void Copy_Containing(Ray& destination, const Ray& source);
+void Enter_Refracting(Ray& ray, const Texture* texture);
+void Exit_Refracting(Ray& ray);

@@ -1,0 +1,169 @@
+#pragma once
+// The records a scene is made of, and the one way the tracer reaches any geometry: every record
+// starts with a pointer to its kind's constant Methods table and its kind number, and callers go
+// through the thin wrappers at the end of this file, never through the slots themselves.
+
+#include <cstdint>
+
+#include "trace/vector.h"
+
+struct Texture;
+struct Ray;
+struct Prioq;
+struct Render_Context;
+struct Object;
+
+enum Shape_Kind : int16_t {
+    SPHERE_KIND = 0,
+    TRIANGLE_KIND = 1,
+    SMOOTH_TRIANGLE_KIND = 2,
+    PLANE_KIND = 3,
+    QUADRIC_KIND = 4,
+    POLY_KIND = 5,
+    BICUBIC_PATCH_KIND = 6,
+    COMPOSITE_KIND = 7,
+    OBJECT_KIND = 8,
+    CSG_UNION_KIND = 9,
+    CSG_INTERSECTION_KIND = 10,
+    VIEWPOINT_KIND = 12,
+    HEIGHT_FIELD_KIND = 13,
+};
+
+struct Record_Header {
+    const struct Methods* Methods = nullptr;
+    int16_t Kind = 0;
+};
+
+// One hit, stored by value in the queues.
+struct Intersection {
+    double Depth = 0;                     // along the ray's unit direction
+    const struct Object* Object = nullptr;  // the Parent of the shape hit
+    Vector Point;
+    const struct Shape* Shape = nullptr;  // always a primitive, never a CSG record
+};
+
+// The nine operations of a kind, in their fixed order. The parsed scene is read-only while rays
+// are traced, so the tracing slots take the record as const and everything that changes during
+// a render arrives in the trailing Render_Context. Kinds without a surface of their own (object,
+// composite, CSG) leave Normal empty; the view point has only Copy to Scale.
+struct Methods {
+    // The nearest hit along the ray; false when there is none. (The caller's hit is filled in
+    // place rather than allocated, so tracing a ray allocates nothing.)
+    bool (*Nearest_Intersection)(const Record_Header* shape, const Ray& ray, Intersection& hit,
+                                 Render_Context& context);
+    // Inserts every hit along the ray into the queue; true if at least one was inserted.
+    bool (*Collect_Intersections)(const Record_Header* shape, const Ray& ray, Prioq* queue,
+                                  Render_Context& context);
+    // True if the point lies inside; the point comes first.
+    bool (*Inside)(const Vector& point, const Record_Header* shape, Render_Context& context);
+    // Writes the surface normal at a point of the surface into result.
+    void (*Normal)(Vector& result, const Record_Header* shape, const Vector& point,
+                   Render_Context& context);
+    // A new record of the same kind, deep enough that moving the copy leaves the source alone.
+    Record_Header* (*Copy)(const Record_Header* shape);
+    void (*Translate)(Record_Header* shape, const Vector& amount);
+    void (*Rotate)(Record_Header* shape, const Vector& degrees);  // x, then y, then z
+    void (*Scale)(Record_Header* shape, const Vector& factors);
+    // Exchanges inside and outside.
+    void (*Invert)(Record_Header* shape);
+};
+
+// The common header of every primitive shape and of the CSG records (which leave Texture and
+// Colour empty).
+struct Shape : Record_Header {
+    Shape* Next = nullptr;                // the list that holds the shape
+    struct Object* Parent = nullptr;      // the object every hit of the shape reports
+    struct Texture* Texture = nullptr;    // own texture list, or null for the object's
+    struct Colour* Colour = nullptr;      // own colour, or null for the object's
+};
+
+// What objects and composites share: they stand in the frame's Objects list and in composites.
+struct Frame_Entry : Record_Header {
+    Frame_Entry* Next = nullptr;
+    struct Object* Next_Light = nullptr;  // the frame's Light_Sources list; always null for a composite
+    struct Shape* Bounds = nullptr;       // a ray that misses every bound (and starts outside) skips
+    struct Shape* Clips = nullptr;        // hits survive only inside every clip
+};
+
+struct Object : Frame_Entry {
+    struct Shape* Shape = nullptr;
+    bool Light_Source = false;
+    Vector Light_Position;                // moved with the object: its own origin
+    struct Colour* Colour = nullptr;      // flat colour at low quality, and a light's colour
+    struct Texture* Texture = nullptr;    // starts as the shared default texture
+};
+
+struct Composite : Frame_Entry {
+    Frame_Entry* Children = nullptr;
+};
+
+struct Viewpoint : Record_Header {
+    Vector Location{0, 0, 0};
+    Vector Direction{0, 0, 1};  // from the location to the centre of the picture plane
+    Vector Up{0, 1, 0};         // the plane reaches half of Up above and below its centre
+    Vector Right{1, 0, 0};      // and half of Right to either side
+    Vector Sky{0, 1, 0};        // only LOOK_AT reads it; copies and moves leave it alone
+};
+
+// The whole scene. Filled by the parser, read-only while rendering.
+struct Frame {
+    Viewpoint View_Point;
+    int16_t Screen_Height = 100;
+    int16_t Screen_Width = 100;
+    struct Object* Light_Sources = nullptr;
+    Frame_Entry* Objects = nullptr;  // reverse of scene order
+    double Atmosphere_Ior = 1.0;
+    double Antialias_Threshold = 0.3;
+    double Fog_Distance = 0;  // 0 means no fog
+    struct Colour Fog_Colour;
+};
+
+// Allocators: each record comes with its kind's table and defaults. Allocation failure ends the
+// run with "Cannot allocate object" or "Cannot allocate viewpoint".
+struct Object* New_Object();
+Composite* New_Composite();
+Viewpoint* New_Viewpoint();
+void Reset_Viewpoint(Viewpoint& viewpoint);  // the defaults above, with the view point's table
+
+extern const struct Methods Object_Methods;
+extern const struct Methods Composite_Methods;
+extern const struct Methods Viewpoint_Methods;
+
+// Dispatch. These are the only places that reach into a Methods table.
+inline bool Nearest_Intersection(const Record_Header* shape, const Ray& ray, Intersection& hit,
+                                 Render_Context& context) {
+    return shape->Methods->Nearest_Intersection(shape, ray, hit, context);
+}
+inline bool Collect_Intersections(const Record_Header* shape, const Ray& ray, Prioq* queue,
+                                  Render_Context& context) {
+    return shape->Methods->Collect_Intersections(shape, ray, queue, context);
+}
+inline bool Inside(const Vector& point, const Record_Header* shape, Render_Context& context) {
+    return shape->Methods->Inside(point, shape, context);
+}
+inline void Normal(Vector& result, const Record_Header* shape, const Vector& point,
+                   Render_Context& context) {
+    shape->Methods->Normal(result, shape, point, context);
+}
+template <class T>
+T* Copy(const T* shape) {
+    return static_cast<T*>(shape->Methods->Copy(shape));
+}
+inline void Translate(Record_Header* shape, const Vector& amount) {
+    shape->Methods->Translate(shape, amount);
+}
+inline void Rotate(Record_Header* shape, const Vector& degrees) {
+    shape->Methods->Rotate(shape, degrees);
+}
+inline void Scale(Record_Header* shape, const Vector& factors) {
+    shape->Methods->Scale(shape, factors);
+}
+inline void Invert(Record_Header* shape) { shape->Methods->Invert(shape); }
+
+// The generic slot 0 every kind shares: collects into a queue from the pool and keeps the nearest.
+bool Generic_Nearest_Intersection(const Record_Header* shape, const Ray& ray, Intersection& hit,
+                                  Render_Context& context);
+
+inline bool Is_Csg(const Record_Header* record) {
+    return record->Kind == CSG_UNION_KIND || record->Kind == CSG_INTERSECTION_KIND;
+}
