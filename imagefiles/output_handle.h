@@ -43,10 +43,14 @@ struct Output_Handle {
     char* Red_Buffer = nullptr;
     char* Green_Buffer = nullptr;
     char* Blue_Buffer = nullptr;
+
+    // Lines read since the last open (every family); the raw and Targa families, whose files
+    // store no line numbers, number the lines read back by it.
     int16_t Line_Counter = 0;
 
-    // Bytes of each file up to the end of the last whole line read back, so that appending after
-    // a line cut short starts on a line boundary. -1 until a read-back has measured it.
+    // Bytes of each file up to the end of the last whole line, measured when a read-back reaches
+    // the end of the data, so that appending after a line cut short starts on a line boundary.
+    // -1 until measured; an append uses the measure once.
     long Complete_Length[3] = {-1, -1, -1};
 };
 

@@ -1,0 +1,99 @@
+// Streams, buffers and file lengths shared by the output families.
+
+#include "imagefiles/output_common.h"
+
+#include <filesystem>
+#include <new>
+#include <system_error>
+
+const char* Access_For(int16_t mode) {
+    switch (mode) {
+        case OPEN_READ:
+            return "rb";
+        case OPEN_WRITE:
+            return "wb";
+        case OPEN_APPEND:
+            return "ab";
+        default:
+            return nullptr;
+    }
+}
+
+std::FILE* Open_Stream(const std::string& path, const char* access, int16_t buffer_size,
+                       char*& buffer) {
+    buffer = nullptr;
+    // A negative size is a byte count too large for the option's field: no buffer can have it.
+    if (buffer_size < 0) return nullptr;
+    if (buffer_size > 0) {
+        buffer = new (std::nothrow) char[static_cast<size_t>(buffer_size)];
+        if (buffer == nullptr) return nullptr;
+    }
+    std::FILE* file = std::fopen(path.c_str(), access);
+    bool buffered = file != nullptr &&
+                    (buffer == nullptr ||
+                     std::setvbuf(file, buffer, _IOFBF, static_cast<size_t>(buffer_size)) == 0);
+    if (!buffered) {
+        if (file != nullptr) std::fclose(file);
+        delete[] buffer;
+        buffer = nullptr;
+        return nullptr;
+    }
+    return file;
+}
+
+bool Close_Stream(std::FILE*& file, char*& buffer) {
+    bool closed = true;
+    if (file != nullptr) {
+        closed = !std::ferror(file);
+        closed = std::fclose(file) == 0 && closed;
+    }
+    file = nullptr;
+    // The stream uses the buffer until it is closed, so it goes only now.
+    delete[] buffer;
+    buffer = nullptr;
+    return closed;
+}
+
+bool Write_Bytes(std::FILE* file, const uint8_t* bytes, size_t count, bool commit) {
+    if (file == nullptr) return false;
+    if (std::fwrite(bytes, 1, count, file) != count) return false;
+    // A flush hands the bytes to the system, which is all a later reader of the file needs;
+    // closing and re-opening the file would add nothing to that.
+    if (commit && std::fflush(file) != 0) return false;
+    return !std::ferror(file);
+}
+
+size_t Read_Bytes(std::FILE* file, uint8_t* bytes, size_t count) {
+    if (file == nullptr) return 0;
+    return std::fread(bytes, 1, count, file);
+}
+
+bool Cut_To_Length(const std::string& path, long length) {
+    if (length < 0) return true;
+    std::error_code error;
+    auto size = std::filesystem::file_size(path, error);
+    // A file that cannot be measured is left to the open that follows to accept or refuse.
+    if (error || size <= static_cast<std::uintmax_t>(length)) return true;
+    std::filesystem::resize_file(path, static_cast<std::uintmax_t>(length), error);
+    return !error;
+}
+
+std::FILE* Open_Single_File(Output_Handle& handle, const std::string& name, int16_t buffer_size,
+                            int16_t mode) {
+    handle.Buffer_Size = buffer_size;
+    bool cut = mode != OPEN_APPEND || Cut_To_Length(name, handle.Complete_Length[0]);
+    handle.Complete_Length[0] = -1;
+    if (!cut) return nullptr;
+    handle.File = Open_Stream(name, Access_For(mode), buffer_size, handle.Buffer);
+    return handle.File;
+}
+
+bool Close_Single_File(Output_Handle* handle) {
+    return Close_Stream(handle->File, handle->Buffer);
+}
+
+Output_Handle* New_Output_Handle() {
+    auto* handle = new (std::nothrow) Output_Handle();
+    if (handle == nullptr) std::fprintf(stderr, "Cannot allocate memory for output file handle\n");
+    return handle;
+}

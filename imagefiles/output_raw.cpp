@@ -1,0 +1,115 @@
+// The raw format: three headerless planes, base + ".r8", ".g8" and ".b8", each line adding its
+// width bytes of red, green or blue to its plane. The size comes from the caller, never the
+// files, and lines read back are counted.
+
+#include <vector>
+
+#include "imagefiles/output_common.h"
+
+namespace {
+
+constexpr int PLANES = 3;
+const char* const PLANE_SUFFIX[PLANES] = {".r8", ".g8", ".b8"};
+
+std::FILE*& Plane_File(Output_Handle& handle, int plane) {
+    return plane == 0 ? handle.Red_File : plane == 1 ? handle.Green_File : handle.Blue_File;
+}
+char*& Plane_Buffer(Output_Handle& handle, int plane) {
+    return plane == 0 ? handle.Red_Buffer : plane == 1 ? handle.Green_Buffer : handle.Blue_Buffer;
+}
+double& Plane_Component(Colour& colour, int plane) {
+    return plane == 0 ? colour.red : plane == 1 ? colour.green : colour.blue;
+}
+double Plane_Component(const Colour& colour, int plane) {
+    return plane == 0 ? colour.red : plane == 1 ? colour.green : colour.blue;
+}
+
+const char* Raw_Default_Name(Output_Handle*) {
+    return "data";
+}
+
+bool Raw_Close_Output(Output_Handle* handle) {
+    bool closed = true;
+    for (int plane = 0; plane < PLANES; ++plane) {
+        closed = Close_Stream(Plane_File(*handle, plane), Plane_Buffer(*handle, plane)) && closed;
+    }
+    return closed;
+}
+
+// All three planes open, or none. An append first cuts every plane to the lines that the
+// read-back found whole in all three.
+int Raw_Open_Output(Output_Handle* handle, const std::string& name, int16_t& width, int16_t& height,
+                    int16_t buffer_size, int16_t mode) {
+    handle->Name = &name;
+    handle->Mode = mode;
+    const char* access = Access_For(mode);
+    if (access == nullptr) return 1;
+    handle->Line_Counter = 0;
+    handle->Buffer_Size = buffer_size;
+    handle->Width = width;
+    handle->Height = height;
+    for (int plane = 0; plane < PLANES; ++plane) {
+        std::string path = name + PLANE_SUFFIX[plane];
+        bool cut = mode != OPEN_APPEND || Cut_To_Length(path, handle->Complete_Length[plane]);
+        handle->Complete_Length[plane] = -1;
+        std::FILE*& file = Plane_File(*handle, plane);
+        if (cut) file = Open_Stream(path, access, buffer_size, Plane_Buffer(*handle, plane));
+        if (!cut || file == nullptr) {
+            Raw_Close_Output(handle);
+            return 0;
+        }
+    }
+    return 1;
+}
+
+bool Raw_Write_Line(Output_Handle* handle, const Colour* line, int) {
+    std::vector<uint8_t> bytes(Pixel_Count(*handle));
+    for (int plane = 0; plane < PLANES; ++plane) {
+        for (size_t x = 0; x < bytes.size(); ++x) {
+            bytes[x] = Component_Byte(Plane_Component(line[x], plane));
+        }
+        if (!Write_Bytes(Plane_File(*handle, plane), bytes.data(), bytes.size(),
+                         handle->Buffer_Size == 0)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Lines are numbered 0, 1, 2... in the order read. The data ends cleanly only at the first red
+// byte of a line; the line is changed only when all three planes held it. At the end of the data
+// every plane's length of the lines whole in all three is noted, for an append to go on from
+// there (the planes are written one after another, so a stop can leave them uneven).
+int Raw_Read_Line(Output_Handle* handle, Colour* line, int& line_number) {
+    size_t width = Pixel_Count(*handle);
+    if (width == 0) return 0;
+    std::vector<uint8_t> bytes(PLANES * width);
+    for (int plane = 0; plane < PLANES; ++plane) {
+        size_t got = Read_Bytes(Plane_File(*handle, plane), bytes.data() + plane * width, width);
+        if (got < width) {
+            long whole_lines = handle->Line_Counter * static_cast<long>(width);
+            for (long& length : handle->Complete_Length) length = whole_lines;
+            return plane == 0 && got == 0 ? 0 : -1;
+        }
+    }
+    for (int plane = 0; plane < PLANES; ++plane) {
+        for (size_t x = 0; x < width; ++x) {
+            Plane_Component(line[x], plane) = Byte_Component(bytes[plane * width + x]);
+        }
+    }
+    line_number = handle->Line_Counter++;
+    return 1;
+}
+
+}  // namespace
+
+Output_Handle* Create_Raw_Handle() {
+    Output_Handle* handle = New_Output_Handle();
+    if (handle == nullptr) return nullptr;
+    handle->Default_Name = Raw_Default_Name;
+    handle->Open_Output = Raw_Open_Output;
+    handle->Write_Line = Raw_Write_Line;
+    handle->Read_Line = Raw_Read_Line;
+    handle->Close_Output = Raw_Close_Output;
+    return handle;
+}

@@ -1,0 +1,104 @@
+// The Targa format: an uncompressed 24-bit true-colour image, first line at the top, each pixel
+// stored blue, green, red. The file holds no line numbers, so lines read back are counted.
+
+#include <vector>
+
+#include "imagefiles/output_common.h"
+
+namespace {
+
+constexpr long TARGA_HEADER_SIZE = 18;
+constexpr uint8_t TARGA_TRUE_COLOUR = 2;  // uncompressed, no colour map
+constexpr uint8_t TARGA_PIXEL_BITS = 24;
+constexpr uint8_t TARGA_TOP_FIRST = 0x20;  // image descriptor: the first line stored is the top
+
+const char* Targa_Default_Name(Output_Handle*) {
+    return "data.tga";
+}
+
+// The y origin records where the picture started (the handle's Start_Line); nothing reads it.
+void Fill_Header(uint8_t* header, const Output_Handle& handle) {
+    for (long i = 0; i < TARGA_HEADER_SIZE; ++i) header[i] = 0;
+    header[2] = TARGA_TRUE_COLOUR;
+    Put_Word(header + 10, handle.Start_Line);
+    Put_Word(header + 12, handle.Width);
+    Put_Word(header + 14, handle.Height);
+    header[16] = TARGA_PIXEL_BITS;
+    header[17] = TARGA_TOP_FIRST;
+}
+
+// Reading takes only width and height from the header; the other fields are taken as written.
+int Targa_Open_Output(Output_Handle* handle, const std::string& name, int16_t& width,
+                      int16_t& height, int16_t buffer_size, int16_t mode) {
+    handle->Name = &name;
+    handle->Mode = mode;
+    if (Access_For(mode) == nullptr) return 1;
+    handle->Line_Counter = 0;
+    std::FILE* file = Open_Single_File(*handle, name, buffer_size, mode);
+    if (file == nullptr) return 0;
+    uint8_t header[TARGA_HEADER_SIZE];
+    bool ready = true;
+    if (mode == OPEN_READ) {
+        // A size over 32767, negative in its signed field, is no picture this program makes.
+        ready = Read_Bytes(file, header, sizeof header) == sizeof header &&
+                Get_Word(header + 12) >= 0 && Get_Word(header + 14) >= 0;
+        if (ready) {
+            handle->Width = width = Get_Word(header + 12);
+            handle->Height = height = Get_Word(header + 14);
+        }
+    } else if (mode == OPEN_WRITE) {
+        handle->Width = width;
+        handle->Height = height;
+        Fill_Header(header, *handle);
+        ready = Write_Bytes(file, header, sizeof header, buffer_size == 0);
+    }
+    if (!ready) Close_Single_File(handle);
+    return ready ? 1 : 0;
+}
+
+bool Targa_Write_Line(Output_Handle* handle, const Colour* line, int) {
+    size_t width = Pixel_Count(*handle);
+    std::vector<uint8_t> bytes(3 * width);
+    for (size_t x = 0; x < width; ++x) {
+        bytes[3 * x] = Component_Byte(line[x].blue);
+        bytes[3 * x + 1] = Component_Byte(line[x].green);
+        bytes[3 * x + 2] = Component_Byte(line[x].red);
+    }
+    return Write_Bytes(handle->File, bytes.data(), bytes.size(), handle->Buffer_Size == 0);
+}
+
+// Lines are numbered 0, 1, 2... in the order read. The line is changed only when it was whole.
+// At the end of the data the length of the whole lines is noted, for an append to go on from
+// there. A picture of no width has no line that could be told from the end of the data.
+int Targa_Read_Line(Output_Handle* handle, Colour* line, int& line_number) {
+    size_t width = Pixel_Count(*handle);
+    if (width == 0) return 0;
+    std::vector<uint8_t> bytes(3 * width);
+    size_t got = Read_Bytes(handle->File, bytes.data(), bytes.size());
+    if (got < bytes.size()) {
+        handle->Complete_Length[0] =
+            TARGA_HEADER_SIZE + handle->Line_Counter * static_cast<long>(bytes.size());
+        return got == 0 ? 0 : -1;
+    }
+    for (size_t x = 0; x < width; ++x) {
+        line[x].blue = Byte_Component(bytes[3 * x]);
+        line[x].green = Byte_Component(bytes[3 * x + 1]);
+        line[x].red = Byte_Component(bytes[3 * x + 2]);
+    }
+    line_number = handle->Line_Counter++;
+    return 1;
+}
+
+}  // namespace
+
+Output_Handle* Create_Targa_Handle(int16_t start_line) {
+    Output_Handle* handle = New_Output_Handle();
+    if (handle == nullptr) return nullptr;
+    handle->Start_Line = start_line;
+    handle->Default_Name = Targa_Default_Name;
+    handle->Open_Output = Targa_Open_Output;
+    handle->Write_Line = Targa_Write_Line;
+    handle->Read_Line = Targa_Read_Line;
+    handle->Close_Output = Close_Single_File;
+    return handle;
+}

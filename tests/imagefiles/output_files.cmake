@@ -1,0 +1,7 @@
+halvo_test(imagefiles_output_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/output_bytes_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/output_readback_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/output_mend_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/output_netpbm_test.cpp
+  LIBS halvo_imagefiles)

@@ -1,0 +1,239 @@
+// Reading output files back, as a resumed trace does: round trips, the picture size taken from
+// the file, line numbers, the results at the end of the data, open failures, and when the lines
+// reach the disk.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/imagefiles/output_test_support.h"
+
+namespace {
+
+using namespace output_test;
+using test_support::File_Exists;
+using test_support::Temporary_Directory;
+
+constexpr int WIDTH = 5, HEIGHT = 4;
+
+class Output_Readback : public ::testing::Test {
+  protected:
+    Temporary_Directory directory;
+    std::string name = directory.File("picture");
+
+    // Reads until the result is not 1, keeping results and line numbers; checks every whole
+    // line against the test picture line it should be (expected_first onwards).
+    std::vector<int> Read_All(Output_Handle* handle, std::vector<int>& numbers,
+                              int expected_first) {
+        std::vector<int> results;
+        std::vector<Colour> line(WIDTH);
+        int number = -99;
+        for (int result = 1; result == 1;) {
+            std::vector<Colour> before = line;
+            result = handle->Read_Line(handle, line.data(), number);
+            results.push_back(result);
+            if (result == 1) {
+                numbers.push_back(number);
+                Expect_Test_Line(line, expected_first + static_cast<int>(numbers.size()) - 1);
+            } else {
+                Expect_Same(line, before);  // a line cut short leaves the caller's line alone
+            }
+        }
+        return results;
+    }
+
+    static void Expect_Test_Line(const std::vector<Colour>& line, int y) {
+        std::vector<Colour> expected = Test_Line(WIDTH, y);
+        for (int x = 0; x < WIDTH; ++x) {
+            EXPECT_EQ(line[x].red, expected[x].red) << "x " << x << " y " << y;
+            EXPECT_EQ(line[x].green, expected[x].green) << "x " << x << " y " << y;
+            EXPECT_EQ(line[x].blue, expected[x].blue) << "x " << x << " y " << y;
+        }
+    }
+
+    static void Expect_Same(const std::vector<Colour>& line, const std::vector<Colour>& before) {
+        for (size_t x = 0; x < line.size(); ++x) {
+            EXPECT_EQ(line[x].red, before[x].red);
+            EXPECT_EQ(line[x].blue, before[x].blue);
+        }
+    }
+};
+
+// Dump files keep the line numbers written; Targa and raw files count from 0 whatever line they
+// started at. Dump and Targa reading replaces the caller's size with the file's.
+TEST_F(Output_Readback, EveryFormatReadsBackWhatItWrote) {
+    struct Case {
+        Format Kind;
+        int16_t Given_Width, Given_Height;  // the caller's size before the read
+        int First_Number;                   // of the first line read back
+    };
+    const Case cases[] = {
+        {Format::Dump, 640, 480, 3}, {Format::Targa, 640, 480, 0}, {Format::Raw, WIDTH, HEIGHT, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.Kind));
+        Write_Picture(c.Kind, name, WIDTH, HEIGHT, 3);
+        Handle handle = Create(c.Kind, 3);
+        int16_t width = c.Given_Width, height = c.Given_Height;
+        ASSERT_EQ(handle->Open_Output(handle.get(), name, width, height, 0, OPEN_READ), 1);
+        EXPECT_EQ(width, WIDTH);
+        EXPECT_EQ(height, HEIGHT);
+        std::vector<int> numbers;
+        EXPECT_EQ(Read_All(handle.get(), numbers, 3), (std::vector<int>{1, 1, 1, 1, 0}));
+        std::vector<int> expected_numbers;
+        for (int i = 0; i < HEIGHT; ++i) expected_numbers.push_back(c.First_Number + i);
+        EXPECT_EQ(numbers, expected_numbers);
+        EXPECT_TRUE(handle->Close_Output(handle.get()));
+    }
+}
+
+// Where the data ends decides the last result: 0 on a line boundary, -1 inside a line.
+// Dump records are 2 + 3 x 5 = 17 bytes after a 4-byte header; Targa lines 15 bytes after 18.
+TEST_F(Output_Readback, EndOfDataOnALineBoundaryGives0AndInsideALineGivesMinus1) {
+    struct Case {
+        Format Kind;
+        std::vector<size_t> Lengths;  // each file cut to this many bytes
+        std::vector<int> Results;
+    };
+    const Case cases[] = {
+        {Format::Dump, {4}, {0}},
+        {Format::Dump, {4 + 17}, {1, 0}},
+        {Format::Dump, {4 + 17 + 1}, {1, -1}},  // inside the line number
+        {Format::Dump, {4 + 17 + 2}, {1, -1}},  // just after the line number
+        {Format::Dump, {4 + 34 - 1}, {1, -1}},  // last blue byte missing
+        {Format::Targa, {18}, {0}},
+        {Format::Targa, {18 + 15}, {1, 0}},
+        {Format::Targa, {18 + 16}, {1, -1}},
+        {Format::Targa, {18 + 29}, {1, -1}},
+        {Format::Raw, {0, 0, 0}, {0}},
+        {Format::Raw, {5, 5, 5}, {1, 0}},
+        {Format::Raw, {6, 5, 5}, {1, -1}},    // red goes on into a second line
+        {Format::Raw, {10, 7, 5}, {1, -1}},   // green ends inside it
+        {Format::Raw, {10, 10, 9}, {1, -1}},  // blue ends inside it
+        {Format::Raw, {5, 10, 10}, {1, 0}},   // red ends on a boundary: a clean end
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.Lengths));
+        Write_Picture(c.Kind, name, WIDTH, HEIGHT);
+        std::vector<std::string> files = Files_Of(c.Kind, name);
+        for (size_t i = 0; i < files.size(); ++i)
+            std::filesystem::resize_file(files[i], c.Lengths[i]);
+        Handle handle = Create(c.Kind);
+        int16_t width = WIDTH, height = HEIGHT;
+        ASSERT_EQ(handle->Open_Output(handle.get(), name, width, height, 0, OPEN_READ), 1);
+        std::vector<int> numbers;
+        EXPECT_EQ(Read_All(handle.get(), numbers, 0), c.Results);
+        EXPECT_TRUE(handle->Close_Output(handle.get()));
+    }
+}
+
+TEST_F(Output_Readback, OpenFailuresGive0AndLeaveNothingOpen) {
+    struct Case {
+        const char* What;
+        Format Kind;
+        int16_t Mode;
+        std::vector<std::string> Files;  // made before the open, each holding Contents
+        Bytes Contents;
+        int16_t Buffer_Size;
+    };
+    std::string missing_directory = directory.File("none/picture");
+    Bytes targa_too_wide(18, 0);
+    targa_too_wide[13] = 0x80;  // width 32768
+    const Case cases[] = {
+        {"missing dump", Format::Dump, OPEN_READ, {}, {}, 0},
+        {"missing targa", Format::Targa, OPEN_READ, {}, {}, 0},
+        {"missing raw", Format::Raw, OPEN_READ, {}, {}, 0},
+        {"dump header of 3 bytes", Format::Dump, OPEN_READ, {name}, Bytes(3, 1), 0},
+        {"targa header of 17 bytes", Format::Targa, OPEN_READ, {name}, Bytes(17, 1), 0},
+        {"dump 65535 wide", Format::Dump, OPEN_READ, {name}, {0xFF, 0xFF, 0x01, 0x00}, 0},
+        {"targa 32768 wide", Format::Targa, OPEN_READ, {name}, targa_too_wide, 0},
+        {"raw without blue", Format::Raw, OPEN_READ, {name + ".r8", name + ".g8"}, Bytes(5, 1), 0},
+        {"buffer size out of range", Format::Targa, OPEN_WRITE, {}, {}, -1024},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        for (const std::string& file : c.Files) Write_Bytes_To(file, c.Contents);
+        Handle handle = Create(c.Kind);
+        int16_t width = WIDTH, height = HEIGHT;
+        EXPECT_EQ(handle->Open_Output(handle.get(), name, width, height, c.Buffer_Size, c.Mode), 0);
+        EXPECT_EQ(handle->File, nullptr);
+        EXPECT_EQ(handle->Red_File, nullptr);
+        EXPECT_EQ(handle->Green_File, nullptr);
+        EXPECT_TRUE(handle->Close_Output(handle.get()));
+        for (const std::string& file : Files_Of(c.Kind, name)) std::filesystem::remove(file);
+    }
+    for (const Family& family : FAMILIES) {
+        SCOPED_TRACE(std::string("not creatable ") + family.Name);
+        Handle handle = Create(family.Kind);
+        int16_t width = WIDTH, height = HEIGHT;
+        EXPECT_EQ(
+            handle->Open_Output(handle.get(), missing_directory, width, height, 0, OPEN_WRITE), 0);
+    }
+}
+
+TEST_F(Output_Readback, DefaultNamesAndUnknownModes) {
+    const std::pair<Format, std::string> defaults[] = {
+        {Format::Dump, "data.dis"}, {Format::Targa, "data.tga"}, {Format::Raw, "data"}};
+    for (const auto& [kind, default_name] : defaults) {
+        Handle handle = Create(kind);
+        EXPECT_EQ(handle->Default_Name(handle.get()), default_name);
+        // Any other mode is stored with the name, and nothing is opened or created.
+        int16_t width = WIDTH, height = HEIGHT;
+        EXPECT_EQ(handle->Open_Output(handle.get(), name, width, height, 0, 3), 1);
+        EXPECT_EQ(handle->Name, &name);
+        EXPECT_EQ(handle->Mode, 3);
+        for (const std::string& file : Files_Of(kind, name)) EXPECT_FALSE(File_Exists(file));
+    }
+}
+
+// Without a buffer every line is on disk once written; through a buffer of its own the file
+// is complete only when closed.
+TEST_F(Output_Readback, LinesReachTheDiskAtOnceOnlyWithoutABuffer) {
+    for (const Family& family : FAMILIES) {
+        for (int16_t buffer_size : {0, 1024}) {
+            SCOPED_TRACE(std::string(family.Name) + " buffer " + std::to_string(buffer_size));
+            std::vector<Bytes> whole = Expected_Files(family.Kind, WIDTH, HEIGHT, 0);
+            size_t header = family.Kind == Format::Dump ? 4 : family.Kind == Format::Targa ? 18 : 0;
+            size_t line_bytes = (whole[0].size() - header) / HEIGHT;
+            Handle handle = Create(family.Kind);
+            int16_t width = WIDTH, height = HEIGHT;
+            ASSERT_EQ(
+                handle->Open_Output(handle.get(), name, width, height, buffer_size, OPEN_WRITE), 1);
+            for (int y = 0; y < HEIGHT; ++y) {
+                Write_Test_Lines(handle.get(), WIDTH, y, y + 1);
+                size_t on_disk = buffer_size == 0 ? header + (y + 1) * line_bytes : 0;
+                for (const std::string& file : Files_Of(family.Kind, name)) {
+                    EXPECT_EQ(std::filesystem::file_size(file), on_disk) << file << " line " << y;
+                }
+            }
+            ASSERT_TRUE(handle->Close_Output(handle.get()));
+            std::vector<std::string> files = Files_Of(family.Kind, name);
+            for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(File_Bytes(files[i]), whole[i]);
+        }
+    }
+}
+
+// Appending to a dump or Targa file keeps the size its read-back found, whatever the caller
+// passes; raw files take the caller's size every time.
+TEST_F(Output_Readback, AppendKeepsTheSizeReadBack) {
+    const std::pair<Format, size_t> cases[] = {
+        {Format::Dump, 2 + 3 * WIDTH}, {Format::Targa, 3 * WIDTH}, {Format::Raw, 9}};
+    for (const auto& [kind, growth] : cases) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        Write_Picture(kind, name, WIDTH, HEIGHT);
+        std::string first_file = Files_Of(kind, name)[0];
+        auto before = std::filesystem::file_size(first_file);
+        Handle handle = Create(kind);
+        int16_t width = WIDTH, height = HEIGHT;
+        ASSERT_EQ(handle->Open_Output(handle.get(), name, width, height, 0, OPEN_READ), 1);
+        ASSERT_TRUE(handle->Close_Output(handle.get()));
+        int16_t other_width = 9, other_height = 9;
+        ASSERT_EQ(
+            handle->Open_Output(handle.get(), name, other_width, other_height, 0, OPEN_APPEND), 1);
+        std::vector<Colour> line(9);
+        ASSERT_TRUE(handle->Write_Line(handle.get(), line.data(), HEIGHT));
+        ASSERT_TRUE(handle->Close_Output(handle.get()));
+        EXPECT_EQ(std::filesystem::file_size(first_file), before + growth);
+    }
+}
+
+}  // namespace
