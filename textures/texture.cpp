@@ -1,0 +1,73 @@
+#include "textures/texture.h"
+
+#include "driver/fatal_error.h"
+
+Texture* New_Texture() {
+    return New_Record<Texture>("Cannot allocate object");
+}
+
+Texture* Copy_Textures(const Texture* list) {
+    Texture* head = nullptr;
+    Texture** link = &head;
+    for (const Texture* layer = list; layer != nullptr; layer = layer->Next) {
+        Texture* copy = Copy_Record(*layer, "Cannot allocate object");
+        if (layer->Transform != nullptr)
+            copy->Transform =
+                Copy_Record(*layer->Transform, "Cannot allocate texture transformation");
+        copy->Constant = 0;
+        copy->Next = nullptr;
+        *link = copy;
+        link = &copy->Next;
+    }
+    return head;
+}
+
+namespace {
+
+// A plain colour looks the same wherever it is moved to, so such a layer keeps no transformation.
+bool Needs_Transformation(const Texture& layer) {
+    return !((layer.Colour_Kind == NO_PATTERN || layer.Colour_Kind == COLOUR_PATTERN) &&
+             layer.Normal_Kind == NO_PERTURBATION);
+}
+
+// Appends step to every patterned layer of the list held at link. A shared layer is first
+// replaced, together with the rest of the list after it, by a private copy stored in the link; a
+// checker of textures passes the step on to both tiles.
+void Transform_Textures(Texture** link, const Transformation& step) {
+    while (*link != nullptr) {
+        Texture* layer = *link;
+        if (Needs_Transformation(*layer)) {
+            if (layer->Constant) {
+                layer = Copy_Textures(layer);
+                *link = layer;
+            }
+            if (layer->Transform == nullptr) layer->Transform = New_Transformation();
+            Compose_Transformation(*layer->Transform, step);
+            if (layer->Colour_Kind == CHECKER_TEXTURE_PATTERN) {
+                Transform_Textures(&layer->Colour1.Tiles, step);
+                Transform_Textures(&layer->Colour2.Tiles, step);
+            }
+        }
+        link = &layer->Next;
+    }
+}
+
+}  // namespace
+
+void Translate_Textures(Texture** link, const Vector& amount) {
+    Transformation step;
+    Make_Translation(step, amount);
+    Transform_Textures(link, step);
+}
+
+void Rotate_Textures(Texture** link, const Vector& degrees) {
+    Transformation step;
+    Make_Rotation(step, degrees);
+    Transform_Textures(link, step);
+}
+
+void Scale_Textures(Texture** link, const Vector& factors) {
+    Transformation step;
+    Make_Scaling(step, factors);
+    Transform_Textures(link, step);
+}
