@@ -1,0 +1,127 @@
+// The plane Dot(Normal, P) + Distance = 0 and its hit test, with the primary ray's numerator
+// cached because it depends only on the ray's origin.
+
+#include "shapes/plane.h"
+
+#include "textures/texture.h"
+#include "trace/prioq.h"
+#include "trace/ray.h"
+#include "trace/render_context.h"
+
+namespace {
+
+constexpr double DEPTH_TOLERANCE = 0.001;
+constexpr double MAX_DEPTH = 1e7;
+constexpr double PARALLEL_LIMIT = 0.001;  // rays this close to parallel never meet the plane
+constexpr double INSIDE_SLACK = 0.001;
+
+// The depth of the crossing, or false when the ray runs parallel or the crossing lies behind,
+// too near or too far (a depth that is not a number fails the range test as well).
+bool Intersect_Plane(const Ray& ray, const Plane& plane, double& depth, Render_Context& context) {
+    ++context.Stats.Plane_Tests;
+    double numerator = (&ray == context.Primary_Ray && plane.Primary_Cached)
+                           ? plane.Primary_Numerator
+                           : -(Dot(plane.Normal, ray.Origin) + plane.Distance);
+    double denominator = Dot(plane.Normal, ray.Direction);
+    if (denominator > -PARALLEL_LIMIT && denominator < PARALLEL_LIMIT) return false;
+    depth = numerator / denominator;
+    if (!(depth >= DEPTH_TOLERANCE && depth <= MAX_DEPTH)) return false;
+    ++context.Stats.Plane_Succeeded;
+    return true;
+}
+
+// A crossing at exactly the tolerance counts as a success of the test but is not kept.
+bool Plane_Collect_Intersections(const Record_Header* record, const Ray& ray, Prioq* queue,
+                                 Render_Context& context) {
+    const Plane* plane = static_cast<const Plane*>(record);
+    double depth;
+    if (!Intersect_Plane(ray, *plane, depth, context) || !(depth > DEPTH_TOLERANCE)) return false;
+    Intersection hit;
+    hit.Depth = depth;
+    hit.Object = plane->Parent;
+    hit.Point = Vector_Add(ray.Origin, Vector_Scale(ray.Direction, depth));
+    hit.Shape = plane;
+    Queue_Insert(queue, hit);
+    return true;
+}
+
+// Inside is the half-space the normal points away from.
+bool Plane_Inside(const Vector& point, const Record_Header* record, Render_Context&) {
+    const Plane* plane = static_cast<const Plane*>(record);
+    return Dot(plane->Normal, point) + plane->Distance <= INSIDE_SLACK;
+}
+
+void Plane_Normal(Vector& result, const Record_Header* record, const Vector&, Render_Context&) {
+    result = static_cast<const Plane*>(record)->Normal;
+}
+
+Record_Header* Plane_Copy(const Record_Header* record) {
+    const Plane* source = static_cast<const Plane*>(record);
+    Plane* copy = Copy_Record(*source, "Cannot allocate shape");
+    copy->Next = nullptr;
+    if (copy->Texture != nullptr) copy->Texture = Copy_Textures(source->Texture);
+    return copy;
+}
+
+// Moving a plane drops its primary cache, so a cache can never describe an old position.
+void Plane_Translate(Record_Header* record, const Vector& amount) {
+    Plane* plane = static_cast<Plane*>(record);
+    plane->Distance -= Dot(plane->Normal, amount);
+    plane->Primary_Cached = 0;
+    Translate_Textures(&plane->Texture, amount);
+}
+
+void Plane_Rotate(Record_Header* record, const Vector& degrees) {
+    Plane* plane = static_cast<Plane*>(record);
+    Transformation rotation;
+    Make_Rotation(rotation, degrees);
+    Transform_Point(plane->Normal, plane->Normal, rotation);
+    plane->Primary_Cached = 0;
+    Rotate_Textures(&plane->Texture, degrees);
+}
+
+// A normal transforms by the inverse of the scaling; normalising it rescales the distance too,
+// so the stored plane stays the same set of points.
+void Plane_Scale(Record_Header* record, const Vector& factors) {
+    Plane* plane = static_cast<Plane*>(record);
+    Vector normal = {plane->Normal.x / factors.x, plane->Normal.y / factors.y,
+                     plane->Normal.z / factors.z};
+    double length = Vector_Length(normal);
+    plane->Normal = Vector_Scale(normal, 1 / length);
+    plane->Distance = plane->Distance / length;
+    plane->Primary_Cached = 0;
+    Scale_Textures(&plane->Texture, factors);
+}
+
+void Plane_Invert(Record_Header* record) {
+    Plane* plane = static_cast<Plane*>(record);
+    plane->Normal = Vector_Scale(plane->Normal, -1);
+    plane->Distance *= -1;
+    plane->Primary_Cached = 0;
+}
+
+}  // namespace
+
+const Methods Plane_Methods = {
+    Generic_Nearest_Intersection,
+    Plane_Collect_Intersections,
+    Plane_Inside,
+    Plane_Normal,
+    Plane_Copy,
+    Plane_Translate,
+    Plane_Rotate,
+    Plane_Scale,
+    Plane_Invert,
+};
+
+Plane* New_Plane() {
+    Plane* plane = New_Record<Plane>("Cannot allocate shape");
+    plane->Methods = &Plane_Methods;
+    plane->Kind = PLANE_KIND;
+    return plane;
+}
+
+void Cache_Plane_Primary(Plane& plane, const Vector& origin) {
+    plane.Primary_Numerator = -(Dot(plane.Normal, origin) + plane.Distance);
+    plane.Primary_Cached = 1;
+}

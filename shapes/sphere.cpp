@@ -1,0 +1,171 @@
+// The sphere and its hit test, with the cache for the primary ray, whose origin is the same for
+// every pixel.
+
+#include "shapes/sphere.h"
+
+#include <cmath>
+
+#include "driver/fatal_error.h"
+#include "textures/texture.h"
+#include "trace/prioq.h"
+#include "trace/ray.h"
+#include "trace/render_context.h"
+
+namespace {
+
+constexpr double DEPTH_TOLERANCE = 0.001;  // nearer hits are the surface the ray starts on
+constexpr double MAX_DEPTH = 1e7;
+constexpr double INSIDE_SLACK = 0.001;
+// On the square of the half chord: rays passing the rim closer than about 0.0316 miss, which
+// keeps grazing hits (and their unstable normals) out of the picture.
+constexpr double GRAZING_LIMIT = 0.001;
+
+bool Valid_Depth(double depth) {
+    return depth >= DEPTH_TOLERANCE && depth <= MAX_DEPTH;
+}
+
+// The two depths, far first (t1 >= t2), or false on a miss. When only one depth is valid both
+// results carry it, and the caller inserts a single hit.
+bool Intersect_Sphere(const Ray& ray, const Sphere& sphere, double& t1, double& t2,
+                      Render_Context& context) {
+    ++context.Stats.Sphere_Tests;
+    Vector offset;
+    double offset_squared;
+    bool inside;
+    if (&ray == context.Primary_Ray && sphere.Primary_Cached) {
+        offset = sphere.Primary_Offset;
+        offset_squared = sphere.Primary_Offset_Squared;
+        inside = sphere.Primary_Inside != 0;
+    } else {
+        offset = Vector_Sub(sphere.Center, ray.Origin);
+        offset_squared = Dot(offset, offset);
+        inside = sphere.Radius_Squared > offset_squared;
+    }
+
+    double closest = Dot(offset, ray.Direction);
+    if (!inside && closest < DEPTH_TOLERANCE) return false;  // wholly behind the ray
+    double half_chord_squared = closest * closest + sphere.Radius_Squared - offset_squared;
+    if (half_chord_squared < GRAZING_LIMIT) return false;
+
+    double half_chord = std::sqrt(half_chord_squared);
+    t1 = closest + half_chord;
+    t2 = closest - half_chord;
+    if (!Valid_Depth(t1)) {
+        if (!Valid_Depth(t2)) return false;
+        t1 = t2;
+    } else if (!Valid_Depth(t2)) {
+        t2 = t1;
+    }
+    ++context.Stats.Sphere_Succeeded;
+    return true;
+}
+
+void Insert_Hit(const Sphere* sphere, const Ray& ray, double depth, Prioq* queue) {
+    Intersection hit;
+    hit.Depth = depth;
+    hit.Object = sphere->Parent;
+    hit.Point = Vector_Add(ray.Origin, Vector_Scale(ray.Direction, depth));
+    hit.Shape = sphere;
+    Queue_Insert(queue, hit);
+}
+
+bool Sphere_Collect_Intersections(const Record_Header* record, const Ray& ray, Prioq* queue,
+                                  Render_Context& context) {
+    const Sphere* sphere = static_cast<const Sphere*>(record);
+    double t1, t2;
+    if (!Intersect_Sphere(ray, *sphere, t1, t2, context)) return false;
+    Insert_Hit(sphere, ray, t1, queue);
+    if (t2 != t1) Insert_Hit(sphere, ray, t2, queue);
+    return true;
+}
+
+// Points exactly INSIDE_SLACK outside the radius squared are inside neither the sphere nor its
+// inverse.
+bool Sphere_Inside(const Vector& point, const Record_Header* record, Render_Context&) {
+    const Sphere* sphere = static_cast<const Sphere*>(record);
+    Vector offset = Vector_Sub(point, sphere->Center);
+    double excess = Dot(offset, offset) - sphere->Radius_Squared;
+    return sphere->Inverted ? excess > INSIDE_SLACK : excess < INSIDE_SLACK;
+}
+
+// Outward for a positive radius; inversion does not turn it.
+void Sphere_Normal(Vector& result, const Record_Header* record, const Vector& point,
+                   Render_Context&) {
+    const Sphere* sphere = static_cast<const Sphere*>(record);
+    result = Vector_Scale(Vector_Sub(point, sphere->Center), sphere->Inverse_Radius);
+}
+
+Record_Header* Sphere_Copy(const Record_Header* record) {
+    const Sphere* source = static_cast<const Sphere*>(record);
+    Sphere* copy = Copy_Record(*source, "Cannot allocate shape");
+    copy->Next = nullptr;
+    if (copy->Texture != nullptr) copy->Texture = Copy_Textures(source->Texture);
+    return copy;
+}
+
+// Moving a sphere drops its primary cache, so a cache can never describe an old position.
+void Sphere_Translate(Record_Header* record, const Vector& amount) {
+    Sphere* sphere = static_cast<Sphere*>(record);
+    sphere->Center = Vector_Add(sphere->Center, amount);
+    sphere->Primary_Cached = 0;
+    Translate_Textures(&sphere->Texture, amount);
+}
+
+void Sphere_Rotate(Record_Header* record, const Vector& degrees) {
+    Sphere* sphere = static_cast<Sphere*>(record);
+    Transformation rotation;
+    Make_Rotation(rotation, degrees);
+    Transform_Point(sphere->Center, sphere->Center, rotation);
+    sphere->Primary_Cached = 0;
+    Rotate_Textures(&sphere->Texture, degrees);
+}
+
+// A negative factor gives a negative radius, whose normal points inward.
+void Sphere_Scale(Record_Header* record, const Vector& factors) {
+    Sphere* sphere = static_cast<Sphere*>(record);
+    if (factors.x != factors.y || factors.x != factors.z)
+        throw Fatal("Error - you cannot scale a sphere unevenly\n");
+    sphere->Center = Vector_Scale(sphere->Center, factors.x);
+    Set_Sphere_Radius(*sphere, sphere->Radius * factors.x);
+    sphere->Primary_Cached = 0;
+    Scale_Textures(&sphere->Texture, factors);
+}
+
+void Sphere_Invert(Record_Header* record) {
+    Sphere* sphere = static_cast<Sphere*>(record);
+    sphere->Inverted = !sphere->Inverted;
+}
+
+}  // namespace
+
+const Methods Sphere_Methods = {
+    Generic_Nearest_Intersection,
+    Sphere_Collect_Intersections,
+    Sphere_Inside,
+    Sphere_Normal,
+    Sphere_Copy,
+    Sphere_Translate,
+    Sphere_Rotate,
+    Sphere_Scale,
+    Sphere_Invert,
+};
+
+Sphere* New_Sphere() {
+    Sphere* sphere = New_Record<Sphere>("Cannot allocate shape");
+    sphere->Methods = &Sphere_Methods;
+    sphere->Kind = SPHERE_KIND;
+    return sphere;
+}
+
+void Set_Sphere_Radius(Sphere& sphere, double radius) {
+    sphere.Radius = radius;
+    sphere.Radius_Squared = radius * radius;
+    sphere.Inverse_Radius = 1 / radius;
+}
+
+void Cache_Sphere_Primary(Sphere& sphere, const Vector& origin) {
+    sphere.Primary_Offset = Vector_Sub(sphere.Center, origin);
+    sphere.Primary_Offset_Squared = Dot(sphere.Primary_Offset, sphere.Primary_Offset);
+    sphere.Primary_Inside = sphere.Radius_Squared > sphere.Primary_Offset_Squared;
+    sphere.Primary_Cached = 1;
+}

@@ -1,0 +1,108 @@
+// Primary rays, Trace, the products the quadric reads, and the stack of refracting objects a ray
+// is inside.
+
+#include "trace/ray.h"
+
+#include <cstdio>
+
+#include "driver/fatal_error.h"
+#include "driver/options.h"
+#include "textures/texture.h"
+#include "trace/render_context.h"
+#include "trace/scene_model.h"
+#include "trace/shading.h"
+
+namespace {
+
+// The stack errors happen while rendering, so the screen and the output file are put right first.
+[[noreturn]] void Containing_Error(const char* text) {
+    throw Fatal_Error{text, Message_Stream::Error, 1, true};
+}
+
+}  // namespace
+
+// The halves are taken in floating point, so an odd width still spans the picture evenly:
+// column 0 of any width gives sx = -0.5. The line is counted from the frame's own height, so
+// line 0 is the top of the picture.
+void Make_Primary_Ray(Ray& ray, int width, int height, double x, double y,
+                      const Render_Context& context) {
+    const Viewpoint& view = context.Frame.View_Point;
+    double sx = (x - width / 2.0) / width;
+    double sy = ((context.Frame.Screen_Height - 1) - y - height / 2.0) / height;
+    Vector direction = Vector_Add(view.Direction, Vector_Scale(view.Up, sy));
+    direction = Vector_Add(direction, Vector_Scale(view.Right, sx));
+    ray.Direction = Normalise(direction);
+    Clear_Containing(ray);
+    ray.Quadric_Terms_Valid = 0;
+}
+
+void Trace(const Ray& ray, Colour& colour, Render_Context& context) {
+    ++context.Stats.Rays;
+    colour = Colour();
+    if (context.Trace_Level > MAX_TRACE_LEVEL) return;
+
+    const Frame& frame = context.Frame;
+    if (frame.Fog_Distance != 0) colour = frame.Fog_Colour;
+    if (context.Options.On(SW_DEBUG))
+        std::printf("Calculating intersections level %d\n", context.Trace_Level);
+
+    // Of hits at equal depth the entry nearer the head of the list wins.
+    Intersection nearest, candidate;
+    bool found = false;
+    for (const Frame_Entry* entry = frame.Objects; entry != nullptr; entry = entry->Next) {
+        if (!Nearest_Intersection(entry, ray, candidate, context)) continue;
+        if (!found || candidate.Depth < nearest.Depth) {
+            nearest = candidate;
+            found = true;
+        }
+    }
+    if (found) Determine_Colour(nearest, colour, &ray, false, context);
+}
+
+void Compute_Quadric_Terms(const Ray& ray) {
+    const double x = ray.Origin.x, y = ray.Origin.y, z = ray.Origin.z;
+    const double dx = ray.Direction.x, dy = ray.Direction.y, dz = ray.Direction.z;
+    double* terms = ray.Quadric_Terms;
+    terms[0] = x * x;
+    terms[1] = y * y;
+    terms[2] = z * z;
+    terms[3] = dx * dx;
+    terms[4] = dy * dy;
+    terms[5] = dz * dz;
+    terms[6] = x * dx;
+    terms[7] = y * dy;
+    terms[8] = z * dz;
+    terms[9] = x * y;
+    terms[10] = x * z;
+    terms[11] = y * z;
+    terms[12] = dx * dy;
+    terms[13] = dx * dz;
+    terms[14] = dy * dz;
+    terms[15] = x * dy + dx * y;
+    terms[16] = x * dz + dx * z;
+    terms[17] = y * dz + dy * z;
+    ray.Quadric_Terms_Valid = 1;
+}
+
+void Copy_Containing(Ray& destination, const Ray& source) {
+    destination.Containing_Index = source.Containing_Index;
+    for (int i = 0; i < MAX_CONTAINING; ++i) {
+        destination.Containing_Textures[i] = source.Containing_Textures[i];
+        destination.Containing_Iors[i] = source.Containing_Iors[i];
+    }
+    if (destination.Containing_Index >= MAX_CONTAINING)
+        Containing_Error("ERROR - Containing Index too high\n");
+}
+
+void Enter_Refracting(Ray& ray, const Texture* texture) {
+    ++ray.Containing_Index;
+    if (ray.Containing_Index >= MAX_CONTAINING)
+        Containing_Error("Too many nested refracting objects\n");
+    ray.Containing_Textures[ray.Containing_Index] = texture;
+    ray.Containing_Iors[ray.Containing_Index] = texture->Ior;
+}
+
+void Exit_Refracting(Ray& ray) {
+    --ray.Containing_Index;
+    if (ray.Containing_Index < -1) Containing_Error("Too many exits from refractions\n");
+}
