@@ -1,0 +1,160 @@
+#pragma once
+// The state of one parse and its rules, shared by the three sources of the parser (frame
+// statements, shapes, textures). Each Parse_* member reads one rule of the scene language; the
+// keyword that opens the rule has been read already unless the comment says otherwise. Nothing
+// here is global: the tokenizer, the frame and the declarations travel in the Parser.
+
+#include <cstdint>
+#include <memory>
+
+#include "scene/tokenizer.h"
+#include "trace/scene_model.h"
+
+struct Options;
+struct Sphere;
+struct Plane;
+struct CSG_Shape;
+struct Colour_Map;
+struct Colour_Map_Entry;
+
+// What a declared identifier stands for; the numbers are those of the declaration table.
+enum Constant_Kind : int16_t {
+    OBJECT_CONSTANT = 0,
+    VIEW_POINT_CONSTANT = 1,
+    VECTOR_CONSTANT = 2,
+    FLOAT_CONSTANT = 3,
+    COLOUR_CONSTANT = 4,
+    QUADRIC_CONSTANT = 5,
+    POLY_CONSTANT = 6,  // CUBIC, QUARTIC and POLY alike
+    BICUBIC_PATCH_CONSTANT = 7,
+    SPHERE_CONSTANT = 8,
+    PLANE_CONSTANT = 9,
+    TRIANGLE_CONSTANT = 10,
+    SMOOTH_TRIANGLE_CONSTANT = 11,
+    INTERSECTION_CONSTANT = 12,
+    UNION_CONSTANT = 13,
+    DIFFERENCE_CONSTANT = 14,
+    COMPOSITE_CONSTANT = 15,
+    TEXTURE_CONSTANT = 16,
+    HEIGHT_FIELD_CONSTANT = 17,
+};
+
+// Entries are numbered from 1; slot 0 is never used, so 249 identifiers can be declared.
+constexpr int MAX_DECLARATIONS = 250;
+
+struct Declaration {
+    int16_t Symbol_Number = 0;  // 0 matches no identifier
+    int16_t Declared_Kind = 0;
+    void* Value = nullptr;  // a record of the kind, kept for the whole run
+};
+
+struct Parser {
+    Parser(Tokenizer& source, struct Frame& scene, const struct Options& options)
+        : Source(source), Scene(scene), Run_Options(options) {}
+    Parser(const Parser&) = delete;
+    Parser& operator=(const Parser&) = delete;
+
+    Tokenizer& Source;
+    struct Frame& Scene;
+    const struct Options& Run_Options;
+    Declaration Declaration_Table[MAX_DECLARATIONS];
+    int Declaration_Count = 0;
+    struct Texture* Default_Texture = nullptr;  // shared by every object without a texture
+    bool Degenerate_Found = false;              // a degenerate triangle has been reported
+    // Collects the entries of the colour map being read; made on first use.
+    std::unique_ptr<Colour_Map_Entry[]> Colour_Map_Scratch;
+
+    // Frame statements and basic values (parser.cpp).
+
+    // Empties the frame and the declarations and makes the default texture.
+    void Start_Scene();
+    // The statements up to the end of the file.
+    void Parse_Frame();
+    double Parse_Float();  // an optional sign, then a number or a declared float
+    void Parse_Vector(Vector& vector);
+    void Parse_Colour(Colour& colour);  // starts from black with alpha 0
+    struct Object* Parse_Object();
+    Composite* Parse_Composite();
+    void Parse_View_Point(Viewpoint& viewpoint);  // starts again from the defaults
+    void Parse_Fog();
+    void Parse_Declaration();
+    // The entry of the current identifier's symbol, or 0 when it is not declared.
+    int Find_Declaration() const;
+
+    // Shapes up to the end keyword, each put in front of the list: BOUNDED_BY and CLIPPED_BY.
+    void Parse_Shape_List(int end_kind, struct Object* owner, struct Shape*& list);
+
+    // Shapes (parse_shapes.cpp). Parse_Shape reads the shape keyword itself. Every shape it
+    // builds reports owner (null for a declared shape or a composite's bounds and clips).
+    struct Shape* Parse_Shape(struct Object* owner);
+    Sphere* Parse_Sphere();
+    Plane* Parse_Plane();
+    // kind is UNION_CONSTANT, INTERSECTION_CONSTANT or DIFFERENCE_CONSTANT.
+    CSG_Shape* Parse_Csg(Constant_Kind kind, struct Object* owner);
+    // The shape keywords whose statements this version cannot read yet all end here.
+    [[noreturn]] void Parse_Unavailable_Shape();
+
+    // Textures (parse_textures.cpp).
+
+    // The layer built by one TEXTURE block. It may be the shared default texture or a declared
+    // texture itself (Constant set): the caller copies such a result before linking it.
+    struct Texture* Parse_Texture();
+    struct Colour_Map* Parse_Colour_Map();
+    // The colour pairs after CHECKER and the two tiles after CHECKER_TEXTURE.
+    void Parse_Checker(struct Texture* layer);
+    void Parse_Checker_Texture(struct Texture* layer);
+    // TEXTURE blocks while they come, each put in front of the tile's list.
+    void Parse_Tile(struct Texture*& tile);
+
+    // Helpers shared by the rules.
+    const struct Token& Current() const { return Source.Current(); }
+    int Token_Id() const { return Source.Current().Token_Id; }
+    void Get_Token() { Source.Get_Token(); }
+    void Unget_Token() { Source.Unget_Token(); }
+    // Reads a token that must be of the kind; expected-token error otherwise.
+    void Get_Expected(int kind);
+    // The value of the current identifier, which must be declared with the kind (or, for the
+    // CSG statements, any of the three CSG kinds when any_csg is set).
+    void* Declared_Value(Constant_Kind kind, bool any_csg = false) const;
+    // TRANSLATE, ROTATE, SCALE with a vector, or INVERSE, just read: applied to the record at
+    // once through its own operations. False for any other token.
+    bool Parse_Transformation(Record_Header* record);
+    // TEXTURE or COLOUR just read inside a shape statement: the shape's own surface. False for
+    // any other token.
+    bool Parse_Shape_Surface(struct Shape* shape);
+    // A texture list a caller may link into its own: a shared result is copied first.
+    struct Texture* Private_Textures(struct Texture* list);
+    // A new colour, black with alpha 0.
+    Colour* New_Colour();
+};
+
+inline bool Is_Shape_Keyword(int kind) {
+    switch (kind) {
+        case SPHERE_TOKEN:
+        case PLANE_TOKEN:
+        case TRIANGLE_TOKEN:
+        case SMOOTH_TRIANGLE_TOKEN:
+        case QUADRIC_TOKEN:
+        case CUBIC_TOKEN:
+        case QUARTIC_TOKEN:
+        case POLY_TOKEN:
+        case BICUBIC_PATCH_TOKEN:
+        case HEIGHT_FIELD_TOKEN:
+        case UNION_TOKEN:
+        case INTERSECTION_TOKEN:
+        case DIFFERENCE_TOKEN:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Puts member in front of the list held by head, through the member's own link field.
+template <class Member, class Link>
+void Add_To_List(Member* member, Link*& link, Link*& head) {
+    link = head;
+    head = member;
+}
+
+// The last layer of a texture list that has at least one layer.
+struct Texture* Last_Layer(struct Texture* list);

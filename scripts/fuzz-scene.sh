@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Fuzzes the reading of scene files with libFuzzer under the address and undefined-behaviour
+# sanitizers, for a bounded time. Usage: scripts/fuzz-scene.sh [seconds] (default 60).
+#
+# The target reads the tokens of each input to its end, or parses the whole scene once
+# scene/parser.h exists (FUZZ_TOKENIZER_ONLY=1 keeps to the tokens). It starts from the scenes in
+# tests/scene/fuzz_corpus/, which stay as they are; the corpus it grows, the binary and any
+# findings go to FUZZ_DIR (default build-fuzz/). The run's working directory holds the corpus's
+# include files (*.inc), so INCLUDE directives find something. Exits non-zero on a finding: a
+# crash, a hang, a sanitizer report, or a run out of memory, with the input saved under
+# FUZZ_DIR/findings/.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:-60}
+work=${FUZZ_DIR:-$root/build-fuzz}
+seeds=$root/tests/scene/fuzz_corpus
+mkdir -p "$work/corpus" "$work/findings" "$work/run"
+work=$(cd "$work" && pwd)
+
+sources=("$root/scene/tokenizer.cpp" "$root/scene/keywords.cpp" "$root/driver/library_path.cpp"
+         "$root/driver/options.cpp")
+defines=()
+fuzz_options=()
+if [[ -f $root/scene/parser.h && ${FUZZ_TOKENIZER_ONLY:-0} != 1 ]]; then
+    echo "Fuzzing the parser and the tokenizer"
+    # Everything the scene library links, except the sources already listed.
+    for dir in scene shapes trace textures imagefiles; do
+        for source in "$root/$dir"/*.cpp; do
+            case $source in
+                "$root/scene/tokenizer.cpp" | "$root/scene/keywords.cpp") ;;
+                *) sources+=("$source") ;;
+            esac
+        done
+    done
+    defines+=(-DHALVO_FUZZ_PARSER)
+    # The parser keeps every record it builds until the program ends, by design: no leak checks,
+    # and the fuzzer is restarted every minute (below) so that what piles up stays small.
+    fuzz_options+=(-detect_leaks=0)
+    export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
+else
+    echo "Fuzzing the tokenizer"
+fi
+
+# A dictionary of every keyword, so that mutations reach the grammar quickly.
+grep -o '{[A-Z_0-9]*_TOKEN, "[A-Z_0-9]*"}' "$root/scene/keywords.cpp" |
+    sed 's/.*, \("[A-Z_0-9]*"\)}/\1/' > "$work/keywords.dict"
+printf '"INCLUDE \\"part.inc\\""\n"CASE_SENSITIVE_NO"\n"CASE_SENSITIVE_YES"\n"/*"\n"*/"\n"//"\n' \
+    >> "$work/keywords.dict"
+
+clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+    -I"$root" "${defines[@]}" "${sources[@]}" "$root/tests/scene/fuzz_scene.cpp" \
+    -o "$work/fuzz_scene"
+
+cp "$seeds"/*.inc "$work/run/"
+cd "$work/run"
+# Standard output and the error stream of the program are closed (-close_fd_mask=3): every run
+# writes a line feed at the end of its scene and the messages of its errors. libFuzzer and the
+# sanitizers keep reporting on the error stream.
+# The time is spent in runs of at most a minute, each going on from the corpus grown so far.
+left=$seconds
+while ((left > 0)); do
+    chunk=$((left < 60 ? left : 60))
+    left=$((left - chunk))
+    status=0
+    "$work/fuzz_scene" -max_total_time="$chunk" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
+        -close_fd_mask=3 -print_final_stats=1 -dict="$work/keywords.dict" \
+        -artifact_prefix="$work/findings/" "${fuzz_options[@]}" "$work/corpus" "$seeds" ||
+        status=$?
+    if ((status != 0)); then
+        echo "Finding saved under $work/findings/" >&2
+        exit "$status"
+    fi
+done
+echo "No findings in $seconds s; corpus: $(find "$work/corpus" -type f | wc -l) inputs"

@@ -1,0 +1,125 @@
+// Opening files along the library path: the name as given first, then each path in order joined
+// with "/", and no combined name longer than 149 characters.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "driver/options.h"
+#include "tests/support/run_program.h"
+
+namespace {
+
+using test_support::Temporary_Directory;
+using test_support::Write_File;
+
+// The contents of the file that opens, "none" when nothing does.
+std::string Opened(const Options& options, const std::string& name, const char* mode = "r") {
+    std::FILE* file = Open_On_Library_Path(options, name, mode);
+    if (file == nullptr) return "none";
+    std::string contents;
+    for (int c = std::getc(file); c != EOF; c = std::getc(file)) contents += static_cast<char>(c);
+    std::fclose(file);
+    return contents;
+}
+
+class Library_Path : public testing::Test {
+  protected:
+    // A directory under the temporary one, made with its parents.
+    std::string Directory(const std::string& relative) {
+        std::string path = directory_.File(relative);
+        std::filesystem::create_directories(path);
+        return path;
+    }
+
+    Temporary_Directory directory_;
+    Options options_;
+};
+
+TEST_F(Library_Path, NameAsGivenComesFirst) {
+    std::string name = directory_.File("scene.dat");
+    // The same name under a library path: the path, "/", then the name as it stands.
+    std::string library = Directory("lib");
+    std::filesystem::create_directories(library + "/" + directory_.Path());
+    Write_File(library + "/" + name, "from the library");
+    options_.Library_Paths = {library};
+
+    Write_File(name, "as given");
+    EXPECT_EQ(Opened(options_, name), "as given");
+    std::filesystem::remove(name);
+    EXPECT_EQ(Opened(options_, name), "from the library");
+}
+
+TEST_F(Library_Path, PathsAreTriedInOrder) {
+    std::string first = Directory("first"), second = Directory("second");
+    Write_File(first + "/map.gif", "first");
+    Write_File(second + "/map.gif", "second");
+    Write_File(second + "/only.gif", "only second");
+    std::string missing = directory_.File("missing");
+
+    options_.Library_Paths = {first, second};
+    EXPECT_EQ(Opened(options_, "map.gif"), "first");
+    EXPECT_EQ(Opened(options_, "only.gif"), "only second");
+    options_.Library_Paths = {second, first};
+    EXPECT_EQ(Opened(options_, "map.gif"), "second");
+    options_.Library_Paths = {missing, second};
+    EXPECT_EQ(Opened(options_, "map.gif"), "second");
+    EXPECT_EQ(Opened(options_, "nowhere.gif"), "none");
+    options_.Library_Paths.clear();
+    EXPECT_EQ(Opened(options_, "map.gif"), "none");
+}
+
+// "/" always goes between path and name: "dir" and "f" never make "dirf".
+TEST_F(Library_Path, SeparatorIsInserted) {
+    std::string include = Directory("include");
+    Write_File(include + "/f", "inside");
+    Write_File(include + "f", "beside");
+    options_.Library_Paths = {include};
+    EXPECT_EQ(Opened(options_, "f"), "inside");
+    options_.Library_Paths = {include + "/"};  // "include//f" is the same file
+    EXPECT_EQ(Opened(options_, "f"), "inside");
+}
+
+// Path + "/" + "f" of 149 characters is tried; one of 150 is not, even though the file exists.
+// A path ending in "/" still gets its own "/", which counts.
+TEST_F(Library_Path, CombinedNamesOverTheLimitAreNotTried) {
+    auto path_of_length = [&](std::size_t length) {
+        std::string prefix = directory_.Path() + "/";
+        std::string path = prefix + std::string(length - prefix.size(), 'p');
+        std::filesystem::create_directories(path);
+        Write_File(path + "/f", "found");
+        return path;
+    };
+    std::string fits = path_of_length(147), too_long = path_of_length(148);
+    ASSERT_EQ((fits + "/f").size(), 149u);
+
+    options_.Library_Paths = {fits};
+    EXPECT_EQ(Opened(options_, "f"), "found");
+    options_.Library_Paths = {too_long};
+    EXPECT_EQ(Opened(options_, "f"), "none");
+    std::FILE* direct = std::fopen((too_long + "/f").c_str(), "r");  // the file is there
+    EXPECT_NE(direct, nullptr);
+    if (direct != nullptr) std::fclose(direct);
+    options_.Library_Paths = {fits + "/"};  // 150 with the inserted "/"
+    EXPECT_EQ(Opened(options_, "f"), "none");
+    // A name too long under one path does not stop the next.
+    options_.Library_Paths = {too_long, fits};
+    EXPECT_EQ(Opened(options_, "f"), "found");
+}
+
+TEST_F(Library_Path, ModeIsPassedOn) {
+    std::string lib = Directory("lib");
+    options_.Library_Paths = {lib};
+    std::string name = directory_.File("new.tga");
+    std::FILE* file = Open_On_Library_Path(options_, name, "wb");
+    ASSERT_NE(file, nullptr);
+    std::fputs("written", file);
+    std::fclose(file);
+    EXPECT_EQ(test_support::Read_File(name), "written");
+    Write_File(lib + "/binary", std::string("\0\r\n", 3));
+    EXPECT_EQ(Opened(options_, "binary", "rb"), std::string("\0\r\n", 3));
+}
+
+}  // namespace
