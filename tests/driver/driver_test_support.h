@@ -1,0 +1,162 @@
+#pragma once
+// Helpers of the in-process driver tests: a keyboard that presses a key when told to, an output
+// handle that records what the render loop writes (and reads back lines it is given), and a run
+// with a scene parsed from text, ready to render.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "display/display.h"
+#include "driver/keyboard.h"
+#include "driver/options.h"
+#include "driver/render.h"
+#include "driver/run.h"
+#include "imagefiles/output_handle.h"
+#include "scene/parser.h"
+#include "scene/tokenizer.h"
+#include "shapes/primary_caches.h"
+#include "textures/noise.h"
+#include "trace/prioq.h"
+
+namespace driver_test {
+
+// A key is waiting from poll number Key_At on (counting from 1); 0 means never. Wait_For_Key
+// answers Has_Terminal; Read_Key hands out Codes in order, then 13.
+class Scripted_Keyboard : public Keyboard {
+  public:
+    bool Key_Waiting() override {
+        ++Polls;
+        return Key_At != 0 && Polls >= Key_At && Keys_Read < 1;
+    }
+    int Read_Key() override {
+        int code = Keys_Read < static_cast<int>(Codes.size()) ? Codes[Keys_Read] : 13;
+        ++Keys_Read;
+        return code;
+    }
+    bool Wait_For_Key() override {
+        ++Waits;
+        return Has_Terminal;
+    }
+
+    int Key_At = 0;
+    bool Has_Terminal = true;
+    std::vector<int> Codes;
+    int Polls = 0, Keys_Read = 0, Waits = 0;
+};
+
+using Line = std::vector<Colour>;
+
+// Records every line written with its number; reads back Lines_To_Read, then ends with
+// Read_End (0: cleanly, -1: inside a line).
+struct Recording_Handle : Output_Handle {
+    Recording_Handle() {
+        Default_Name = [](Output_Handle*) { return "recorded"; };
+        Open_Output = [](Output_Handle* handle, const std::string& name, int16_t& width,
+                         int16_t& height, int16_t buffer_size, int16_t mode) {
+            auto* self = static_cast<Recording_Handle*>(handle);
+            self->Name = &name;
+            self->Mode = mode;
+            self->Width = width;
+            self->Height = height;
+            self->Buffer_Size = buffer_size;
+            self->Opens.push_back(mode);
+            return self->Open_Result;
+        };
+        Write_Line = [](Output_Handle* handle, const Colour* line, int line_number) {
+            auto* self = static_cast<Recording_Handle*>(handle);
+            if (self->Fail_Writes) return false;
+            self->Written.push_back({line_number, Line(line, line + self->Width)});
+            return true;
+        };
+        Read_Line = [](Output_Handle* handle, Colour* line, int& line_number) {
+            auto* self = static_cast<Recording_Handle*>(handle);
+            if (self->Next_Read >= self->Lines_To_Read.size()) return self->Read_End;
+            const Line& source = self->Lines_To_Read[self->Next_Read];
+            for (size_t x = 0; x < source.size(); ++x) line[x] = source[x];
+            line_number = self->Read_Numbers[self->Next_Read];
+            ++self->Next_Read;
+            return 1;
+        };
+        Close_Output = [](Output_Handle* handle) {
+            auto* self = static_cast<Recording_Handle*>(handle);
+            ++self->Closes;
+            return !self->Fail_Close;
+        };
+    }
+
+    struct Written_Line {
+        int Number;
+        Line Colours;
+    };
+    std::vector<Written_Line> Written;
+    std::vector<int16_t> Opens;
+    int Closes = 0;
+    int Open_Result = 1;
+    bool Fail_Writes = false, Fail_Close = false;
+    std::vector<Line> Lines_To_Read;
+    std::vector<int> Read_Numbers;
+    int Read_End = 0;
+    size_t Next_Read = 0;
+};
+
+// A sphere in front of a blue fog: the picture has edges in both directions, so antialiasing
+// has work to do.
+constexpr const char* BALL_SCENE = R"(
+VIEW_POINT
+  LOCATION <0 0 -5>
+  DIRECTION <0 0 1>
+  UP <0 1 0>
+  RIGHT <1.333 0 0>
+END_VIEW_POINT
+OBJECT
+  SPHERE <0 0 0> 1.5 END_SPHERE
+  TEXTURE COLOUR RED 1.0 GREEN 0.5 AMBIENT 1.0 DIFFUSE 0.0 END_TEXTURE
+END_OBJECT
+FOG
+  COLOUR RED 0.2 GREEN 0.3 BLUE 0.9
+  1000.0
+END_FOG
+)";
+
+// A run prepared the way the run sequence prepares one, with the scene read from text, the
+// recording handle as the output (when option f is given) and the scripted keyboard.
+struct Prepared_Run {
+    Memory_Display Screen;
+    Scripted_Keyboard Keys;
+    Recording_Handle Output;
+    Run_State Run{Screen, Keys};
+
+    void Prepare(const char* words, const char* scene = BALL_SCENE) {
+        Options& options = Run.Options;
+        Set_Default_Options(options);
+        Apply_Option_Words(options, words);
+        if (options.End_Line == -1) options.End_Line = options.Screen_Height;
+        Run.Frame.Screen_Width = options.Screen_Width;
+        Run.Frame.Screen_Height = options.Screen_Height;
+        Tokenizer tokenizer(options);
+        tokenizer.Open_Scene_Text("test.dat", scene);
+        Parse_Scene(tokenizer, Run.Frame, options);
+        tokenizer.Close_Scene();
+        if (options.On(SW_DISPLAY)) {
+            Display_Open(Screen, Run.Frame.Screen_Width, Run.Frame.Screen_Height,
+                         Display_Settings_From(options));
+            Run.Display_Opened = true;
+        }
+        if (options.On(SW_FILE_OUTPUT)) {
+            Run.Output = &Output;
+            Output.Open_Output(&Output, options.Output_File_Name, Run.Frame.Screen_Width,
+                               Run.Frame.Screen_Height, options.Output_Buffer_Size,
+                               options.On(SW_RESUME) ? OPEN_READ : OPEN_WRITE);
+        }
+        Prepare_Line_Buffers(Run);
+        Initialise_Queues(Run.Context.Queues);
+        Noise_Setup(Run.Context);
+        Run.Context.Stats = Statistics{};
+        Run.Context.Primary_Ray = &Run.Camera_Ray;
+        Fill_Primary_Caches(Run.Frame);
+    }
+};
+
+}  // namespace driver_test
