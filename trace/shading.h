@@ -2,12 +2,72 @@
 // The colour seen at a hit: texture layers lit by ambient light and every light source, shadows,
 // reflection, refraction, transmission and fog. In shadow mode the same walk over the layers
 // reduces a light's colour by the filter of the surface that stands in its way.
+//
+// What the option q (Quality, 0 to 9) switches on:
+//   0, 1  the flat colour of the first layer, nothing else
+//   2, 3  ambient, diffuse, specular and phong light from every light; flat colours, no shadows
+//   4, 5  as 2, 3 with shadow rays; a surface in the way filters the light through its flat colour
+//   6, 7  textures, layered textures, transparency, shadows filtered through textured surfaces
+//   8, 9  also normal perturbation and reflection
 
-struct Intersection;
 struct Colour;
+struct Intersection;
+struct Object;
+struct Prioq;
 struct Ray;
 struct Render_Context;
+struct Texture;
+struct Vector;
 
-// Normal mode overwrites colour; shadow mode (ray may be null) reduces it.
+// Normal mode overwrites colour; shadow mode (ray may be null) reduces it by the filter of the
+// surface hit, to black when the surface lets no light through.
 void Determine_Colour(const Intersection& hit, Colour& colour, const Ray* ray, bool shadow,
                       Render_Context& context);
+
+// Adds the light of one layer (ambient, the light sources, reflection) to colour. surface is the
+// layer's colour, filter the product of the layers above; at quality 0 and 1 surface's alpha is
+// cleared so that no layer beneath is seen.
+void Layer_Lighting(const Ray& ray, const Texture& layer, const Intersection& hit, Colour& surface,
+                    const Colour& filter, Colour& colour, Render_Context& context);
+
+// Adds the diffuse, specular and phong light of every light source that reaches the point to
+// accumulator; weight is how much of the layer is seen. Shadow rays are cast from quality 4 up.
+void Light_Sources_Lighting(const Texture& layer, const Vector& point, const Ray& ray,
+                            const Vector& normal, const Colour& surface, Colour& accumulator,
+                            double weight, Render_Context& context);
+
+// The ray from the point towards the light (unit direction), its length in distance, and the
+// light's colour before any shadowing: the light object's colour, or white.
+void Make_Light_Ray(const Object& light, double& distance, Ray& light_ray, const Vector& point,
+                    Colour& light_colour);
+
+// Filters light_colour through the surface hit; true, with the queue emptied, when less than
+// 0.01 of each component is left.
+bool Block_Light(const Intersection& hit, Colour& light_colour, Prioq* queue,
+                 Render_Context& context);
+
+// The three terms of one light. light_ray is the shadow ray (its direction towards the light);
+// the highlights take the full light colour, the diffuse term is weighted by weight and the
+// random dither of the layer's Randomness.
+void Diffuse_Light(const Texture& layer, const Ray& light_ray, const Vector& normal,
+                   Colour& accumulator, const Colour& light_colour, const Colour& surface,
+                   double weight, Render_Context& context);
+void Specular_Light(const Texture& layer, const Ray& light_ray, const Vector& view,
+                    const Vector& normal, Colour& accumulator, const Colour& light_colour,
+                    const Colour& surface, Render_Context& context);
+void Phong_Light(const Texture& layer, const Ray& light_ray, const Vector& direction,
+                 const Vector& normal, Colour& accumulator, const Colour& light_colour,
+                 const Colour& surface, Render_Context& context);
+
+// Adds the layer's share of what is seen in the mirror direction to colour.
+void Reflect_Ray(const Texture& layer, const Vector& point, const Ray& ray, const Vector& normal,
+                 Colour& colour, Render_Context& context);
+// Adds what is seen through the surface to result: straight on when normal is null, bent and
+// scaled by the texture's Refraction otherwise. The bent ray enters or leaves the object on its
+// containing stack; objects are told apart by their texture.
+void Transmit_Ray(const Texture& texture, const Vector& point, const Ray& ray, const Vector* normal,
+                  Colour& result, Render_Context& context);
+
+// Blends colour towards the fog colour: e^(-depth / fog_distance) of the colour is kept.
+void Apply_Fog(double depth, const Colour& fog_colour, double fog_distance, Colour& colour,
+               Render_Context& context);

@@ -1,0 +1,121 @@
+// Micro benchmarks of the paths every pixel goes through: the sphere hit test, lattice noise, and
+// one Trace through a small lit scene with shadows and reflection.
+//
+//   halvo_bench                       all of them
+//   halvo_bench --benchmark_filter=Trace
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "driver/options.h"
+#include "scene/parser.h"
+#include "scene/tokenizer.h"
+#include "shapes/primary_caches.h"
+#include "shapes/sphere.h"
+#include "textures/noise.h"
+#include "trace/prioq.h"
+#include "trace/ray.h"
+#include "trace/render_context.h"
+#include "trace/scene_model.h"
+
+namespace {
+
+// A context over an empty frame, with the queue pool and the noise tables built.
+struct Bench_Context {
+    Frame frame;
+    Options options;
+    Render_Context context{frame, options};
+    Bench_Context() {
+        Initialise_Queues(context.Queues);
+        Noise_Setup(context);
+    }
+};
+
+// A secondary ray (not the primary, so no cache) against the unit sphere from (0, 0, -5); the
+// direction sweeps across the sphere and past its rim, so hits and misses both count.
+void Sphere_Collect(benchmark::State& state) {
+    Bench_Context bench;
+    Object owner;
+    Sphere* sphere = New_Sphere();
+    sphere->Parent = &owner;
+    Ray ray;
+    ray.Origin = {0, 0, -5};
+    int step = 0;
+    for (auto _ : state) {
+        const double sx = (step++ % 64) / 64.0 - 0.5;
+        ray.Direction = Normalise({sx, 0.1, 1});
+        Prioq* queue = Get_Queue(bench.context.Queues, 128);
+        benchmark::DoNotOptimize(Collect_Intersections(sphere, ray, queue, bench.context));
+        Release_Queue(bench.context.Queues, queue);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(Sphere_Collect);
+
+void Noise_At_Points(benchmark::State& state) {
+    Bench_Context bench;
+    Vector point{0.37, 1.21, -2.53};
+    for (auto _ : state) {
+        point.x += 0.013;
+        benchmark::DoNotOptimize(Noise(point, bench.context));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(Noise_At_Points);
+
+// Three balls (one a mirror, one marble) on a chequered floor under one lamp, at quality 9.
+const char* const SMALL_SCENE = R"(
+VIEW_POINT LOCATION <0 2 -6> LOOK_AT <0 0.8 0> END_VIEW_POINT
+OBJECT PLANE <0 1 0> 0 END_PLANE
+  TEXTURE CHECKER COLOUR RED 1 GREEN 1 BLUE 1 COLOUR RED 0.2 GREEN 0.2 BLUE 0.2
+    TRANSLATE <0 0.5 0> REFLECTION 0.2 END_TEXTURE
+END_OBJECT
+OBJECT SPHERE <-1.5 1 0> 1 END_SPHERE
+  TEXTURE COLOUR RED 0.8 GREEN 0.2 BLUE 0.1 PHONG 0.7 END_TEXTURE
+END_OBJECT
+OBJECT SPHERE <0.8 0.7 -0.8> 0.7 END_SPHERE
+  TEXTURE COLOUR RED 0.1 GREEN 0.1 BLUE 0.1 REFLECTION 0.8 END_TEXTURE
+END_OBJECT
+OBJECT SPHERE <1.2 1 1.5> 1 END_SPHERE
+  TEXTURE MARBLE TURBULENCE 0.8 SPECULAR 0.5 END_TEXTURE
+END_OBJECT
+OBJECT SPHERE <0 0 0> 0.1 END_SPHERE TRANSLATE <-5 8 -5>
+  LIGHT_SOURCE COLOUR RED 1 GREEN 1 BLUE 1
+END_OBJECT
+)";
+
+// One primary ray per iteration, through the pixels of a 64 x 48 picture in turn.
+void Trace_Small_Scene(benchmark::State& state) {
+    Bench_Context bench;
+    bench.frame.Screen_Width = 64;
+    bench.frame.Screen_Height = 48;
+    Tokenizer tokenizer(bench.options);
+    tokenizer.Open_Scene_Text("small.dat", SMALL_SCENE);
+    Parse_Scene(tokenizer, bench.frame, bench.options);
+    tokenizer.Close_Scene();
+
+    Ray camera;
+    camera.Origin = bench.frame.View_Point.Location;
+    bench.context.Primary_Ray = &camera;
+    Fill_Primary_Caches(bench.frame);
+    int pixel = 0;
+    for (auto _ : state) {
+        const int x = pixel % 64, y = pixel / 64 % 48;
+        ++pixel;
+        Make_Primary_Ray(camera, 64, 48, x, y, bench.context);
+        bench.context.Trace_Level = 0;
+        Colour colour;
+        Trace(camera, colour, bench.context);
+        benchmark::DoNotOptimize(colour);
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["rays_per_pixel"] =
+        benchmark::Counter(bench.context.Stats.Rays, benchmark::Counter::kDefaults) /
+        static_cast<double>(state.iterations());
+}
+BENCHMARK(Trace_Small_Scene);
+
+}  // namespace
+
+BENCHMARK_MAIN();

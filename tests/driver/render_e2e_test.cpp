@@ -1,0 +1,283 @@
+// Whole renders by the real program: small scenes whose pixels are worked out by hand from the
+// shading formulas, read back from the dump file byte by byte, and the example scenes of
+// scenes/, which must render without a message and give the same bytes every time.
+//
+// A dump file is a 4-byte header (width, height, little-endian) followed by one record per line:
+// the line number (2 bytes), then width red bytes, width green bytes and width blue bytes. Each
+// byte is floor(255 x component) of the clipped colour.
+//
+// Pixel (x, y) of a w x h picture looks along Direction + sy Up + sx Right with
+// sx = (x - w/2) / w and sy = ((h - 1) - y - h/2) / h, so in a 4 x 4 picture pixel (2, 1) looks
+// exactly along Direction.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_program.h"
+
+namespace {
+
+// The scene is kept until the program ends, on purpose; a sanitized build must not call that a
+// leak and change the exit status.
+const char* const KEEP_SCENE = "ASAN_OPTIONS=detect_leaks=0";
+
+using test_support::Program_Result;
+using test_support::Program_Run;
+using test_support::Read_File;
+using test_support::Run_Program;
+using test_support::Temporary_Directory;
+using test_support::Write_File;
+
+struct Rgb {
+    int red, green, blue;
+    bool operator==(const Rgb& other) const {
+        return red == other.red && green == other.green && blue == other.blue;
+    }
+};
+
+std::ostream& operator<<(std::ostream& stream, const Rgb& c) {
+    return stream << "(" << c.red << ", " << c.green << ", " << c.blue << ")";
+}
+
+// floor(255 x value), the byte of a colour component in [0, 1].
+int Byte(double value) {
+    return static_cast<int>(std::floor(255 * value));
+}
+
+class Dump_Picture {
+  public:
+    explicit Dump_Picture(std::string bytes) : bytes_(std::move(bytes)) {}
+    int Width() const { return Word(0); }
+    int Height() const { return Word(2); }
+    Rgb Pixel(int x, int y) const {
+        const size_t record = 3 * static_cast<size_t>(Width()) + 2;
+        for (size_t at = 4; at + record <= bytes_.size(); at += record) {
+            if (Word(at) != y) continue;
+            const size_t red = at + 2 + x;
+            return {Byte_At(red), Byte_At(red + Width()), Byte_At(red + 2 * Width())};
+        }
+        ADD_FAILURE() << "no line " << y << " in the dump file";
+        return {-1, -1, -1};
+    }
+
+  private:
+    int Byte_At(size_t at) const { return static_cast<uint8_t>(bytes_.at(at)); }
+    int Word(size_t at) const { return Byte_At(at) | Byte_At(at + 1) << 8; }
+    std::string bytes_;
+};
+
+// Renders the scene text at the given size and quality into a dump file and reads it back.
+class Render : public ::testing::Test {
+  protected:
+    Dump_Picture Draw(const std::string& scene, int size, int quality,
+                      std::vector<std::string> extra = {}) {
+        Write_File(directory.File("scene.dat"), scene);
+        Program_Run run;
+        run.Directory = directory.Path();
+        run.Unset = {"HALVOOPT"};
+        run.Environment = {KEEP_SCENE};
+        run.Arguments = {"-iscene.dat",
+                         "+fd",
+                         "-oout.dis",
+                         "+w" + std::to_string(size),
+                         "+h" + std::to_string(size),
+                         "+q" + std::to_string(quality)};
+        run.Arguments.insert(run.Arguments.end(), extra.begin(), extra.end());
+        result = Run_Program(HALVO_BINARY, run);
+        EXPECT_EQ(result.Exit_Status, 0) << result.Err;
+        return Dump_Picture(Read_File(directory.File("out.dis")));
+    }
+
+    Temporary_Directory directory;
+    Program_Result result;
+};
+
+// A red sphere with the default texture: at quality 0 every pixel that meets it is pure red,
+// every other pixel black, whatever the light.
+TEST_F(Render, QualityZeroShowsTheFlatColourOnly) {
+    const char* scene =
+        "VIEW_POINT LOCATION <0 0 -5> END_VIEW_POINT\n"
+        "OBJECT SPHERE <0 0 0> 2 END_SPHERE COLOUR RED 1 END_OBJECT\n"
+        "OBJECT SPHERE <0 0 0> 0.1 END_SPHERE TRANSLATE <3 3 -3> LIGHT_SOURCE END_OBJECT\n";
+    const Dump_Picture picture = Draw(scene, 8, 0);
+    int red = 0;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const Rgb pixel = picture.Pixel(x, y);
+            EXPECT_TRUE(pixel == (Rgb{255, 0, 0}) || pixel == (Rgb{0, 0, 0})) << pixel;
+            red += pixel == Rgb{255, 0, 0};
+        }
+    EXPECT_EQ(picture.Pixel(4, 3), (Rgb{255, 0, 0}));  // the centre
+    EXPECT_EQ(picture.Pixel(0, 0), (Rgb{0, 0, 0}));    // the corner misses
+    EXPECT_GT(red, 4);
+}
+
+// The unit sphere seen from (0, 0, -5): the centre pixel meets it at P = (0, 0, -1), depth 4,
+// normal (0, 0, -1). The light at (0, 4, -4) lies along L = (0, 4, -3) / 5 = (0, 0.8, -0.6).
+//   diffuse cosine  N . L = 0.6
+//   ambient + diffuse = 0.3 + 0.7 x 0.6 = 0.72 of the colour (1, 0.5, 0.25)
+//   phong: the mirror of the view ray (0, 0, 1) is (0, 0, -1); its cosine with L is 0.6, and
+//   PHONG 0.5 PHONGSIZE 2 adds 0.5 x 0.6^2 = 0.18 of the white light to each component.
+// So (0.72 + 0.18, 0.36 + 0.18, 0.18 + 0.18) = (0.9, 0.54, 0.36) -> (229, 137, 91).
+TEST_F(Render, LitSphereCentreIsAmbientDiffuseAndPhong) {
+    const char* scene =
+        "VIEW_POINT LOCATION <0 0 -5> END_VIEW_POINT\n"
+        "OBJECT SPHERE <0 0 0> 1 END_SPHERE\n"
+        "  TEXTURE COLOUR RED 1 GREEN 0.5 BLUE 0.25 PHONG 0.5 PHONGSIZE 2 END_TEXTURE\n"
+        "END_OBJECT\n"
+        "OBJECT SPHERE <0 0 0> 0.1 END_SPHERE TRANSLATE <0 4 -4>\n"
+        "  LIGHT_SOURCE COLOUR RED 1 GREEN 1 BLUE 1\n"
+        "END_OBJECT\n";
+    const Dump_Picture picture = Draw(scene, 4, 9);
+    const double lit = 0.3 + 0.7 * 0.6, highlight = 0.5 * 0.6 * 0.6;
+    EXPECT_EQ(picture.Pixel(2, 1), (Rgb{Byte(1 * lit + highlight), Byte(0.5 * lit + highlight),
+                                        Byte(0.25 * lit + highlight)}));
+    EXPECT_EQ(picture.Pixel(2, 1), (Rgb{229, 137, 91}));
+}
+
+// The floor y = 0 seen straight down from (0, 5, 0): the centre pixel meets it at (0, 0, 0),
+// right under a white light at (0, 10, 0), so the diffuse cosine is exactly 1 and white ambient
+// 0.3 plus diffuse 0.7 gives 1.0, byte 255. A ball at (0, 7, 0), above the camera and out of
+// its view, stands between the point and the light; without it nothing blocks.
+std::string Floor_Under_Light(bool with_blocker) {
+    std::string scene =
+        "VIEW_POINT LOCATION <0 5 0> DIRECTION <0 -1 0> UP <0 0 1> RIGHT <1 0 0>\n"
+        "END_VIEW_POINT\n"
+        "OBJECT PLANE <0 1 0> 0 END_PLANE\n"
+        "  TEXTURE COLOUR RED 1 GREEN 1 BLUE 1 AMBIENT 0.3 DIFFUSE 0.7 END_TEXTURE\n"
+        "  COLOUR RED 1 GREEN 1 BLUE 1\n"
+        "END_OBJECT\n"
+        "OBJECT SPHERE <0 0 0> 0.1 END_SPHERE TRANSLATE <0 10 0>\n"
+        "  LIGHT_SOURCE COLOUR RED 1 GREEN 1 BLUE 1\n"
+        "END_OBJECT\n";
+    if (with_blocker) scene += "OBJECT SPHERE <0 7 0> 1 END_SPHERE END_OBJECT\n";
+    return scene;
+}
+
+// Shadow rays start at quality 4: below, the ball blocks nothing; from 4 up the blocked point
+// keeps only its ambient 0.3 -> floor(76.5) = 76. (At quality 4 and 5 the ball filters the light
+// through its flat colour, the grey of an object without one, which lets nothing through.)
+TEST_F(Render, ShadowsAppearFromQualityFour) {
+    const struct {
+        int Quality;
+        bool Blocker;
+        int Byte;
+        bool Shadow_Rays;  // the statistics report a "Shadow Ray Tests" row
+    } cases[] = {
+        {9, false, 255, true}, {3, true, 255, false}, {4, true, 76, true},
+        {5, true, 76, true},   {9, true, 76, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Quality);
+        const Dump_Picture picture = Draw(Floor_Under_Light(c.Blocker), 4, c.Quality);
+        EXPECT_EQ(picture.Pixel(2, 1), (Rgb{c.Byte, c.Byte, c.Byte}));
+        EXPECT_EQ(result.Out.find("Shadow Ray Tests") != std::string::npos, c.Shadow_Rays);
+    }
+}
+
+// A sphere whose only colour is the object's COLOUR, in front of a white wall lit by its
+// ambient alone. From quality 6 up the colour comes from the texture, which has no colour
+// pattern: the sphere is black. At quality 5 and below the object's colour is its flat colour:
+// red x ambient 0.3 (there is no light) -> 76.
+TEST_F(Render, ObjectColourAloneIsBlackAtFullQuality) {
+    const char* scene =
+        "VIEW_POINT LOCATION <0 0 -5> END_VIEW_POINT\n"
+        "OBJECT SPHERE <0 0 0> 1 END_SPHERE COLOUR RED 1 END_OBJECT\n"
+        "OBJECT PLANE <0 0 1> 5 END_PLANE\n"
+        "  TEXTURE COLOUR RED 1 GREEN 1 BLUE 1 AMBIENT 1 DIFFUSE 0 END_TEXTURE\n"
+        "END_OBJECT\n";
+    Dump_Picture full = Draw(scene, 4, 9);
+    EXPECT_EQ(full.Pixel(2, 1), (Rgb{0, 0, 0}));
+    EXPECT_EQ(full.Pixel(0, 0), (Rgb{255, 255, 255}));  // the wall beside it
+    Dump_Picture flat = Draw(scene, 4, 5);
+    EXPECT_EQ(flat.Pixel(2, 1), (Rgb{76, 0, 0}));
+}
+
+// A white wall at z = 10, lit by its ambient 1 alone, in fog of distance 10 and colour
+// (0.1, 0.3, 0.5). The centre ray meets the wall at depth exactly 10, so e^(-10/10) = e^-1 =
+// 0.3679 of the white is kept and 0.6321 of the fog colour is added:
+//   red   0.3679 + 0.1 x 0.6321 = 0.4311 -> 109
+//   green 0.3679 + 0.3 x 0.6321 = 0.5575 -> 142
+//   blue  0.3679 + 0.5 x 0.6321 = 0.6839 -> 174
+TEST_F(Render, FogAtOneFogDistanceKeepsOneOverE) {
+    const char* scene =
+        "FOG COLOUR RED 0.1 GREEN 0.3 BLUE 0.5 10 END_FOG\n"
+        "OBJECT PLANE <0 0 1> 10 END_PLANE\n"
+        "  TEXTURE COLOUR RED 1 GREEN 1 BLUE 1 AMBIENT 1 DIFFUSE 0 END_TEXTURE\n"
+        "END_OBJECT\n";
+    const Dump_Picture picture = Draw(scene, 4, 9);
+    const double kept = std::exp(-1.0);
+    const Rgb expected{Byte(kept + 0.1 * (1 - kept)), Byte(kept + 0.3 * (1 - kept)),
+                       Byte(kept + 0.5 * (1 - kept))};
+    EXPECT_EQ(expected, (Rgb{109, 142, 174}));
+    EXPECT_EQ(picture.Pixel(2, 1), expected);
+}
+
+// A glass ball in front of the same white wall: the centre ray passes straight through the
+// ball's middle (the normal is parallel to it, so it is not bent), entering and leaving the
+// glass, and sees the wall. The glass lets all of it through (colour alpha 1, refraction 1) and
+// adds nothing of its own (ambient and diffuse 0), so the pixel is the wall's white.
+TEST_F(Render, GlassBallShowsWhatIsBehindIt) {
+    const char* scene =
+        "VIEW_POINT LOCATION <0 0 -5> END_VIEW_POINT\n"
+        "OBJECT SPHERE <0 0 0> 1 END_SPHERE\n"
+        "  TEXTURE COLOUR RED 1 GREEN 1 BLUE 1 ALPHA 1 AMBIENT 0 DIFFUSE 0\n"
+        "    REFRACTION 1 IOR 1.5 END_TEXTURE\n"
+        "END_OBJECT\n"
+        "OBJECT PLANE <0 0 1> 5 END_PLANE\n"
+        "  TEXTURE COLOUR RED 1 GREEN 0.5 BLUE 0.5 AMBIENT 1 DIFFUSE 0 END_TEXTURE\n"
+        "END_OBJECT\n";
+    const Dump_Picture picture = Draw(scene, 4, 9);
+    EXPECT_EQ(picture.Pixel(2, 1), (Rgb{255, 127, 127}));
+    // In at the front of the ball and out at the back: two refracted rays.
+    char row[64];
+    std::snprintf(row, sizeof row, "  Refracted Rays:   %10d\n", 2);
+    EXPECT_NE(result.Out.find(row), std::string::npos) << result.Out;
+}
+
+// ---- The example scenes ----------------------------------------------------------------------
+
+class Example_Scene : public ::testing::TestWithParam<const char*> {};
+
+// Each example renders small, without any message, to a picture that is not black, and a second
+// render gives the very same bytes.
+TEST_P(Example_Scene, RendersTheSameEveryTime) {
+    Temporary_Directory directory;
+    std::string pictures[2];
+    for (int run_number = 0; run_number < 2; ++run_number) {
+        Program_Run run;
+        run.Directory = HALVO_SOURCE_DIR;
+        run.Unset = {"HALVOOPT"};
+        run.Environment = {KEEP_SCENE};
+        const std::string output = directory.File("out" + std::to_string(run_number) + ".tga");
+        run.Arguments = {std::string("-iscenes/") + GetParam(),
+                         "-lscenes/include",
+                         "+ft",
+                         "-o" + output,
+                         "+w64",
+                         "+h48",
+                         "+a0.3"};
+        const Program_Result result = Run_Program(HALVO_BINARY, run);
+        ASSERT_EQ(result.Exit_Status, 0) << result.Err;
+        EXPECT_EQ(result.Err.find("Error"), std::string::npos) << result.Err;
+        EXPECT_EQ(result.Out.find("No colour"), std::string::npos);
+        pictures[run_number] = Read_File(output);
+    }
+    ASSERT_EQ(pictures[0].size(), 18u + 64 * 48 * 3);
+    EXPECT_EQ(pictures[0], pictures[1]);
+    int bright = 0;
+    for (size_t at = 18; at < pictures[0].size(); ++at)
+        bright += static_cast<uint8_t>(pictures[0][at]) > 64;
+    EXPECT_GT(bright, 64 * 48);  // a lit scene, not a black or empty picture
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, Example_Scene,
+                         ::testing::Values("showcase.dat", "lights.dat", "glass.dat",
+                                           "patterns.dat", "fog.dat", "csg.dat"));
+
+}  // namespace

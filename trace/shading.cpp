@@ -1,0 +1,412 @@
+// Shading: the texture layers of a hit lit by ambient light and the light sources, shadow rays
+// filtered through whatever stands between a point and a light, reflected, refracted and
+// transmitted rays sent back into Trace one level deeper, and fog blended in last.
+
+#include "trace/shading.h"
+
+#include <cstdio>
+
+#include "driver/options.h"
+#include "textures/maps.h"
+#include "textures/patterns.h"
+#include "textures/perturb.h"
+#include "textures/texture.h"
+#include "trace/math_error.h"
+#include "trace/prioq.h"
+#include "trace/ray.h"
+#include "trace/render_context.h"
+#include "trace/scene_model.h"
+#include "trace/vector.h"
+
+namespace {
+
+constexpr double VISIBLE = 0.01;             // filters and lights below this are taken as none
+constexpr double SHADOW_MARGIN = 0.001;      // shadow hits this close to either end are ignored
+constexpr double REFLECTION_OFFSET = 0.002;  // a mirror ray starts this far off the surface
+constexpr int SHADOW_QUEUE_SIZE = 128;
+constexpr Colour NO_COLOUR_GREY{0.5, 0.5, 0.5, 0};  // a surface that has no colour of its own
+
+Vector Negate(const Vector& v) {
+    return {-v.x, -v.y, -v.z};
+}
+
+// The colour that stands for every layer below quality 6: the shape's own, else the object's.
+const Colour& Flat_Colour(const Intersection& hit) {
+    if (hit.Shape->Colour != nullptr) return *hit.Shape->Colour;
+    if (hit.Object != nullptr && hit.Object->Colour != nullptr) return *hit.Object->Colour;
+    return NO_COLOUR_GREY;
+}
+
+// The mirror image of direction about the surface, whichever side of it the normal is on.
+Vector Mirror_Direction(const Vector& direction, const Vector& normal) {
+    double c = Dot(direction, normal);
+    Vector facing = normal;
+    if (c < 0)
+        c = -c;
+    else
+        facing = Negate(normal);
+    return Vector_Add(direction, Vector_Scale(facing, 2 * c));
+}
+
+// A highlight term adds the surface's own colour on a metal, the light's colour otherwise.
+void Add_Highlight(Colour& accumulator, double intensity, const Texture& layer,
+                   const Colour& light_colour, const Colour& surface) {
+    const Colour& tint = layer.Metallic ? surface : light_colour;
+    accumulator.red += intensity * tint.red;
+    accumulator.green += intensity * tint.green;
+    accumulator.blue += intensity * tint.blue;
+}
+
+// What comes through the layers: each component of the filter, and its alpha once more.
+void Add_Filtered(Colour& colour, const Colour& filter, const Colour& transmitted) {
+    colour.red += filter.red * transmitted.red * filter.alpha;
+    colour.green += filter.green * transmitted.green * filter.alpha;
+    colour.blue += filter.blue * transmitted.blue * filter.alpha;
+}
+
+void Print_Layer(int number, const Colour& surface, const Colour& filter, const Colour& colour) {
+    std::printf("Surface %d\n", number);
+    std::printf("   Surf: %6.4f %6.4f %6.4f %6.4f\n", surface.red, surface.green, surface.blue,
+                surface.alpha);
+    std::printf(
+        "   Filter_Colour:   %6.4f %6.4f %6.4f %6.4f  Final Colour: %6.4f %6.4f %6.4f %6.4f  \n",
+        filter.red, filter.green, filter.blue, filter.alpha, colour.red, colour.green, colour.blue,
+        colour.alpha);
+}
+
+}  // namespace
+
+// Shadow rays are cast from quality 4 up, and a surface they meet then filters the light through
+// its flat colour exactly as the layer walk below computes it: a plain opaque object blocks the
+// light, one whose colour has alpha lets that much through. So shadows appear from quality 4, as
+// the quality levels promise, and quality 6 only adds textures and transparency to them. (Shadow
+// mode is never entered below quality 4, because no shadow ray is cast there.)
+void Determine_Colour(const Intersection& hit, Colour& colour, const Ray* ray, bool shadow,
+                      Render_Context& context) {
+    const int quality = context.Options.Quality;
+    const bool debug = context.Options.On(SW_DEBUG);
+    const Shape* shape = hit.Shape;
+    if (!shadow) colour = Colour{};
+
+    if (debug) {
+        if (shape->Colour != nullptr)
+            std::printf("Depth: %f Object %d Colour %f %f %f ", hit.Depth, shape->Kind,
+                        shape->Colour->red, shape->Colour->green, shape->Colour->blue);
+        else
+            std::printf("Depth: %f Object %d Colour NIL ", hit.Depth, shape->Kind);
+    }
+
+    // A material map without any material leaves no texture: the walk below then sees no layer,
+    // the surface lets everything through in shadow mode and shows only fog in normal mode.
+    const Texture* texture = shape->Texture;
+    if (texture == nullptr && hit.Object != nullptr) texture = hit.Object->Texture;
+    if (texture != nullptr && texture->Colour_Kind == MATERIAL_MAP_PATTERN)
+        texture = Select_Material(hit.Point, texture, context);
+
+    Colour filter{1, 1, 1, 1};
+    int number = 1;
+    for (const Texture* layer = texture; layer != nullptr && filter.alpha > VISIBLE;
+         layer = layer->Next, ++number) {
+        Colour surface{};
+        if (quality <= 5)
+            surface = Flat_Colour(hit);
+        else
+            Texture_Colour(surface, layer, hit.Point, context);
+        if (!shadow) Layer_Lighting(*ray, *layer, hit, surface, filter, colour, context);
+        if (debug) Print_Layer(number, surface, filter, colour);
+        filter.red *= surface.red;
+        filter.green *= surface.green;
+        filter.blue *= surface.blue;
+        filter.alpha *= surface.alpha;
+    }
+
+    if (shadow) {
+        if (filter.alpha < VISIBLE) {
+            colour = Colour{};
+            return;
+        }
+        const bool refracting = texture != nullptr && texture->Refraction > 0;
+        colour.red *= filter.red;
+        colour.green *= filter.green;
+        colour.blue *= filter.blue;
+        colour.red *= filter.alpha;
+        colour.green *= filter.alpha;
+        colour.blue *= filter.alpha;
+        if (refracting) {
+            colour.red *= texture->Refraction;
+            colour.green *= texture->Refraction;
+            colour.blue *= texture->Refraction;
+        }
+        return;
+    }
+
+    // Only the first layer decides whether the surface bends or passes light; the filter of all
+    // layers decides how much of it comes through.
+    if (filter.alpha > VISIBLE && quality > 5 && texture != nullptr) {
+        Colour transmitted{};
+        if (texture->Refraction > 0) {
+            Vector normal;
+            Normal(normal, shape, hit.Point, context);
+            if (quality >= 8) Perturb_Normal(normal, texture, hit.Point, context);
+            if (Dot(normal, ray->Direction) > 0) normal = Negate(normal);
+            Transmit_Ray(*texture, hit.Point, *ray, &normal, transmitted, context);
+        } else {
+            Transmit_Ray(*texture, hit.Point, *ray, nullptr, transmitted, context);
+        }
+        Add_Filtered(colour, filter, transmitted);
+
+        // Transmit only switches this extra straight-through ray on; its amount is no factor.
+        if (texture->Refraction > 0 && texture->Transmit > 0) {
+            transmitted = Colour{};
+            Transmit_Ray(*texture, hit.Point, *ray, nullptr, transmitted, context);
+            Add_Filtered(colour, filter, transmitted);
+        }
+    }
+
+    const Frame& frame = context.Frame;
+    if (frame.Fog_Distance != 0)
+        Apply_Fog(hit.Depth, frame.Fog_Colour, frame.Fog_Distance, colour, context);
+}
+
+void Layer_Lighting(const Ray& ray, const Texture& layer, const Intersection& hit, Colour& surface,
+                    const Colour& filter, Colour& colour, Render_Context& context) {
+    const int quality = context.Options.Quality;
+    if (quality <= 1) {
+        surface.alpha = 0;
+        colour.red += surface.red * filter.alpha;
+        colour.green += surface.green * filter.alpha;
+        colour.blue += surface.blue * filter.alpha;
+        return;
+    }
+
+    // The normal faces the viewer, so a surface is lit alike from both sides.
+    Vector normal;
+    Normal(normal, hit.Shape, hit.Point, context);
+    if (quality >= 8) Perturb_Normal(normal, &layer, hit.Point, context);
+    if (Dot(normal, ray.Direction) > 0) normal = Negate(normal);
+
+    const double weight = (1 - surface.alpha) * filter.alpha;
+    Colour accumulator{};
+    if (layer.Ambient != 0) {
+        accumulator.red += surface.red * layer.Ambient * weight;
+        accumulator.green += surface.green * layer.Ambient * weight;
+        accumulator.blue += surface.blue * layer.Ambient * weight;
+    }
+    Light_Sources_Lighting(layer, hit.Point, ray, normal, surface, accumulator, weight, context);
+    colour.red += accumulator.red;
+    colour.green += accumulator.green;
+    colour.blue += accumulator.blue;
+
+    if (quality >= 8) Reflect_Ray(layer, hit.Point, ray, normal, colour, context);
+}
+
+void Light_Sources_Lighting(const Texture& layer, const Vector& point, const Ray& ray,
+                            const Vector& normal, const Colour& surface, Colour& accumulator,
+                            double weight, Render_Context& context) {
+    if (layer.Diffuse == 0 && layer.Specular == 0 && layer.Phong == 0) return;
+    Vector view;
+    if (layer.Specular != 0) view = Negate(ray.Direction);
+
+    const Frame& frame = context.Frame;
+    const bool shadows = context.Options.Quality > 3;
+    Prioq* queue = Get_Queue(context.Queues, SHADOW_QUEUE_SIZE);
+    Ray light_ray;
+    for (const Object* light = frame.Light_Sources; light != nullptr; light = light->Next_Light) {
+        double distance;
+        Colour light_colour;
+        Make_Light_Ray(*light, distance, light_ray, point, light_colour);
+
+        // The light's own surface never shadows it; everything else, nearest first, filters it
+        // until nothing is left.
+        bool blocked = false;
+        if (shadows) {
+            context.Shadow_Test = 1;
+            for (const Frame_Entry* entry = frame.Objects; entry != nullptr && !blocked;
+                 entry = entry->Next) {
+                ++context.Stats.Shadow_Ray_Tests;
+                if (entry == light) continue;
+                Collect_Intersections(entry, light_ray, queue, context);
+                while (const Intersection* top = Queue_Top(queue)) {
+                    if (top->Object != light && top->Depth > SHADOW_MARGIN &&
+                        top->Depth < distance - SHADOW_MARGIN &&
+                        Block_Light(*top, light_colour, queue, context)) {
+                        blocked = true;
+                        break;
+                    }
+                    Queue_Remove_Top(queue);
+                }
+            }
+            context.Shadow_Test = 0;
+        }
+        if (blocked) continue;
+
+        if (layer.Phong > 0)
+            Phong_Light(layer, light_ray, ray.Direction, normal, accumulator, light_colour, surface,
+                        context);
+        if (layer.Specular > 0)
+            Specular_Light(layer, light_ray, view, normal, accumulator, light_colour, surface,
+                           context);
+        if (layer.Diffuse > 0)
+            Diffuse_Light(layer, light_ray, normal, accumulator, light_colour, surface, weight,
+                          context);
+    }
+    Release_Queue(context.Queues, queue);
+}
+
+void Make_Light_Ray(const Object& light, double& distance, Ray& light_ray, const Vector& point,
+                    Colour& light_colour) {
+    light_colour = light.Colour != nullptr ? *light.Colour : Colour{1, 1, 1, 0};
+    light_ray.Origin = point;
+    light_ray.Direction = Vector_Sub(light.Light_Position, point);
+    distance = Vector_Length(light_ray.Direction);
+    light_ray.Direction = Vector_Scale(light_ray.Direction, 1 / distance);
+    light_ray.Quadric_Terms_Valid = 0;
+}
+
+// The hit stays in the queue while its colour is worked out; only then is the queue emptied.
+bool Block_Light(const Intersection& hit, Colour& light_colour, Prioq* queue,
+                 Render_Context& context) {
+    ++context.Stats.Shadow_Blockers;
+    Determine_Colour(hit, light_colour, nullptr, true, context);
+    if (light_colour.red < VISIBLE && light_colour.green < VISIBLE && light_colour.blue < VISIBLE) {
+        while (Queue_Top(queue) != nullptr) Queue_Remove_Top(queue);
+        return true;
+    }
+    return false;
+}
+
+// Both sides of a surface are lit. The random number is drawn for every diffuse term, whatever
+// the layer's Randomness, so the sequence of draws does not depend on the textures.
+void Diffuse_Light(const Texture& layer, const Ray& light_ray, const Vector& normal,
+                   Colour& accumulator, const Colour& light_colour, const Colour& surface,
+                   double weight, Render_Context& context) {
+    double cosine = Dot(normal, light_ray.Direction);
+    if (cosine < 0) cosine = -cosine;
+    double intensity =
+        layer.Brilliance == 1 ? cosine : Checked_Pow(cosine, layer.Brilliance, context);
+    intensity = layer.Diffuse * weight * intensity;
+    const double dither = (Random_Number(context.Random) & 0x7FFF) / 32767.0;
+    intensity -= dither * layer.Randomness;
+    accumulator.red += intensity * surface.red * light_colour.red;
+    accumulator.green += intensity * surface.green * light_colour.green;
+    accumulator.blue += intensity * surface.blue * light_colour.blue;
+}
+
+// The highlight is brightest where the normal bisects the view and the light: H is that
+// half-way vector, and 1 / Roughness sharpens it.
+void Specular_Light(const Texture& layer, const Ray& light_ray, const Vector& view,
+                    const Vector& normal, Colour& accumulator, const Colour& light_colour,
+                    const Colour& surface, Render_Context& context) {
+    const Vector half = Vector_Scale(Vector_Add(view, light_ray.Direction), 0.5);
+    const double normal_length = Vector_Length(normal), half_length = Vector_Length(half);
+    double cosine = 0;
+    if (normal_length != 0 && half_length != 0)
+        cosine = Dot(half, normal) / (normal_length * half_length);
+    if (cosine < 0) cosine = 0;
+    const double exponent = 1 / layer.Roughness;
+    double intensity = exponent == 1 ? cosine : Checked_Pow(cosine, exponent, context);
+    intensity *= layer.Specular;
+    Add_Highlight(accumulator, intensity, layer, light_colour, surface);
+}
+
+// The highlight is brightest where the light lies in the mirror direction of the viewing ray.
+void Phong_Light(const Texture& layer, const Ray& light_ray, const Vector& direction,
+                 const Vector& normal, Colour& accumulator, const Colour& light_colour,
+                 const Colour& surface, Render_Context& context) {
+    const Vector mirror = Mirror_Direction(direction, normal);
+    const double light_length = Vector_Length(light_ray.Direction);
+    double cosine = light_length != 0 ? Dot(mirror, light_ray.Direction) / light_length : 0;
+    if (cosine < 0) cosine = 0;
+    double intensity =
+        layer.Phong_Size == 1 ? cosine : Checked_Pow(cosine, layer.Phong_Size, context);
+    intensity *= layer.Phong;
+    Add_Highlight(accumulator, intensity, layer, light_colour, surface);
+}
+
+// Every layer with a reflection adds it at full strength, whatever its weight or colour.
+void Reflect_Ray(const Texture& layer, const Vector& point, const Ray& ray, const Vector& normal,
+                 Colour& colour, Render_Context& context) {
+    if (layer.Reflection == 0) return;
+    ++context.Stats.Reflected_Rays;
+    Ray reflected;
+    reflected.Direction = Mirror_Direction(ray.Direction, normal);
+    reflected.Origin = Vector_Add(point, Vector_Scale(reflected.Direction, REFLECTION_OFFSET));
+    Copy_Containing(reflected, ray);
+    reflected.Quadric_Terms_Valid = 0;
+
+    ++context.Trace_Level;
+    Colour seen;
+    Trace(reflected, seen, context);
+    --context.Trace_Level;
+    colour.red += seen.red * layer.Reflection;
+    colour.green += seen.green * layer.Reflection;
+    colour.blue += seen.blue * layer.Reflection;
+}
+
+// The bent ray keeps the component of its direction along the normal and scales only the part
+// along the surface by the ratio of the indices, so there is no total internal reflection. Both
+// kinds of ray start on the surface itself: the shapes ignore hits nearer than 0.001.
+void Transmit_Ray(const Texture& texture, const Vector& point, const Ray& ray, const Vector* normal,
+                  Colour& result, Render_Context& context) {
+    Ray through;
+    through.Origin = point;
+    Copy_Containing(through, ray);
+    through.Quadric_Terms_Valid = 0;
+
+    if (normal == nullptr) {
+        through.Direction = ray.Direction;
+        ++context.Trace_Level;
+        ++context.Stats.Transmitted_Rays;
+        Colour seen;
+        Trace(through, seen, context);
+        --context.Trace_Level;
+        result.red += seen.red;
+        result.green += seen.green;
+        result.blue += seen.blue;
+        return;
+    }
+
+    ++context.Stats.Refracted_Rays;
+    const Vector& direction = ray.Direction;
+    double c = Dot(direction, *normal);
+    Vector facing = *normal;  // towards the incoming ray; c is the cosine of incidence
+    if (c < 0)
+        c = -c;
+    else
+        facing = Negate(*normal);
+    Vector tangent = Vector_Add(direction, Vector_Scale(facing, c));
+
+    const double atmosphere = context.Frame.Atmosphere_Ior;
+    const int innermost = ray.Containing_Index;
+    if (innermost == -1) {
+        Enter_Refracting(through, &texture);
+        tangent = Vector_Scale(tangent, atmosphere / texture.Ior);
+    } else if (ray.Containing_Textures[innermost] == &texture) {
+        Exit_Refracting(through);
+        const double outside = through.Containing_Index == -1
+                                   ? atmosphere
+                                   : through.Containing_Iors[through.Containing_Index];
+        tangent = Vector_Scale(tangent, texture.Ior / outside);
+    } else {
+        const double outside = ray.Containing_Iors[innermost];
+        Enter_Refracting(through, &texture);
+        tangent = Vector_Scale(tangent, outside / texture.Ior);
+    }
+    through.Direction = Normalise(Vector_Sub(tangent, facing));
+
+    ++context.Trace_Level;
+    Colour seen;
+    Trace(through, seen, context);
+    --context.Trace_Level;
+    result.red += seen.red * texture.Refraction;
+    result.green += seen.green * texture.Refraction;
+    result.blue += seen.blue * texture.Refraction;
+}
+
+void Apply_Fog(double depth, const Colour& fog_colour, double fog_distance, Colour& colour,
+               Render_Context& context) {
+    const double kept = Checked_Exp(-depth / fog_distance, context);
+    colour.red = colour.red * kept + fog_colour.red * (1 - kept);
+    colour.green = colour.green * kept + fog_colour.green * (1 - kept);
+    colour.blue = colour.blue * kept + fog_colour.blue * (1 - kept);
+}
