@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int LARGEST_CAPACITY = QUEUE_ENTRIES - 1;  // 31, so at most 30 entries held
-
 // Restores the heap order around position. The downward step looks at the children only while
 // they lie below the capacity and within the entries held; of two children of equal depth the
 // right one is taken. The upward step always follows. Entries of equal depth are never
@@ -56,22 +54,7 @@ void Initialise_Queues(Queue_Pool& pool) {
     }
 }
 
-Prioq* Get_Queue(Queue_Pool& pool, int size) {
-    Prioq* queue = pool.Free;
-    if (queue == nullptr) throw Fatal("\nOut of prioqs");
-    pool.Free = queue->Next_Free;
-    queue->Next_Free = nullptr;
-    // A negative size would make an unsigned capacity that lets the heap run past its storage.
-    if (size < 0) size = 0;
-    queue->Capacity = static_cast<uint16_t>(size < QUEUE_ENTRIES ? size : LARGEST_CAPACITY);
-    queue->Count = 0;
-    return queue;
-}
-
-void Release_Queue(Queue_Pool& pool, Prioq* queue) {
-    queue->Next_Free = pool.Free;
-    pool.Free = queue;
-}
+void Out_Of_Queues() { throw Fatal("\nOut of prioqs"); }
 
 void Queue_Insert(Prioq* queue, const Intersection& hit) {
     // A full queue keeps its count, so the new entry replaces whatever sat in the last position.

@@ -31,10 +31,27 @@ struct Queue_Pool {
 // Builds the pool; "\nCannot allocate queues" or "\nCannot allocate queue entries" when memory
 // runs out.
 void Initialise_Queues(Queue_Pool& pool);
+// Ends the run with "\nOut of prioqs"; kept out of line so the hot path below stays small.
+[[noreturn]] void Out_Of_Queues();
+
 // The most recently released queue, emptied; "\nOut of prioqs" when all 32 are in use. The
 // capacity is size when below 32, else 31; a size below 0 counts as 0 (a queue that holds nothing).
-Prioq* Get_Queue(Queue_Pool& pool, int size);
-void Release_Queue(Queue_Pool& pool, Prioq* queue);
+// Every object test of every ray takes and gives back queues, so both are inline.
+inline Prioq* Get_Queue(Queue_Pool& pool, int size) {
+    Prioq* queue = pool.Free;
+    if (queue == nullptr) Out_Of_Queues();
+    pool.Free = queue->Next_Free;
+    queue->Next_Free = nullptr;
+    // A negative size would make an unsigned capacity that lets the heap run past its storage.
+    if (size < 0) size = 0;
+    queue->Capacity = static_cast<uint16_t>(size < QUEUE_ENTRIES ? size : QUEUE_ENTRIES - 1);
+    queue->Count = 0;
+    return queue;
+}
+inline void Release_Queue(Queue_Pool& pool, Prioq* queue) {
+    queue->Next_Free = pool.Free;
+    pool.Free = queue;
+}
 // Copies the hit in. A full queue overwrites its last heap position instead of growing.
 void Queue_Insert(Prioq* queue, const Intersection& hit);
 // The nearest entry, left in the queue, or null when empty.

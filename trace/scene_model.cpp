@@ -110,8 +110,9 @@ bool Object_Collect_Intersections(const Record_Header* record, const Ray& ray, P
     const Object* object = static_cast<const Object*>(record);
     if (!Passes_Bounds(object, ray, context)) return false;
     Prioq* local = Get_Queue(context.Queues, LOCAL_QUEUE_SIZE);
-    Collect_Intersections(object->Shape, ray, local, context);
-    bool added = Pass_Through_Clips(object, local, queue, true, context);
+    // Most rays miss most objects; an empty local queue has nothing to pass on.
+    bool added = Collect_Intersections(object->Shape, ray, local, context) &&
+                 Pass_Through_Clips(object, local, queue, true, context);
     Release_Queue(context.Queues, local);
     return added;
 }
