@@ -14,6 +14,12 @@ Texture* Copy_Textures(const Texture* list) {
         if (layer->Transform != nullptr)
             copy->Transform =
                 Copy_Record(*layer->Transform, "Cannot allocate texture transformation");
+        // The tiles of a checker of textures are moved with their layer, so a copy that shared
+        // them would move the tiles of its source (a declared texture, another object) too.
+        if (layer->Colour_Kind == CHECKER_TEXTURE_PATTERN) {
+            copy->Colour1.Tiles = Copy_Textures(layer->Colour1.Tiles);
+            copy->Colour2.Tiles = Copy_Textures(layer->Colour2.Tiles);
+        }
         copy->Constant = 0;
         copy->Next = nullptr;
         *link = copy;

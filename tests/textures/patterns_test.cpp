@@ -436,3 +436,54 @@ TEST_F(Pattern_Test, DebugTextsShowTheTextureSpacePoint) {
     Evaluate(wood, {0.25, 0, 5});
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 }
+
+// The patterns not covered above, each with turbulence where it takes any: BOZO, ONION and
+// LEOPARD print the point as received, GRADIENT and PAINTED2 the point after the displacement.
+TEST_F(Pattern_Test, DebugTextsShowThePointBeforeOrAfterTheDisplacement) {
+    const Vector p{0.3, 0.7, 1.1};
+    const Vector q = Plus(p, Times(DTurbulence(p, context), 0.5));  // displaced by 0.5
+    auto text = [](const char* format, const Vector& v) {
+        char line[200];
+        std::snprintf(line, sizeof line, format, v.x, v.y, v.z);
+        return std::string(line);
+    };
+    auto turbulent = [](int16_t kind) {
+        Texture* layer = Layer(kind);
+        layer->Turbulence_Amount = 0.5;
+        return layer;
+    };
+    Texture* ramp = turbulent(GRADIENT_PATTERN);
+    ramp->Gradient = {1, 0, 0};
+    ramp->Colour_Map = &Identity_Map().map;
+    Colour white{1, 1, 1, 0};
+    Texture* plain_tile = Layer(COLOUR_PATTERN);
+    plain_tile->Colour1.Colour = &white;
+    Texture* tiles = Layer(CHECKER_TEXTURE_PATTERN);
+    tiles->Colour1.Tiles = tiles->Colour2.Tiles = plain_tile;
+
+    double grain = 0;
+    for (int k = 0; k < 6; ++k)
+        grain += std::fabs(0.5 - Noise(Times(p, 4 << k), context)) / (1 << k);
+    double agate = std::pow(0.5 * (Cycle_Sine(1.3 * Turbulence(p, context) + 1.1 * p.z) + 1), 0.77);
+    double leopard = (std::sin(q.x) + std::sin(q.y) + std::sin(q.z)) / 3;
+    const struct {
+        const Texture* layer;
+        std::string expected;
+    } cases[] = {
+        {turbulent(BOZO_PATTERN),
+         text("bozo %g %g %g ", p) + Format("noise %g\n", Noise(q, context))},
+        {turbulent(ONION_PATTERN),
+         text("onion %g %g %g ", p) + Format("noise %g\n", std::fmod(std::sqrt(Dot(q, q)), 1))},
+        {turbulent(LEOPARD_PATTERN),
+         text("leopard %g %g %g ", p) + Format("noise %g\n", leopard * leopard)},
+        {ramp, text("gradient %g %g %g", q) +
+                   Format(" value %g\n", std::fabs(q.x) - std::floor(std::fabs(q.x)))},
+        {turbulent(PAINTED2_PATTERN), text("checker %g %g %g\n", q)},
+        {turbulent(SPOTTED_PATTERN), text("spotted %g %g %g\n", p)},
+        {turbulent(PAINTED1_PATTERN), text("painted1 %g %g %g\n", p)},
+        {Layer(GRANITE_PATTERN), text("granite %g %g %g", p) + Format(" noise %g\n", grain)},
+        {Layer(AGATE_PATTERN), text("agate %g %g %g", p) + Format(" noise %g\n", agate)},
+        {tiles, text("checker_texture %g %g %g\n", p)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Debug_Text(c.layer, p), c.expected);
+}

@@ -98,8 +98,15 @@ TEST(Copy_Textures_Test, CopiesLayersAndTransformsButSharesColoursAndMaps) {
     ASSERT_NE(bozo_copy->Transform, nullptr);
     EXPECT_NE(bozo_copy->Transform, bozo->Transform);
     Expect_Point(Apply(*bozo_copy->Transform, {0, 0, 0}), 1, 2, 3);
-    EXPECT_EQ(bozo_copy->Next->Colour1.Tiles, tile);
-    EXPECT_EQ(bozo_copy->Next->Colour2.Tiles, tile);
+    // The tiles of a checker of textures are copied with their layer (moving the copy moves its
+    // tiles), so the copy has tiles of its own that look like the source's.
+    const Texture* checker_copy = bozo_copy->Next;
+    for (const Texture* copied_tile : {checker_copy->Colour1.Tiles, checker_copy->Colour2.Tiles}) {
+        ASSERT_NE(copied_tile, nullptr);
+        EXPECT_NE(copied_tile, tile);
+        EXPECT_EQ(copied_tile->Colour_Kind, MARBLE_PATTERN);
+        EXPECT_EQ(copied_tile->Constant, 0);
+    }
 
     // The source list is left as it was.
     EXPECT_EQ(list->Constant, 1);
@@ -177,6 +184,24 @@ TEST(Translate_Textures_Test, StepsComposeInTheOrderApplied) {
     Vector back;
     Inverse_Transform_Point(back, {0, 3, 7}, *layer->Transform);
     Expect_Point(back, 1, 0, 0);
+}
+
+// Two objects made from one declared checker of textures: moving the first one's copy must leave
+// the declared texture's tiles, and so the second object, where they were.
+TEST(Translate_Textures_Test, MovingACopiedCheckerLeavesTheSourceTilesAlone) {
+    Texture* tile = Layer(BOZO_PATTERN, NO_PERTURBATION, 0);
+    Texture* declared = Layer(CHECKER_TEXTURE_PATTERN, NO_PERTURBATION, 1);
+    declared->Colour1.Tiles = tile;
+    declared->Colour2.Tiles = tile;
+
+    Texture* first = Keep(Copy_Textures(declared));
+    Translate_Textures(&first, {5, 0, 0});
+    Texture* second = Keep(Copy_Textures(declared));
+
+    EXPECT_EQ(tile->Transform, nullptr);
+    EXPECT_EQ(second->Colour1.Tiles->Transform, nullptr);
+    ASSERT_NE(first->Colour1.Tiles->Transform, nullptr);
+    Expect_Point(Apply(*first->Colour1.Tiles->Transform, {0, 0, 0}), 5, 0, 0);
 }
 
 TEST(Translate_Textures_Test, CheckerTilesMoveWithTheirLayer) {
