@@ -431,6 +431,29 @@ TEST(Halvo_Program, Resuming_Gives_The_Uninterrupted_Bytes) {
     }
 }
 
+// The dump and Targa files carry the picture's size, which replaces the one on the command line
+// when they are read back: the missing lines are traced across the file's width (the rays aimed
+// for an 8-pixel-wide picture) and the progress text shows that width. End_Line was already set
+// from the command line's height, which is why the heights agree here.
+TEST(Halvo_Program, Resuming_Takes_The_Width_From_The_File) {
+    for (const auto& format : {FORMATS[0], FORMATS[1]}) {
+        Scene_Directory reference;
+        ASSERT_EQ(Halvo(reference, Render_Words(format)).Exit_Status, 0) << format.Letter;
+        const std::string full = Read_File(reference.File("pic"));
+
+        Scene_Directory dir;
+        Write_Interrupted(dir, format, {full}, 2, 0);
+        Program_Result resumed =
+            Halvo(dir, {format.Letter, "+w4", "+h6", "-iball.dat", "-opic", "+c", "+v1"});
+        EXPECT_EQ(resumed.Exit_Status, 0) << format.Letter << resumed.Err;
+        EXPECT_TRUE(Read_File(dir.File("pic")) == full) << format.Letter;
+        EXPECT_NE(resumed.Err.find("Res    8 X    6. Calc line    2 of    6.\r"), std::string::npos)
+            << format.Letter << resumed.Err;
+        EXPECT_NE(resumed.Out.find(Pixels_Text(4 * WIDTH)), std::string::npos)
+            << format.Letter << resumed.Out;
+    }
+}
+
 // A complete picture resumed traces nothing and adds nothing.
 TEST(Halvo_Program, Resuming_A_Complete_Picture) {
     for (const auto& format : FORMATS) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -106,6 +107,54 @@ TEST(Refine_Pixel, Nine_Samples_Weighted_Just_Under_A_Ninth) {
     EXPECT_LT(colour.red, 1.0);
     EXPECT_EQ(prepared.Run.Context.Stats.Pixels_Supersampled, 1u);
     EXPECT_EQ(prepared.Run.Context.Stats.Rays, 9u);
+}
+
+// Where the nine samples go. In a 4 x 4 picture the rays of line 1 look level (sy = (1 - y) / 4)
+// and those of column 2 straight ahead (sx = (x - 2) / 4). A floor below the camera is met by a
+// sample of line 1 exactly when it lies below the line's centre, y + j + dy > 1; a wall to the
+// right by a sample of column 2 when x + j + dx > 2. Of the three offsets -d, 0, +d (d = 0.3333333)
+// and a jitter |j| < 1/6, +d always meets the surface, -d never, and 0 when j > 0; each of the
+// three rows (or columns) has three samples. At quality 0 a sample that meets the surface shows
+// its flat red 1 and one that misses is black, so the pixel's red is 0.11111111 per sample met.
+TEST(Refine_Pixel, Samples_Shifted_By_The_Jitter_And_A_Third) {
+    struct Case {
+        const char* Name;
+        const char* Scene;
+        bool Along_Y;  // the pixels (x, 1), else (2, y)
+    };
+    const Case cases[] = {
+        {"floor",
+         "VIEW_POINT LOCATION <0 1 -5> DIRECTION <0 0 1> UP <0 1 0> RIGHT <1 0 0> END_VIEW_POINT\n"
+         "OBJECT PLANE <0 1 0> 0 END_PLANE COLOUR RED 1 END_OBJECT\n",
+         true},
+        {"wall",
+         "VIEW_POINT LOCATION <-1 0 -5> DIRECTION <0 0 1> UP <0 1 0> RIGHT <1 0 0> "
+         "END_VIEW_POINT\n"
+         "OBJECT PLANE <1 0 0> 0 END_PLANE COLOUR RED 1 END_OBJECT\n",
+         false},
+    };
+    for (const auto& c : cases) {
+        Prepared_Run prepared;
+        prepared.Prepare("+w4 +h4 +q0", c.Scene);
+        int positive = 0, negative = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int x = c.Along_Y ? i : 2;
+            const int y = c.Along_Y ? 1 : i;
+            const double jitter = Pixel_Jitter(x, y);
+            ASSERT_GT(std::abs(jitter), 1e-3) << c.Name;  // clear of the centre line
+            const int met = jitter > 0 ? 6 : 3;
+            (jitter > 0 ? positive : negative) += 1;
+            double expected = 0;
+            for (int s = 0; s < met; ++s) expected += 0.11111111;
+            Colour colour;
+            Refine_Pixel(colour, x, y, 4, 4, prepared.Run);
+            EXPECT_DOUBLE_EQ(colour.red, expected) << c.Name << " " << x << "," << y;
+            EXPECT_EQ(colour.green, 0) << c.Name;
+        }
+        // Both signs of the jitter occur, or the middle samples would prove nothing.
+        EXPECT_GT(positive, 0) << c.Name;
+        EXPECT_GT(negative, 0) << c.Name;
+    }
 }
 
 TEST(Render_Frame, Every_Line_Written_Once_In_Order_And_Shown) {

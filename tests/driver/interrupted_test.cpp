@@ -1,0 +1,132 @@
+// A render killed part-way, wherever the kill lands (between lines or in the middle of writing
+// one), resumes with +c into exactly the file an uninterrupted render writes, in every format.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/run_program.h"
+
+namespace {
+
+using test_support::Program_Run;
+using test_support::Read_File;
+using test_support::Run_Program;
+using test_support::Temporary_Directory;
+using test_support::Write_File;
+
+// Enough work per line that the render is still going when the test has seen a few lines land.
+const char* const SCENE = R"(
+VIEW_POINT LOCATION <0 2 -6> LOOK_AT <0 0.5 0> END_VIEW_POINT
+OBJECT PLANE <0 1 0> 0 END_PLANE
+  TEXTURE CHECKER COLOUR RED 1 GREEN 1 BLUE 1 COLOUR RED 0.2 GREEN 0.3 BLUE 0.8 REFLECTION 0.3 END_TEXTURE
+END_OBJECT
+OBJECT SPHERE <-1 1 0> 1 END_SPHERE TEXTURE COLOUR RED 0.9 REFLECTION 0.5 PHONG 0.6 END_TEXTURE END_OBJECT
+OBJECT SPHERE <1.2 0.7 -0.5> 0.7 END_SPHERE
+  TEXTURE MARBLE TURBULENCE 0.6 REFLECTION 0.4 END_TEXTURE
+END_OBJECT
+OBJECT SPHERE <0 0 0> 0.1 END_SPHERE TRANSLATE <4 8 -6> COLOUR RED 1 GREEN 1 BLUE 1 LIGHT_SOURCE END_OBJECT
+)";
+
+constexpr int WIDTH = 320;
+constexpr int HEIGHT = 1500;
+
+struct Format_Case {
+    const char* Letter;
+    std::vector<std::string> Files;  // what the format writes, all compared
+    long Header;                     // bytes before the first line (first file)
+    long Line;                       // bytes per line (first file)
+};
+
+long File_Size(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
+}
+
+// Starts halvo, waits until the first file holds at least `lines` lines (or the program has
+// ended), then kills it without warning.
+void Render_And_Kill(const std::string& directory, const std::vector<std::string>& arguments,
+                     const std::string& watched, long enough_bytes) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (chdir(directory.c_str()) != 0) _exit(126);
+        std::vector<std::string> words = {HALVO_BINARY};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (auto& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        freopen("/dev/null", "w", stdout);
+        freopen("/dev/null", "w", stderr);
+        setsid();
+        execv(HALVO_BINARY, argv.data());
+        _exit(127);
+    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    int status = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (waitpid(pid, &status, WNOHANG) == pid) return;  // finished before the kill
+        if (File_Size(directory + "/" + watched) >= enough_bytes) break;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+}
+
+class Killed_Render : public testing::TestWithParam<Format_Case> {};
+
+TEST_P(Killed_Render, ResumesIntoTheUninterruptedFile) {
+    const Format_Case& format = GetParam();
+    Temporary_Directory whole, killed;
+    for (const auto* dir : {&whole, &killed}) Write_File(dir->File("scene.dat"), SCENE);
+    const std::vector<std::string> options = {"-iscene.dat", std::string("+f") + format.Letter,
+                                              "+w" + std::to_string(WIDTH),
+                                              "+h" + std::to_string(HEIGHT)};
+    Program_Run run;
+    run.Unset = {"HALVOOPT"};
+    run.Environment = {"ASAN_OPTIONS=detect_leaks=0"};
+
+    run.Arguments = options;
+    run.Directory = whole.Path();
+    ASSERT_EQ(Run_Program(HALVO_BINARY, run).Exit_Status, 0);
+
+    Render_And_Kill(killed.Path(), options, format.Files[0], format.Header + 20 * format.Line);
+    const long cut_size = File_Size(killed.File(format.Files[0]));
+    ASSERT_GT(cut_size, 0) << "the killed render left no file";
+    ASSERT_LT(cut_size, File_Size(whole.File(format.Files[0])))
+        << "the render ended before it could be killed";
+
+    run.Arguments = options;
+    run.Arguments.push_back("+c");
+    run.Directory = killed.Path();
+    auto resumed = Run_Program(HALVO_BINARY, run);
+    ASSERT_EQ(resumed.Exit_Status, 0) << resumed.Err;
+    // A kill in the middle of writing a line leaves a partial line, which is reported and
+    // replaced.
+    if ((cut_size - format.Header) % format.Line != 0) {
+        EXPECT_NE(resumed.Err.find("Error reading aborted data file\n"), std::string::npos);
+    }
+    for (const auto& file : format.Files) {
+        EXPECT_EQ(Read_File(killed.File(file)), Read_File(whole.File(file))) << file;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryFormat, Killed_Render,
+    testing::Values(Format_Case{"d", {"data.dis"}, 4, 3 * WIDTH + 2},
+                    Format_Case{"t", {"data.tga"}, 18, 3 * WIDTH},
+                    Format_Case{"r", {"data.r8", "data.g8", "data.b8"}, 0, WIDTH}),
+    [](const testing::TestParamInfo<Format_Case>& info) {
+        return std::string(info.param.Letter[0] == 'd'   ? "Dump"
+                           : info.param.Letter[0] == 't' ? "Targa"
+                                                         : "Raw");
+    });
+
+}  // namespace
