@@ -4,9 +4,26 @@
 // outputs down when asked, and ends the process with the status. Tests can catch it instead and
 // look at the text.
 
+#include <cstdarg>
+#include <cstdio>
 #include <new>
 #include <string>
 #include <utility>
+
+// printf-style formatting into a string of whatever length the text needs, for messages.
+inline std::string Format_Text(const char* format, ...) __attribute__((format(printf, 1, 2)));
+inline std::string Format_Text(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    va_list again;
+    va_copy(again, arguments);
+    int length = std::vsnprintf(nullptr, 0, format, arguments);
+    va_end(arguments);
+    std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+    std::vsnprintf(&text[0], text.size() + 1, format, again);
+    va_end(again);
+    return text;
+}
 
 enum class Message_Stream { Error, Output };
 

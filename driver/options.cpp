@@ -31,16 +31,6 @@ char Lower(char c) {
     return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
 }
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-    char text[256];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(text, sizeof text, format, arguments);
-    va_end(arguments);
-    return text;
-}
-
 // A decimal integer at the start of text, as "%d" reads one (leading blanks and a sign allowed).
 // Returns false, leaving value alone, when there is none. The fields are 16-bit, so a number
 // outside their range is held at the nearest end instead of wrapping round to a different one.
@@ -108,8 +98,8 @@ class Word_Scanner {
             word_[0] = c;
             length_ = 1;
         } else if (!Is_Option_Space(c)) {
-            throw Fatal(Format("\nBad default file format.  Offending char: (%c), val: %d.\n", c,
-                               static_cast<unsigned char>(c)));
+            throw Fatal(Format_Text("\nBad default file format.  Offending char: (%c), val: %d.\n",
+                                    c, static_cast<unsigned char>(c)));
         }
     }
 
@@ -283,7 +273,7 @@ void Apply_Option(Options& options, const char* word) {
 void Load_Option_File(Options& options, const char* name) {
     options.Option_File_Count += 1;
     if (options.Option_File_Count > 1) {
-        throw Fatal(Format("\nOnly %d file names are allowed in a command line.", 1));
+        throw Fatal(Format_Text("\nOnly %d file names are allowed in a command line.", 1));
     }
     Apply_File_If_Present(options, name);
 }

@@ -18,16 +18,6 @@
 
 namespace {
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-    char text[256];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(text, sizeof text, format, arguments);
-    va_end(arguments);
-    return text;
-}
-
 bool Verbose_Text(const Options& options) {
     return options.On(SW_VERBOSE) && !options.On(SW_DISPLAY);
 }
@@ -49,7 +39,7 @@ void Create_Output_Handle(Run_State& run) {
             run.Output = Create_Targa_Handle(options.Start_Line);
             break;
         default:
-            throw Fatal(Format("Unrecognized output file format %c\n", options.Output_Format));
+            throw Fatal(Format_Text("Unrecognized output file format %c\n", options.Output_Format));
     }
     // The create operation has said why.
     if (run.Output == nullptr) throw Fatal_Error{"", Message_Stream::Error, 1, true};

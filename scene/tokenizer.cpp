@@ -109,19 +109,6 @@ bool Same_Ignoring_Case(const char* a, const char* b) {
     return *a == *b;
 }
 
-std::string Format(const char* format, ...) {
-    va_list arguments;
-    va_start(arguments, format);
-    va_list again;
-    va_copy(again, arguments);
-    int length = std::vsnprintf(nullptr, 0, format, arguments);
-    va_end(arguments);
-    std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
-    std::vsnprintf(&text[0], text.size() + 1, format, again);
-    va_end(again);
-    return text;
-}
-
 // One open scene or include file.
 struct Scene_File {
     std::FILE* Handle = nullptr;
@@ -226,7 +213,7 @@ void Tokenizer::Impl::Close() {
 
 void Tokenizer::Impl::Lexical_Error(const char* message) const {
     const Scene_File& file = Include_Stack[Include_Depth];
-    throw Fatal(Format("Error in %s line %d\n%s\n\n", file.Name, file.Line_Number, message));
+    throw Fatal(Format_Text("Error in %s line %d\n%s\n\n", file.Name, file.Line_Number, message));
 }
 
 int Tokenizer::Impl::Read_Past_White_Space() {
@@ -440,10 +427,10 @@ void Tokenizer::Impl::Include() {
     try {
         file_names.push_back(Text_Buffer);
     } catch (const std::bad_alloc&) {
-        throw Fatal(Format("Out of memory opening include file: %s\n", Text_Buffer));
+        throw Fatal(Format_Text("Out of memory opening include file: %s\n", Text_Buffer));
     }
     std::FILE* handle = Open_On_Library_Path(options, file_names.back(), "r");
-    if (handle == nullptr) throw Fatal(Format("Cannot open include file: %s\n", Text_Buffer));
+    if (handle == nullptr) throw Fatal(Format_Text("Cannot open include file: %s\n", Text_Buffer));
     ++Include_Depth;
     Include_Stack[Include_Depth] = Scene_File{handle, file_names.back().c_str(), 0};
 }
@@ -544,23 +531,23 @@ void Tokenizer::Lexical_Error(const char* message) const {
 
 void Tokenizer::Parse_Error(const char* message) const {
     throw Fatal(
-        Format("Error in file %s line %d\n%s", token_.File_Name, token_.Line_Number, message));
+        Format_Text("Error in file %s line %d\n%s", token_.File_Name, token_.Line_Number, message));
 }
 
 void Tokenizer::Expected_Error(int kind) const {
-    throw Fatal(Format("Error in file %s line %d\n%s expected but %s found instead\n",
-                       token_.File_Name, token_.Line_Number, Token_Name(kind),
-                       Token_Name(token_.Token_Id)));
+    throw Fatal(Format_Text("Error in file %s line %d\n%s expected but %s found instead\n",
+                            token_.File_Name, token_.Line_Number, Token_Name(kind),
+                            Token_Name(token_.Token_Id)));
 }
 
 void Tokenizer::Wrong_Type_Error() const {
-    throw Fatal(Format("Error in file %s line %d\nIdentifier %s is the wrong type\n",
-                       token_.File_Name, token_.Line_Number, token_.Text));
+    throw Fatal(Format_Text("Error in file %s line %d\nIdentifier %s is the wrong type\n",
+                            token_.File_Name, token_.Line_Number, token_.Text));
 }
 
 void Tokenizer::Undeclared_Error() const {
-    throw Fatal(Format("Error in file %s line %d\nUndeclared identifier %s\n", token_.File_Name,
-                       token_.Line_Number, token_.Text));
+    throw Fatal(Format_Text("Error in file %s line %d\nUndeclared identifier %s\n",
+                            token_.File_Name, token_.Line_Number, token_.Text));
 }
 
 const std::string& Tokenizer::Symbol_Name(int n) const {
