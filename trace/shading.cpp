@@ -323,6 +323,23 @@ void Phong_Light(const Texture& layer, const Ray& light_ray, const Vector& direc
     Add_Highlight(accumulator, intensity, layer, light_colour, surface);
 }
 
+namespace {
+
+// Traces a reflected or transmitted ray one level deeper and adds what it sees, times amount,
+// to the red, green and blue of colour.
+void Add_Secondary_Ray(Colour& colour, const Ray& secondary, double amount,
+                       Render_Context& context) {
+    ++context.Trace_Level;
+    Colour seen;
+    Trace(secondary, seen, context);
+    --context.Trace_Level;
+    colour.red += seen.red * amount;
+    colour.green += seen.green * amount;
+    colour.blue += seen.blue * amount;
+}
+
+}  // namespace
+
 // Every layer with a reflection adds it at full strength, whatever its weight or colour.
 void Reflect_Ray(const Texture& layer, const Vector& point, const Ray& ray, const Vector& normal,
                  Colour& colour, Render_Context& context) {
@@ -334,13 +351,7 @@ void Reflect_Ray(const Texture& layer, const Vector& point, const Ray& ray, cons
     Copy_Containing(reflected, ray);
     reflected.Quadric_Terms_Valid = 0;
 
-    ++context.Trace_Level;
-    Colour seen;
-    Trace(reflected, seen, context);
-    --context.Trace_Level;
-    colour.red += seen.red * layer.Reflection;
-    colour.green += seen.green * layer.Reflection;
-    colour.blue += seen.blue * layer.Reflection;
+    Add_Secondary_Ray(colour, reflected, layer.Reflection, context);
 }
 
 // The bent ray keeps the component of its direction along the normal and scales only the part
@@ -355,14 +366,8 @@ void Transmit_Ray(const Texture& texture, const Vector& point, const Ray& ray, c
 
     if (normal == nullptr) {
         through.Direction = ray.Direction;
-        ++context.Trace_Level;
         ++context.Stats.Transmitted_Rays;
-        Colour seen;
-        Trace(through, seen, context);
-        --context.Trace_Level;
-        result.red += seen.red;
-        result.green += seen.green;
-        result.blue += seen.blue;
+        Add_Secondary_Ray(result, through, 1, context);
         return;
     }
 
@@ -394,13 +399,7 @@ void Transmit_Ray(const Texture& texture, const Vector& point, const Ray& ray, c
     }
     through.Direction = Normalise(Vector_Sub(tangent, facing));
 
-    ++context.Trace_Level;
-    Colour seen;
-    Trace(through, seen, context);
-    --context.Trace_Level;
-    result.red += seen.red * texture.Refraction;
-    result.green += seen.green * texture.Refraction;
-    result.blue += seen.blue * texture.Refraction;
+    Add_Secondary_Ray(result, through, texture.Refraction, context);
 }
 
 void Apply_Fog(double depth, const Colour& fog_colour, double fog_distance, Colour& colour,

@@ -118,15 +118,15 @@ TEST_P(Killed_Render, ResumesIntoTheUninterruptedFile) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryFormat, Killed_Render,
-    testing::Values(Format_Case{"d", {"data.dis"}, 4, 3 * WIDTH + 2},
-                    Format_Case{"t", {"data.tga"}, 18, 3 * WIDTH},
-                    Format_Case{"r", {"data.r8", "data.g8", "data.b8"}, 0, WIDTH}),
-    [](const testing::TestParamInfo<Format_Case>& info) {
-        return std::string(info.param.Letter[0] == 'd'   ? "Dump"
-                           : info.param.Letter[0] == 't' ? "Targa"
-                                                         : "Raw");
-    });
+INSTANTIATE_TEST_SUITE_P(EveryFormat, Killed_Render,
+                         testing::Values(Format_Case{"d", {"data.dis"}, 4, 3 * WIDTH + 2},
+                                         Format_Case{"t", {"data.tga"}, 18, 3 * WIDTH},
+                                         Format_Case{
+                                             "r", {"data.r8", "data.g8", "data.b8"}, 0, WIDTH}),
+                         [](const testing::TestParamInfo<Format_Case>& info) {
+                             return std::string(info.param.Letter[0] == 'd'   ? "Dump"
+                                                : info.param.Letter[0] == 't' ? "Targa"
+                                                                              : "Raw");
+                         });
 
 }  // namespace
