@@ -32,7 +32,7 @@ void Create_Output_Handle(Run_State& run) {
             break;
         case 'r':
         case 'R':
-            run.Output = Create_Raw_Handle();
+            run.Output = Create_Raw_Handle(options.Start_Line);
             break;
         case 't':
         case 'T':

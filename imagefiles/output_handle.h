@@ -18,7 +18,7 @@ struct Output_Handle {
     int16_t Mode = OPEN_WRITE;
     int16_t Width = 0, Height = 0;
     int16_t Buffer_Size = 0;  // 0: no buffer of our own, every line is committed to disk
-    int16_t Start_Line = 0;   // the first line of the picture when the file is created
+    int16_t Start_Line = 0;   // the first line of the picture (Targa: read back from the header)
     char* Buffer = nullptr;
     std::FILE* File = nullptr;
 
@@ -55,7 +55,9 @@ struct Output_Handle {
 };
 
 // A new handle of the family, or null after "Cannot allocate memory for output file handle\n".
-// start_line goes into a Targa file's y origin field.
+// start_line is the first line of the picture: a Targa file records it in its y origin field and
+// numbers the lines it reads back from there; raw planes record nothing, so their lines read back
+// are numbered from the start line of the run that resumes them.
 Output_Handle* Create_Dump_Handle();
 Output_Handle* Create_Targa_Handle(int16_t start_line);
-Output_Handle* Create_Raw_Handle();
+Output_Handle* Create_Raw_Handle(int16_t start_line);

@@ -97,15 +97,16 @@ int Raw_Read_Line(Output_Handle* handle, Colour* line, int& line_number) {
             Plane_Component(line[x], plane) = Byte_Component(bytes[plane * width + x]);
         }
     }
-    line_number = handle->Line_Counter++;
+    line_number = handle->Start_Line + handle->Line_Counter++;
     return 1;
 }
 
 }  // namespace
 
-Output_Handle* Create_Raw_Handle() {
+Output_Handle* Create_Raw_Handle(int16_t start_line) {
     Output_Handle* handle = New_Output_Handle();
     if (handle == nullptr) return nullptr;
+    handle->Start_Line = start_line;
     handle->Default_Name = Raw_Default_Name;
     handle->Open_Output = Raw_Open_Output;
     handle->Write_Line = Raw_Write_Line;

@@ -16,7 +16,8 @@ const char* Targa_Default_Name(Output_Handle*) {
     return "data.tga";
 }
 
-// The y origin records where the picture started (the handle's Start_Line); nothing reads it.
+// The y origin records where the picture started (the handle's Start_Line); reading back numbers
+// the lines from it.
 void Fill_Header(uint8_t* header, const Output_Handle& handle) {
     for (long i = 0; i < TARGA_HEADER_SIZE; ++i) header[i] = 0;
     header[2] = TARGA_TRUE_COLOUR;
@@ -45,6 +46,7 @@ int Targa_Open_Output(Output_Handle* handle, const std::string& name, int16_t& w
         if (ready) {
             handle->Width = width = Get_Word(header + 12);
             handle->Height = height = Get_Word(header + 14);
+            handle->Start_Line = Get_Word(header + 10) > 0 ? Get_Word(header + 10) : 0;
         }
     } else if (mode == OPEN_WRITE) {
         handle->Width = width;
@@ -67,9 +69,11 @@ bool Targa_Write_Line(Output_Handle* handle, const Colour* line, int) {
     return Write_Bytes(handle->File, bytes.data(), bytes.size(), handle->Buffer_Size == 0);
 }
 
-// Lines are numbered 0, 1, 2... in the order read. The line is changed only when it was whole.
-// At the end of the data the length of the whole lines is noted, for an append to go on from
-// there. A picture of no width has no line that could be told from the end of the data.
+// Lines are numbered in the order read from the line the picture started at, as its header's y
+// origin records, so a picture started part-way down resumes where it stopped. The line is changed
+// only when it was whole. At the end of the data the length of the whole lines is noted, for an
+// append to go on from there. A picture of no width has no line that could be told from the end of
+// the data.
 int Targa_Read_Line(Output_Handle* handle, Colour* line, int& line_number) {
     size_t width = Pixel_Count(*handle);
     if (width == 0) return 0;
@@ -85,7 +89,7 @@ int Targa_Read_Line(Output_Handle* handle, Colour* line, int& line_number) {
         line[x].green = Byte_Component(bytes[3 * x + 1]);
         line[x].red = Byte_Component(bytes[3 * x + 2]);
     }
-    line_number = handle->Line_Counter++;
+    line_number = handle->Start_Line + handle->Line_Counter++;
     return 1;
 }
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,6 +45,10 @@ struct Format_Case {
     long Header;                     // bytes before the first line (first file)
     long Line;                       // bytes per line (first file)
 };
+
+void PrintTo(const Format_Case& format, std::ostream* out) {
+    *out << "+f" << format.Letter;
+}
 
 long File_Size(const std::string& path) {
     struct stat st;
@@ -115,6 +120,40 @@ TEST_P(Killed_Render, ResumesIntoTheUninterruptedFile) {
     }
     for (const auto& file : format.Files) {
         EXPECT_EQ(Read_File(killed.File(file)), Read_File(whole.File(file))) << file;
+    }
+}
+
+// A picture started part-way down (+s) and cut off resumes where it stopped: a Targa file
+// records its first line in the header, raw planes take it from the resuming run's +s, and a dump
+// numbers every line.
+TEST_P(Killed_Render, APictureStartedPartWayDownResumesWhereItStopped) {
+    const Format_Case& format = GetParam();
+    Temporary_Directory whole, cut;
+    for (const auto* dir : {&whole, &cut}) Write_File(dir->File("scene.dat"), SCENE);
+    const std::vector<std::string> options = {"-iscene.dat", std::string("+f") + format.Letter,
+                                              "+w" + std::to_string(WIDTH), "+h40", "+s5"};
+    Program_Run run;
+    run.Unset = {"HALVOOPT"};
+    run.Environment = {"ASAN_OPTIONS=detect_leaks=0"};
+    run.Arguments = options;
+    run.Directory = whole.Path();
+    ASSERT_EQ(Run_Program(HALVO_BINARY, run).Exit_Status, 0);
+
+    // Lines 5 to 11 whole, and half of line 12, in every file of the format.
+    for (size_t i = 0; i < format.Files.size(); ++i) {
+        const std::string bytes = Read_File(whole.File(format.Files[i]));
+        const long header = i == 0 ? format.Header : 0;
+        ASSERT_EQ(static_cast<long>(bytes.size()), header + 35 * format.Line);
+        Write_File(cut.File(format.Files[i]),
+                   bytes.substr(0, header + 7 * format.Line + format.Line / 2));
+    }
+    run.Arguments.push_back("+c");
+    run.Directory = cut.Path();
+    auto resumed = Run_Program(HALVO_BINARY, run);
+    ASSERT_EQ(resumed.Exit_Status, 0) << resumed.Err;
+    EXPECT_NE(resumed.Err.find("Error reading aborted data file\n"), std::string::npos);
+    for (const auto& file : format.Files) {
+        EXPECT_EQ(Read_File(cut.File(file)), Read_File(whole.File(file))) << file;
     }
 }
 

@@ -59,20 +59,26 @@ class Output_Readback : public ::testing::Test {
     }
 };
 
-// Dump files keep the line numbers written; Targa and raw files count from 0 whatever line they
-// started at. Dump and Targa reading replaces the caller's size with the file's.
+// Dump files keep the line numbers written; a Targa file numbers its lines from the start line
+// in its header, whatever the reading handle was created with; raw planes, which record nothing,
+// from the reading handle's start line. Dump and Targa reading replaces the caller's size with
+// the file's.
 TEST_F(Output_Readback, EveryFormatReadsBackWhatItWrote) {
     struct Case {
         Format Kind;
         int16_t Given_Width, Given_Height;  // the caller's size before the read
+        int16_t Reading_Start;              // the start line the reading handle is made with
         int First_Number;                   // of the first line read back
     };
-    const Case cases[] = {
-        {Format::Dump, 640, 480, 3}, {Format::Targa, 640, 480, 0}, {Format::Raw, WIDTH, HEIGHT, 0}};
+    const Case cases[] = {{Format::Dump, 640, 480, 3, 3},
+                          {Format::Targa, 640, 480, 3, 3},
+                          {Format::Targa, 640, 480, 0, 3},
+                          {Format::Raw, WIDTH, HEIGHT, 3, 3},
+                          {Format::Raw, WIDTH, HEIGHT, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.Kind));
         Write_Picture(c.Kind, name, WIDTH, HEIGHT, 3);
-        Handle handle = Create(c.Kind, 3);
+        Handle handle = Create(c.Kind, c.Reading_Start);
         int16_t width = c.Given_Width, height = c.Given_Height;
         ASSERT_EQ(handle->Open_Output(handle.get(), name, width, height, 0, OPEN_READ), 1);
         EXPECT_EQ(width, WIDTH);

@@ -26,7 +26,8 @@ struct Family {
 
 const Family FAMILIES[] = {{"dump", Format::Dump}, {"targa", Format::Targa}, {"raw", Format::Raw}};
 
-// A Targa handle records start_line in its header; the others ignore it.
+// A Targa handle records start_line in its header and numbers lines read back from it, a raw
+// handle numbers them from it; the dump records each line's own number.
 inline Handle Create(Format kind, int16_t start_line = 0) {
     switch (kind) {
         case Format::Dump:
@@ -34,7 +35,7 @@ inline Handle Create(Format kind, int16_t start_line = 0) {
         case Format::Targa:
             return Handle(Create_Targa_Handle(start_line));
         default:
-            return Handle(Create_Raw_Handle());
+            return Handle(Create_Raw_Handle(start_line));
     }
 }
 
