@@ -105,8 +105,10 @@ TEST_P(Killed_Render, ResumesIntoTheUninterruptedFile) {
     Render_And_Kill(killed.Path(), options, format.Files[0], format.Header + 20 * format.Line);
     const long cut_size = File_Size(killed.File(format.Files[0]));
     ASSERT_GT(cut_size, 0) << "the killed render left no file";
-    ASSERT_LT(cut_size, File_Size(whole.File(format.Files[0])))
-        << "the render ended before it could be killed";
+    // On a machine so busy that this test only looked again after the render had ended, there
+    // is nothing to resume; the cut-file tests still cover resuming.
+    if (cut_size >= File_Size(whole.File(format.Files[0])))
+        GTEST_SKIP() << "the render ended before it could be killed";
 
     run.Arguments = options;
     run.Arguments.push_back("+c");
