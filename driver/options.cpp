@@ -326,7 +326,7 @@ void Show_Options_In_Effect(const Options& options) {
         std::fprintf(out, "-d ");
     }
     // Nothing verbose is printed while the picture is on the screen.
-    if (options.On(SW_VERBOSE) && !options.On(SW_DISPLAY)) {
+    if (options.Verbose_Text()) {
         std::fprintf(out, "+v%c ", options.Verbose_Format);
     } else {
         std::fprintf(out, "-v ");

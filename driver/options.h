@@ -49,6 +49,8 @@ struct Options {
     int16_t Screen_Height = 100;
 
     bool On(uint16_t switch_bit) const { return (Switches & switch_bit) != 0; }
+    // Progress texts are written only with verbose on and the display off.
+    bool Verbose_Text() const { return On(SW_VERBOSE) && !On(SW_DISPLAY); }
 };
 
 // Every field back to its default.

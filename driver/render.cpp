@@ -32,10 +32,6 @@ constexpr double SAMPLE_OFFSETS[9][2] = {
 // Slightly less than 1/9, so that nine white samples add up to just under white.
 constexpr double SAMPLE_WEIGHT = 0.11111111;
 
-bool Verbose_Text(const Options& options) {
-    return options.On(SW_VERBOSE) && !options.On(SW_DISPLAY);
-}
-
 template <class T>
 std::unique_ptr<T[]> Allocate_Cleared(size_t count) {
     std::unique_ptr<T[]> storage(new (std::nothrow) T[count]());
@@ -172,7 +168,7 @@ void Report_Line_Start(int y, Run_State& run) {
     const Options& options = run.Options;
     const int width = run.Frame.Screen_Width;
     const int height = run.Frame.Screen_Height;
-    if (Verbose_Text(options)) {
+    if (options.Verbose_Text()) {
         switch (options.Verbose_Format) {
             case '0':
                 std::printf("Halvo rendering %s to %s :\n", options.Input_File_Name.c_str(),
@@ -200,7 +196,7 @@ void Finish_Line(int y, Run_State& run) {
     if (options.On(SW_FILE_OUTPUT) && y > options.Start_Line) {
         Write_Output_Line(run, run.Previous_Line, y - 1);
     }
-    if (Verbose_Text(options)) {
+    if (options.Verbose_Text()) {
         const bool on_error_stream = options.Verbose_Format == '1';
         if (options.On(SW_ANTIALIAS)) {
             std::fprintf(on_error_stream ? stderr : stdout, " supersampled %d times.",

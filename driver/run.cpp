@@ -18,10 +18,6 @@
 
 namespace {
 
-bool Verbose_Text(const Options& options) {
-    return options.On(SW_VERBOSE) && !options.On(SW_DISPLAY);
-}
-
 // The handle of the family option f chose, with the default name when none was given.
 void Create_Output_Handle(Run_State& run) {
     Options& options = run.Options;
@@ -144,7 +140,7 @@ int Run_Halvo(int argc, char** argv, Run_State& run) {
     Fill_Primary_Caches(frame);
 
     run.Start_Time = std::time(nullptr);
-    if (Verbose_Text(options)) {
+    if (options.Verbose_Text()) {
         if (options.Verbose_Format == '1') {
             std::fprintf(stderr, "Halvo rendering %s to %s :\n", options.Input_File_Name.c_str(),
                          options.Output_File_Name.c_str());
@@ -155,7 +151,7 @@ int Run_Halvo(int argc, char** argv, Run_State& run) {
 
     if (!Render_Frame(run)) return Finish_Run(run);  // stopped by a key: no statistics
 
-    if (Verbose_Text(options) && options.Verbose_Format == '1') std::fprintf(stderr, "\n");
+    if (options.Verbose_Text() && options.Verbose_Format == '1') std::fprintf(stderr, "\n");
     run.End_Time = std::time(nullptr);
     run.Elapsed_Seconds = static_cast<double>(run.End_Time - run.Start_Time);
 
