@@ -12,7 +12,9 @@
 #if defined(__SANITIZE_ADDRESS__)
 // The scene lives until the program ends, by design; a sanitized build should not call that a
 // leak on every run.
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+extern "C" const char* __asan_default_options() {
+    return "detect_leaks=0";
+}
 #endif
 
 int main(int argc, char** argv) {

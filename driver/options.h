@@ -31,7 +31,7 @@ struct Options {
     uint16_t Switches = 0;
     int16_t Quality = 9;
     int16_t Start_Line = 0;
-    int16_t End_Line = -1;  // -1: the screen height, resolved once all options are read
+    int16_t End_Line = -1;           // -1: the screen height, resolved once all options are read
     int16_t Output_Buffer_Size = 0;  // bytes; 0 commits every line to disk as it is written
     double Antialias_Threshold = 0.3;
     char Display_Type = 0;  // 0 until option d is seen

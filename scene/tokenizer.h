@@ -145,33 +145,33 @@ enum Token_Kind : int16_t {
     WOOD_TOKEN,
     WRINKLES_TOKEN,
     // punctuation, one kind per character
-    AMPERSAND_TOKEN,  // "&"
-    AT_TOKEN,  // "@"
-    BACK_QUOTE_TOKEN,  // "`"
-    BACK_SLASH_TOKEN,  // "\\"
-    BAR_TOKEN,  // "|"
-    COLON_TOKEN,  // ":"
-    COMMA_TOKEN,  // ","
-    DASH_TOKEN,  // "-"
-    DOLLAR_TOKEN,  // "$"
-    EQUALS_TOKEN,  // "="
-    EXCLAMATION_TOKEN,  // "!"
-    HASH_TOKEN,  // "#"
-    HAT_TOKEN,  // "^"
-    LEFT_ANGLE_TOKEN,  // "<"
-    LEFT_PAREN_TOKEN,  // "("
-    LEFT_SQUARE_TOKEN,  // "["
-    PERCENT_TOKEN,  // "%"
-    PLUS_TOKEN,  // "+"
-    QUESTION_TOKEN,  // "?"
-    RIGHT_ANGLE_TOKEN,  // ">"
-    RIGHT_PAREN_TOKEN,  // ")"
+    AMPERSAND_TOKEN,     // "&"
+    AT_TOKEN,            // "@"
+    BACK_QUOTE_TOKEN,    // "`"
+    BACK_SLASH_TOKEN,    // "\\"
+    BAR_TOKEN,           // "|"
+    COLON_TOKEN,         // ":"
+    COMMA_TOKEN,         // ","
+    DASH_TOKEN,          // "-"
+    DOLLAR_TOKEN,        // "$"
+    EQUALS_TOKEN,        // "="
+    EXCLAMATION_TOKEN,   // "!"
+    HASH_TOKEN,          // "#"
+    HAT_TOKEN,           // "^"
+    LEFT_ANGLE_TOKEN,    // "<"
+    LEFT_PAREN_TOKEN,    // "("
+    LEFT_SQUARE_TOKEN,   // "["
+    PERCENT_TOKEN,       // "%"
+    PLUS_TOKEN,          // "+"
+    QUESTION_TOKEN,      // "?"
+    RIGHT_ANGLE_TOKEN,   // ">"
+    RIGHT_PAREN_TOKEN,   // ")"
     RIGHT_SQUARE_TOKEN,  // "]"
-    SEMI_COLON_TOKEN,  // ";"
+    SEMI_COLON_TOKEN,    // ";"
     SINGLE_QUOTE_TOKEN,  // "'"
-    SLASH_TOKEN,  // "/"
-    STAR_TOKEN,  // "*"
-    TILDE_TOKEN,  // "~"
+    SLASH_TOKEN,         // "/"
+    STAR_TOKEN,          // "*"
+    TILDE_TOKEN,         // "~"
     // kinds without a keyword
     IDENTIFIER_TOKEN,
     FLOAT_TOKEN,
@@ -187,10 +187,10 @@ constexpr int TOKEN_TEXT_SIZE = 40;  // the terminator included: a token has at 
 // The one shared token, overwritten by every read.
 struct Token {
     int16_t Token_Id = END_OF_FILE_TOKEN;
-    int16_t Line_Number = 0;  // counted from 0
-    const char* Text = "";    // valid until the next read: copy it to keep it
-    double Value = 0;         // FLOAT only
-    int16_t Symbol_Number = 0;  // IDENTIFIER only
+    int16_t Line_Number = 0;     // counted from 0
+    const char* Text = "";       // valid until the next read: copy it to keep it
+    double Value = 0;            // FLOAT only
+    int16_t Symbol_Number = 0;   // IDENTIFIER only
     const char* File_Name = "";  // as written in the scene or its INCLUDE, not the path found
     bool Unget_Pending = false;
     bool End_Reached = false;
@@ -201,7 +201,7 @@ struct Token {
 const char* Token_Name(int kind);
 
 class Tokenizer {
-public:
+  public:
     // The tokenizer reads the case mode from the options and the scene may change it there; the
     // library paths are read when files are opened.
     explicit Tokenizer(Options& options);
@@ -232,7 +232,7 @@ public:
     const std::string& Symbol_Name(int n) const;
     int Symbol_Count() const;
 
-private:
+  private:
     struct Impl;
     Impl* impl_;
     struct Token token_;

@@ -8,7 +8,9 @@ struct Random_Generator {
     uint32_t seed = 0;
 };
 
-inline void Seed_Random(Random_Generator& generator, uint16_t seed) { generator.seed = seed; }
+inline void Seed_Random(Random_Generator& generator, uint16_t seed) {
+    generator.seed = seed;
+}
 
 // 0..32767. The first value after seeding with 0 is 0.
 inline int Random_Number(Random_Generator& generator) {

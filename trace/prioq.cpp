@@ -54,7 +54,9 @@ void Initialise_Queues(Queue_Pool& pool) {
     }
 }
 
-void Out_Of_Queues() { throw Fatal("\nOut of prioqs"); }
+void Out_Of_Queues() {
+    throw Fatal("\nOut of prioqs");
+}
 
 void Queue_Insert(Prioq* queue, const Intersection& hit) {
     // A full queue keeps its count, so the new entry replaces whatever sat in the last position.

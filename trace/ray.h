@@ -30,7 +30,9 @@ void Make_Primary_Ray(Ray& ray, int width, int height, double x, double y,
 void Trace(const Ray& ray, Colour& colour, Render_Context& context);
 
 void Compute_Quadric_Terms(const Ray& ray);
-inline void Clear_Containing(Ray& ray) { ray.Containing_Index = -1; }
+inline void Clear_Containing(Ray& ray) {
+    ray.Containing_Index = -1;
+}
 // These end the run (after restoring the screen and closing the output file) when the stack
 // would hold more than ten entries or pop past empty.
 void Copy_Containing(Ray& destination, const Ray& source);

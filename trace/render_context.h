@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
+#include "textures/random.h"
 #include "trace/prioq.h"
 #include "trace/statistics.h"
-#include "textures/random.h"
 
 struct Frame;
 struct Options;

@@ -36,7 +36,7 @@ struct Record_Header {
 
 // One hit, stored by value in the queues.
 struct Intersection {
-    double Depth = 0;                     // along the ray's unit direction
+    double Depth = 0;                       // along the ray's unit direction
     const struct Object* Object = nullptr;  // the Parent of the shape hit
     Vector Point;
     const struct Shape* Shape = nullptr;  // always a primitive, never a CSG record
@@ -71,26 +71,27 @@ struct Methods {
 // The common header of every primitive shape and of the CSG records (which leave Texture and
 // Colour empty).
 struct Shape : Record_Header {
-    Shape* Next = nullptr;                // the list that holds the shape
-    struct Object* Parent = nullptr;      // the object every hit of the shape reports
-    struct Texture* Texture = nullptr;    // own texture list, or null for the object's
-    struct Colour* Colour = nullptr;      // own colour, or null for the object's
+    Shape* Next = nullptr;              // the list that holds the shape
+    struct Object* Parent = nullptr;    // the object every hit of the shape reports
+    struct Texture* Texture = nullptr;  // own texture list, or null for the object's
+    struct Colour* Colour = nullptr;    // own colour, or null for the object's
 };
 
 // What objects and composites share: they stand in the frame's Objects list and in composites.
 struct Frame_Entry : Record_Header {
     Frame_Entry* Next = nullptr;
-    struct Object* Next_Light = nullptr;  // the frame's Light_Sources list; always null for a composite
-    struct Shape* Bounds = nullptr;       // a ray that misses every bound (and starts outside) skips
-    struct Shape* Clips = nullptr;        // hits survive only inside every clip
+    struct Object* Next_Light =
+        nullptr;                     // the frame's Light_Sources list; always null for a composite
+    struct Shape* Bounds = nullptr;  // a ray that misses every bound (and starts outside) skips
+    struct Shape* Clips = nullptr;   // hits survive only inside every clip
 };
 
 struct Object : Frame_Entry {
     struct Shape* Shape = nullptr;
     bool Light_Source = false;
-    Vector Light_Position;                // moved with the object: its own origin
-    struct Colour* Colour = nullptr;      // flat colour at low quality, and a light's colour
-    struct Texture* Texture = nullptr;    // starts as the shared default texture
+    Vector Light_Position;              // moved with the object: its own origin
+    struct Colour* Colour = nullptr;    // flat colour at low quality, and a light's colour
+    struct Texture* Texture = nullptr;  // starts as the shared default texture
 };
 
 struct Composite : Frame_Entry {
@@ -158,7 +159,9 @@ inline void Rotate(Record_Header* shape, const Vector& degrees) {
 inline void Scale(Record_Header* shape, const Vector& factors) {
     shape->Methods->Scale(shape, factors);
 }
-inline void Invert(Record_Header* shape) { shape->Methods->Invert(shape); }
+inline void Invert(Record_Header* shape) {
+    shape->Methods->Invert(shape);
+}
 
 // The generic slot 0 every kind shares: collects into a queue from the pool and keeps the nearest.
 bool Generic_Nearest_Intersection(const Record_Header* shape, const Ray& ray, Intersection& hit,

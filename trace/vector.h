@@ -27,17 +27,27 @@ struct Transformation {
     Matrix inverse;
 };
 
-inline Vector Vector_Add(const Vector& a, const Vector& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline Vector Vector_Sub(const Vector& a, const Vector& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline Vector Vector_Scale(const Vector& a, double k) { return {a.x * k, a.y * k, a.z * k}; }
+inline Vector Vector_Add(const Vector& a, const Vector& b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+inline Vector Vector_Sub(const Vector& a, const Vector& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline Vector Vector_Scale(const Vector& a, double k) {
+    return {a.x * k, a.y * k, a.z * k};
+}
 inline Vector Vector_Multiply(const Vector& a, const Vector& b) {
     return {a.x * b.x, a.y * b.y, a.z * b.z};
 }
-inline double Dot(const Vector& a, const Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline double Dot(const Vector& a, const Vector& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 inline Vector Cross(const Vector& a, const Vector& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-inline double Vector_Length(const Vector& a) { return std::sqrt(Dot(a, a)); }
+inline double Vector_Length(const Vector& a) {
+    return std::sqrt(Dot(a, a));
+}
 // Divides by the length without a test for zero: callers never normalise a zero vector.
 inline Vector Normalise(const Vector& a) {
     double length = Vector_Length(a);
@@ -172,7 +182,9 @@ inline void Sum_Colours(Colour& out, const Colour& a, const Colour& b) {
 inline void Scale_Colour(Colour& out, const Colour& a, double k) {
     out = {a.red * k, a.green * k, a.blue * k, a.alpha * k};
 }
-inline double Clip_Component(double c) { return c > 1 ? 1 : (c < 0 ? 0 : c); }
+inline double Clip_Component(double c) {
+    return c > 1 ? 1 : (c < 0 ? 0 : c);
+}
 inline void Clip_Colour(Colour& out, const Colour& a) {
     out = {Clip_Component(a.red), Clip_Component(a.green), Clip_Component(a.blue),
            Clip_Component(a.alpha)};

@@ -30,7 +30,7 @@ Program_Result Run_Program(const std::string& program, const Program_Run& run);
 // A fresh directory under the system's temporary directory, removed with everything in it when
 // the object goes out of scope.
 class Temporary_Directory {
-public:
+  public:
     Temporary_Directory();
     ~Temporary_Directory();
     Temporary_Directory(const Temporary_Directory&) = delete;
@@ -39,7 +39,7 @@ public:
     const std::string& Path() const { return path_; }
     std::string File(const std::string& name) const { return path_ + "/" + name; }
 
-private:
+  private:
     std::string path_;
 };
 
