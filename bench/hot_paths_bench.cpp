@@ -11,7 +11,7 @@
 #include "driver/options.h"
 #include "scene/parser.h"
 #include "scene/tokenizer.h"
-#include "shapes/primary_caches.h"
+#include "scene/primary_caches.h"
 #include "shapes/sphere.h"
 #include "textures/noise.h"
 #include "trace/prioq.h"

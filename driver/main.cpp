@@ -5,17 +5,10 @@
 #include <new>
 
 #include "display/display.h"
-#include "driver/fatal_error.h"
+#include "base/fatal_error.h"
 #include "driver/keyboard.h"
 #include "driver/run.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-// The scene lives until the program ends, by design; a sanitized build should not call that a
-// leak on every run.
-extern "C" const char* __asan_default_options() {
-    return "detect_leaks=0";
-}
-#endif
 
 int main(int argc, char** argv) {
     // No screen adapter is driven yet: with option d the picture goes to a screen in memory and

@@ -11,7 +11,7 @@
 #include <new>
 #include <string>
 
-#include "driver/fatal_error.h"
+#include "base/fatal_error.h"
 
 namespace {
 

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "base/library_path.h"
+#include "scene/scene_settings.h"
+
 constexpr uint16_t SW_DISPLAY = 1;
 constexpr uint16_t SW_VERBOSE = 2;
 constexpr uint16_t SW_FILE_OUTPUT = 4;
@@ -20,11 +23,7 @@ constexpr uint16_t SW_BOX = 512;
 constexpr uint16_t SW_CENTER = 1024;
 constexpr uint16_t SW_FORCE_SVGA = 2048;
 
-constexpr int16_t CASE_SENSITIVE_YES = 0;  // keywords and identifiers compared exactly
-constexpr int16_t CASE_SENSITIVE_NO = 1;   // both compared ignoring case
-constexpr int16_t CASE_SENSITIVE_OPT = 2;  // keywords ignoring case, identifiers exactly
 
-constexpr size_t FILE_NAME_LENGTH = 149;  // longest input, output or combined library file name
 constexpr int MAX_LIBRARY_PATHS = 10;
 
 struct Options {
@@ -48,6 +47,8 @@ struct Options {
     int16_t Screen_Width = 100;
     int16_t Screen_Height = 100;
 
+    // The part of the options that reading the scene uses.
+    Scene_Settings Scene() const { return {Library_Paths, Case_Sensitivity, Antialias_Threshold}; }
     bool On(uint16_t switch_bit) const { return (Switches & switch_bit) != 0; }
     // Progress texts are written only with verbose on and the display off.
     bool Verbose_Text() const { return On(SW_VERBOSE) && !On(SW_DISPLAY); }
@@ -66,6 +67,3 @@ void Load_Option_File(Options& options, const char* name);
 [[noreturn]] void Show_Usage();
 void Show_Options_In_Effect(const Options& options);
 
-// The name as given, then each library path + "/" + name, in order; the first file that opens,
-// or null. A combined name longer than FILE_NAME_LENGTH is not tried.
-std::FILE* Open_On_Library_Path(const Options& options, const std::string& name, const char* mode);

@@ -25,7 +25,7 @@ void Counter_Line(const char* format, uint32_t counter) {
 }  // namespace
 
 void Report_Statistics(const Run_State& run) {
-    const Statistics& stats = run.Context.Stats;
+    const Statistics& stats = run.Context->Stats;
     std::printf("%s Statistics\n", run.Options.Input_File_Name.c_str());
     std::printf("--------------------------------------\n");
     std::printf("# Rays:  %10ld    # Pixels:  %10ld  # Pixels supersampled: %10ld\n",

@@ -3,16 +3,16 @@
 
 #include "driver/run.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <string>
 
-#include "driver/fatal_error.h"
+#include "base/fatal_error.h"
+#include "driver/line_renderer.h"
 #include "driver/render.h"
 #include "driver/report.h"
 #include "scene/parser.h"
 #include "scene/tokenizer.h"
-#include "shapes/primary_caches.h"
+#include "scene/primary_caches.h"
 #include "textures/noise.h"
 #include "trace/prioq.h"
 
@@ -21,24 +21,28 @@ namespace {
 // The handle of the family option f chose, with the default name when none was given.
 void Create_Output_Handle(Run_State& run) {
     Options& options = run.Options;
-    switch (options.Output_Format) {
-        case 'd':
-        case 'D':
-            run.Output = Create_Dump_Handle();
-            break;
-        case 'r':
-        case 'R':
-            run.Output = Create_Raw_Handle(options.Start_Line);
-            break;
-        case 't':
-        case 'T':
-            run.Output = Create_Targa_Handle(options.Start_Line);
-            break;
-        default:
-            throw Fatal(Format_Text("Unrecognized output file format %c\n", options.Output_Format));
+    if (run.Output == nullptr) {
+        switch (options.Output_Format) {
+            case 'd':
+            case 'D':
+                run.Output = Create_Dump_Handle();
+                break;
+            case 'r':
+            case 'R':
+                run.Output = Create_Raw_Handle(options.Start_Line);
+                break;
+            case 't':
+            case 'T':
+                run.Output = Create_Targa_Handle(options.Start_Line);
+                break;
+            default:
+                throw Fatal(
+                    Format_Text("Unrecognized output file format %c\n", options.Output_Format));
+        }
+        // The create operation has said why.
+        if (run.Output == nullptr) throw Fatal_Error{"", Message_Stream::Error, 1, true};
+        run.Owns_Output = true;
     }
-    // The create operation has said why.
-    if (run.Output == nullptr) throw Fatal_Error{"", Message_Stream::Error, 1, true};
     if (options.Output_File_Name.empty()) {
         options.Output_File_Name = run.Output->Default_Name(run.Output);
     }
@@ -53,21 +57,25 @@ void Open_Output_File(Run_State& run, int16_t mode) {
 }
 
 void Read_Scene(Run_State& run) {
-    Tokenizer tokenizer(run.Options);
-    tokenizer.Open_Scene(run.Options.Input_File_Name);
+    const Scene_Settings settings = run.Options.Scene();
+    Tokenizer tokenizer(settings);
+    if (run.Scene_From_Text) {
+        tokenizer.Open_Scene_Text(run.Options.Input_File_Name, run.Scene_Text);
+    } else {
+        tokenizer.Open_Scene(run.Options.Input_File_Name);
+    }
     std::fprintf(stderr, "Parsing...");
-    Parse_Scene(tokenizer, run.Frame, run.Options);
+    Parse_Scene(tokenizer, run.Frame, settings);
     tokenizer.Close_Scene();
 }
 
-// Shuts the outputs down at the end of a run; status 1 when the file could not be finished.
-int Finish_Run(Run_State& run) {
-    if (Shut_Down_Outputs(run)) return 0;
-    std::fprintf(stderr, "Error writing output file\n");
-    return 1;
-}
-
 }  // namespace
+
+Run_State::Run_State(Display& screen, Keyboard& keys) : Screen(screen), Keys(keys) {}
+
+Run_State::~Run_State() {
+    if (Owns_Output) Free_Output_Handle(Output);
+}
 
 void Show_Banner() {
     std::fprintf(stderr, "\n");
@@ -86,16 +94,15 @@ Display_Settings Display_Settings_From(const Options& options) {
     return settings;
 }
 
-int Run_Halvo(int argc, char** argv, Run_State& run) {
-    Options& options = run.Options;
-    Frame& frame = run.Frame;
+Render_Settings Render_Settings_From(const Options& options) {
+    Render_Settings settings;
+    settings.Quality = options.Quality;
+    settings.Debug = options.On(SW_DEBUG);
+    return settings;
+}
 
-    Show_Banner();
-    if (argc < 2) Show_Usage();
-
+void Read_Options(int argc, char** argv, Options& options) {
     Set_Default_Options(options);
-    run.Context.Stats = Statistics{};
-    run.Output = nullptr;
     Load_Default_Options(options);
     for (int i = 1; i < argc; ++i) {
         if (argv[i][0] == '+' || argv[i][0] == '-') {
@@ -104,6 +111,11 @@ int Run_Halvo(int argc, char** argv, Run_State& run) {
             Load_Option_File(options, argv[i]);
         }
     }
+}
+
+void Prepare_Run(Run_State& run) {
+    Options& options = run.Options;
+    Frame& frame = run.Frame;
     if (options.End_Line == -1) options.End_Line = options.Screen_Height;
 
     if (options.On(SW_FILE_OUTPUT)) Create_Output_Handle(run);
@@ -120,25 +132,48 @@ int Run_Halvo(int argc, char** argv, Run_State& run) {
         run.Display_Opened = true;
     }
 
-    if (options.On(SW_FILE_OUTPUT)) {
-        const bool resume = options.On(SW_RESUME);
-        // Reading back replaces the picture size with the file's, so the line buffers are sized
-        // only afterwards.
-        Open_Output_File(run, resume ? OPEN_READ : OPEN_WRITE);
-        Prepare_Line_Buffers(run);
-        if (resume) Resume_From_Output(run);
-    } else {
-        // Without an output file there is nothing to resume from.
-        Prepare_Line_Buffers(run);
-    }
+    const Noise_Tables& noise = Noise_Setup();
+    run.Context = std::make_unique<Render_Context>(frame, noise, Render_Settings_From(options));
+    Count_Noise_Setup(run.Context->Stats);
 
-    Initialise_Queues(run.Context.Queues);
-    Noise_Setup(run.Context);
+    // Reading back replaces the picture size with the file's, so the line buffers are sized
+    // only afterwards.
+    const bool resume = options.On(SW_FILE_OUTPUT) && options.On(SW_RESUME);
+    if (options.On(SW_FILE_OUTPUT)) Open_Output_File(run, resume ? OPEN_READ : OPEN_WRITE);
+    run.Renderer = std::make_unique<Line_Renderer>(frame, *run.Context,
+                                                   options.On(SW_ANTIALIAS), options.Start_Line);
+    if (resume) Resume_From_Output(run);
+
+    Initialise_Queues(run.Context->Queues);
     // The scene and the camera's origin are final now, so the shapes' primary-ray terms can be
     // worked out once, before the first ray.
-    run.Context.Primary_Ray = &run.Camera_Ray;
     Fill_Primary_Caches(frame);
+}
 
+int Finish_Run(Run_State& run, bool completed) {
+    const Options& options = run.Options;
+    if (completed) {
+        if (options.Verbose_Text() && options.Verbose_Format == '1') std::fprintf(stderr, "\n");
+        run.End_Time = std::time(nullptr);
+        run.Elapsed_Seconds = static_cast<double>(run.End_Time - run.Start_Time);
+        Prompt_Exit(run);
+    }
+    if (!Shut_Down_Outputs(run)) {
+        std::fprintf(stderr, "Error writing output file\n");
+        return 1;
+    }
+    // A stop by key ends without statistics.
+    if (completed) Report_Statistics(run);
+    return 0;
+}
+
+int Run_Halvo(int argc, char** argv, Run_State& run) {
+    Show_Banner();
+    if (argc < 2) Show_Usage();
+    Read_Options(argc, argv, run.Options);
+    Prepare_Run(run);
+
+    const Options& options = run.Options;
     run.Start_Time = std::time(nullptr);
     if (options.Verbose_Text()) {
         if (options.Verbose_Format == '1') {
@@ -148,17 +183,7 @@ int Run_Halvo(int argc, char** argv, Run_State& run) {
             std::printf("Rendering...\n");
         }
     }
-
-    if (!Render_Frame(run)) return Finish_Run(run);  // stopped by a key: no statistics
-
-    if (options.Verbose_Text() && options.Verbose_Format == '1') std::fprintf(stderr, "\n");
-    run.End_Time = std::time(nullptr);
-    run.Elapsed_Seconds = static_cast<double>(run.End_Time - run.Start_Time);
-
-    Prompt_Exit(run);
-    if (Finish_Run(run) != 0) return 1;
-    Report_Statistics(run);
-    return 0;
+    return Finish_Run(run, Render_Frame(run));
 }
 
 bool Shut_Down_Outputs(Run_State& run) {

@@ -1,62 +1,65 @@
 #pragma once
-// One run of the ray tracer, from the banner to the statistics: the options, the frame, the
-// render context and the render loop's state all live in one Run_State, which main owns, so that
-// an error anywhere can still shut the outputs down.
+// One run of the ray tracer, from the banner to the statistics, in three steps: Prepare_Run reads
+// the options and the scene and opens the outputs, Render_Frame (driver/render.h) traces the
+// lines, Finish_Run ends the run. Everything a run holds lives in one Run_State, which main owns,
+// so that an error anywhere can still shut the outputs down.
 
-#include <cstdint>
 #include <ctime>
 #include <memory>
+#include <string>
 
 #include "display/display.h"
 #include "driver/keyboard.h"
 #include "driver/options.h"
 #include "imagefiles/output_handle.h"
-#include "trace/ray.h"
 #include "trace/render_context.h"
 #include "trace/scene_model.h"
-#include "trace/vector.h"
+
+class Line_Renderer;
 
 struct Run_State {
-    Run_State(Display& screen, Keyboard& keys) : Screen(screen), Keys(keys) {}
+    Run_State(Display& screen, Keyboard& keys);
+    ~Run_State();
     Run_State(const Run_State&) = delete;
     Run_State& operator=(const Run_State&) = delete;
 
     struct Options Options;
     struct Frame Frame;
-    Render_Context Context{Frame, Options};
+    // Made once the options are read and the scene is parsed: the one renderer of the run.
+    std::unique_ptr<Render_Context> Context;
+    std::unique_ptr<Line_Renderer> Renderer;
+    // Set before Prepare_Run, the scene is read from this text instead of the input file (under
+    // the input file's name).
+    std::string Scene_Text;
+    bool Scene_From_Text = false;
 
     Display& Screen;
     bool Display_Opened = false;
     Keyboard& Keys;
-    Output_Handle* Output = nullptr;  // created from the output format; never freed
-
-    // The one ray every primary and sub-pixel sample uses; its origin is the view point.
-    Ray Camera_Ray;
-
-    // Two lines of width + 1 colours, swapped after every line so that Previous_Line is always
-    // the line above Current_Line; and, with antialiasing, a refined flag for each of their
-    // pixels.
-    std::unique_ptr<Colour[]> Line_Storage[2];
-    std::unique_ptr<uint8_t[]> Refined_Storage[2];
-    Colour* Previous_Line = nullptr;
-    Colour* Current_Line = nullptr;
-    uint8_t* Previous_Refined = nullptr;
-    uint8_t* Current_Refined = nullptr;
-    int16_t Line_Refine_Count = 0;
+    // Created from the output format and freed with the run, unless one was given before
+    // Prepare_Run (Owns_Output false).
+    Output_Handle* Output = nullptr;
+    bool Owns_Output = true;
 
     bool Stop_Requested = false;
     std::time_t Start_Time = 0, End_Time = 0;
     double Elapsed_Seconds = 0;
 };
 
-// A colour component in [0, 1] to a screen byte: the factor 2 to the power 8, minus 1.
-constexpr double Colour_Scale = 255;
-
 void Show_Banner();
-// The whole run. Returns the exit status (0 after a normal run or a stop by key, 1 when the
-// output file could not be completed); every other error is thrown as a Fatal_Error (or
-// Out_Of_Memory) for main to print.
+// The whole run: the banner, Read_Options, Prepare_Run, Render_Frame, Finish_Run. Returns the exit status (0 after a normal
+// run or a stop by key, 1 when the output file could not be completed); every other error is
+// thrown as a Fatal_Error (or Out_Of_Memory) for main to print.
 int Run_Halvo(int argc, char** argv, Run_State& run);
+// The options of the four sources, in order: defaults, "halvo.def", "HALVOOPT", the command
+// line (with its option file).
+void Read_Options(int argc, char** argv, Options& options);
+// From the options read: output handle, scene, screen, output file (read back when resuming), the
+// render context and the shapes' primary-ray terms: everything up to the first ray.
+void Prepare_Run(Run_State& run);
+// After the render loop: with a complete render, the end prompt, the outputs shut down and the
+// statistics; after a stop by key, the outputs shut down only. The exit status.
+int Finish_Run(Run_State& run, bool completed);
 // The screen back to text, the output file closed, so the lines already written can be resumed.
 // False when the file's last lines could not be written; safe to call more than once.
 bool Shut_Down_Outputs(Run_State& run);
@@ -65,3 +68,5 @@ bool Shut_Down_Outputs(Run_State& run);
 void Prompt_Exit(Run_State& run);
 // What the screen is told of the options.
 Display_Settings Display_Settings_From(const Options& options);
+// What the tracer is told of the options.
+Render_Settings Render_Settings_From(const Options& options);

@@ -97,3 +97,9 @@ Output_Handle* New_Output_Handle() {
     if (handle == nullptr) std::fprintf(stderr, "Cannot allocate memory for output file handle\n");
     return handle;
 }
+
+void Free_Output_Handle(Output_Handle* handle) {
+    if (handle == nullptr) return;
+    handle->Close_Output(handle);
+    delete handle;
+}

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "trace/vector.h"
+#include "base/vector.h"
 
 constexpr int16_t OPEN_READ = 0;
 constexpr int16_t OPEN_WRITE = 1;
@@ -61,3 +61,5 @@ struct Output_Handle {
 Output_Handle* Create_Dump_Handle();
 Output_Handle* Create_Targa_Handle(int16_t start_line);
 Output_Handle* Create_Raw_Handle(int16_t start_line);
+// Closes the handle's files, if still open, and frees it; a null handle is ignored.
+void Free_Output_Handle(Output_Handle* handle);

@@ -2,8 +2,9 @@
 // own data, then transformations and the shape's own texture and colour up to its END keyword;
 // and the constructive statements UNION, INTERSECTION and DIFFERENCE.
 
-#include "driver/fatal_error.h"
+#include "base/fatal_error.h"
 #include "scene/parser_internal.h"
+#include "scene/shape_kinds.h"
 #include "shapes/csg.h"
 #include "shapes/plane.h"
 #include "shapes/sphere.h"
@@ -24,34 +25,10 @@ void Parse_Shape_Items(Parser& parser, Shape* shape, int end_kind) {
 }  // namespace
 
 Shape* Parser::Parse_Shape(Object* owner) {
-    Shape* shape = nullptr;
     Get_Token();
-    switch (Token_Id()) {
-        case SPHERE_TOKEN:
-            shape = Parse_Sphere();
-            break;
-        case PLANE_TOKEN:
-            shape = Parse_Plane();
-            break;
-        case TRIANGLE_TOKEN:
-        case SMOOTH_TRIANGLE_TOKEN:
-        case QUADRIC_TOKEN:
-        case CUBIC_TOKEN:
-        case QUARTIC_TOKEN:
-        case POLY_TOKEN:
-        case BICUBIC_PATCH_TOKEN:
-        case HEIGHT_FIELD_TOKEN:
-            Parse_Unavailable_Shape();
-        // The constructive statements give their members the owner themselves.
-        case UNION_TOKEN:
-            return Parse_Csg(UNION_CONSTANT, owner);
-        case INTERSECTION_TOKEN:
-            return Parse_Csg(INTERSECTION_CONSTANT, owner);
-        case DIFFERENCE_TOKEN:
-            return Parse_Csg(DIFFERENCE_CONSTANT, owner);
-        default:
-            Source.Expected_Error(QUADRIC_TOKEN);
-    }
+    const Shape_Kind_Row* row = Shape_Row_For_Keyword(Token_Id());
+    if (row == nullptr) Source.Expected_Error(QUADRIC_TOKEN);
+    Shape* shape = row->Parse(*this, owner);
     shape->Parent = owner;
     return shape;
 }

@@ -5,7 +5,7 @@
 
 #include <new>
 
-#include "driver/fatal_error.h"
+#include "base/fatal_error.h"
 #include "scene/parser_internal.h"
 #include "textures/texture.h"
 
@@ -293,8 +293,8 @@ Colour_Map* Parser::Parse_Colour_Map() {
             case END_COLOUR_MAP_TOKEN:
                 map->Count = static_cast<int16_t>(count);
                 if (count > 0) {
-                    map->Entries = new (std::nothrow) Colour_Map_Entry[count];
-                    if (map->Entries == nullptr) throw Out_Of_Memory{no_memory};
+                    map->Entries =
+                        New_Records<Colour_Map_Entry>(static_cast<size_t>(count), no_memory);
                     for (int i = 0; i < count; ++i) map->Entries[i] = Colour_Map_Scratch[i];
                 }
                 return map;

@@ -3,9 +3,9 @@
 
 #include "scene/parser.h"
 
-#include "driver/fatal_error.h"
-#include "driver/options.h"
+#include "base/fatal_error.h"
 #include "scene/parser_internal.h"
+#include "scene/shape_kinds.h"
 #include "scene/tokenizer.h"
 #include "textures/texture.h"
 #include "trace/scene_model.h"
@@ -51,8 +51,10 @@ void Look_At(Viewpoint& viewpoint, const Vector& target) {
 
 }  // namespace
 
-void Parse_Scene(Tokenizer& tokenizer, Frame& frame, const Options& options) {
-    Parser parser(tokenizer, frame, options);
+void Parse_Scene(Tokenizer& tokenizer, Frame& frame, const Scene_Settings& settings) {
+    // Everything the scene is made of, declarations included, goes with the frame.
+    Arena_Scope records(*frame.Records);
+    Parser parser(tokenizer, frame, settings);
     // Every allocation of the scene reports its failure here, at the token being read.
     try {
         parser.Start_Scene();
@@ -71,7 +73,7 @@ void Parser::Start_Scene() {
     Scene.Light_Sources = nullptr;
     Scene.Objects = nullptr;
     Scene.Atmosphere_Ior = 1.0;
-    Scene.Antialias_Threshold = Run_Options.Antialias_Threshold;
+    Scene.Antialias_Threshold = Settings.Antialias_Threshold;
     Scene.Fog_Distance = 0;
     Scene.Fog_Colour = Colour{};
 }
@@ -431,96 +433,77 @@ void Parser::Parse_Declaration() {
     Constant_Kind kind;
     void* value = nullptr;
     Get_Token();
-    switch (Token_Id()) {
-        case OBJECT_TOKEN:
-            kind = OBJECT_CONSTANT;
-            value = Parse_Object();
-            break;
-        case SPHERE_TOKEN:
-            kind = SPHERE_CONSTANT;
-            value = Parse_Sphere();
-            break;
-        case PLANE_TOKEN:
-            kind = PLANE_CONSTANT;
-            value = Parse_Plane();
-            break;
-        case TRIANGLE_TOKEN:
-        case SMOOTH_TRIANGLE_TOKEN:
-        case QUADRIC_TOKEN:
-        case HEIGHT_FIELD_TOKEN:
-        case BICUBIC_PATCH_TOKEN:
-        case CUBIC_TOKEN:
-        case QUARTIC_TOKEN:
-        case POLY_TOKEN:
-            Parse_Unavailable_Shape();
-        case UNION_TOKEN:
-            kind = UNION_CONSTANT;
-            value = Parse_Csg(UNION_CONSTANT, nullptr);
-            break;
-        case INTERSECTION_TOKEN:
-            kind = INTERSECTION_CONSTANT;
-            value = Parse_Csg(INTERSECTION_CONSTANT, nullptr);
-            break;
-        case DIFFERENCE_TOKEN:
-            kind = DIFFERENCE_CONSTANT;
-            value = Parse_Csg(DIFFERENCE_CONSTANT, nullptr);
-            break;
-        case COMPOSITE_TOKEN:
-            kind = COMPOSITE_CONSTANT;
-            value = Parse_Composite();
-            break;
-        case TEXTURE_TOKEN: {
-            // One or more blocks; the last block's layers come first. The value is shared from
-            // now on, so every user copies it before changing it.
-            kind = TEXTURE_CONSTANT;
-            Texture* layers = nullptr;
-            Unget_Token();
-            for (;;) {
-                Get_Token();
-                if (Token_Id() != TEXTURE_TOKEN) break;
-                Texture* block = Private_Textures(Parse_Texture());
-                block->Constant = 1;
-                Last_Layer(block)->Next = layers;
-                layers = block;
+    const Shape_Kind_Row* shape_row = Shape_Row_For_Keyword(Token_Id());
+    if (shape_row != nullptr) {
+        // Every shape kind, through its row. A declared shape belongs to no object until a
+        // statement uses a copy of it.
+        kind = static_cast<Constant_Kind>(shape_row->Declared_As);
+        Shape* shape = shape_row->Parse(*this, nullptr);
+        shape->Parent = nullptr;
+        value = shape;
+    } else {
+        switch (Token_Id()) {
+            case OBJECT_TOKEN:
+                kind = OBJECT_CONSTANT;
+                value = Parse_Object();
+                break;
+            case COMPOSITE_TOKEN:
+                kind = COMPOSITE_CONSTANT;
+                value = Parse_Composite();
+                break;
+            case TEXTURE_TOKEN: {
+                // One or more blocks; the last block's layers come first. The value is shared from
+                // now on, so every user copies it before changing it.
+                kind = TEXTURE_CONSTANT;
+                Texture* layers = nullptr;
+                Unget_Token();
+                for (;;) {
+                    Get_Token();
+                    if (Token_Id() != TEXTURE_TOKEN) break;
+                    Texture* block = Private_Textures(Parse_Texture());
+                    block->Constant = 1;
+                    Last_Layer(block)->Next = layers;
+                    layers = block;
+                }
+                Unget_Token();
+                value = layers;
+                break;
             }
-            Unget_Token();
-            value = layers;
-            break;
+            case VIEW_POINT_TOKEN: {
+                kind = VIEW_POINT_CONSTANT;
+                Viewpoint* viewpoint = New_Viewpoint();
+                Parse_View_Point(*viewpoint);
+                value = viewpoint;
+                break;
+            }
+            case COLOUR_TOKEN: {
+                kind = COLOUR_CONSTANT;
+                Colour* colour = New_Colour();
+                Parse_Colour(*colour);
+                value = colour;
+                break;
+            }
+            case LEFT_ANGLE_TOKEN: {
+                kind = VECTOR_CONSTANT;
+                Unget_Token();
+                Vector* vector = New_Record<Vector>("Cannot allocate vector");
+                Parse_Vector(*vector);
+                value = vector;
+                break;
+            }
+            case DASH_TOKEN:
+            case PLUS_TOKEN:
+            case FLOAT_TOKEN: {
+                kind = FLOAT_CONSTANT;
+                Unget_Token();
+                double* number = New_Record<double>("Cannot allocate float");
+                *number = Parse_Float();
+                value = number;
+                break;
+            }
+            default:
+                Source.Expected_Error(OBJECT_TOKEN);
         }
-        case VIEW_POINT_TOKEN: {
-            kind = VIEW_POINT_CONSTANT;
-            Viewpoint* viewpoint = New_Viewpoint();
-            Parse_View_Point(*viewpoint);
-            value = viewpoint;
-            break;
-        }
-        case COLOUR_TOKEN: {
-            kind = COLOUR_CONSTANT;
-            Colour* colour = New_Colour();
-            Parse_Colour(*colour);
-            value = colour;
-            break;
-        }
-        case LEFT_ANGLE_TOKEN: {
-            kind = VECTOR_CONSTANT;
-            Unget_Token();
-            Vector* vector = New_Record<Vector>("Cannot allocate vector");
-            Parse_Vector(*vector);
-            value = vector;
-            break;
-        }
-        case DASH_TOKEN:
-        case PLUS_TOKEN:
-        case FLOAT_TOKEN: {
-            kind = FLOAT_CONSTANT;
-            Unget_Token();
-            double* number = New_Record<double>("Cannot allocate float");
-            *number = Parse_Float();
-            value = number;
-            break;
-        }
-        default:
-            Source.Expected_Error(OBJECT_TOKEN);
     }
 
     Declaration& declaration = Declaration_Table[entry];

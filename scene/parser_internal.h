@@ -10,7 +10,6 @@
 #include "scene/tokenizer.h"
 #include "trace/scene_model.h"
 
-struct Options;
 struct Sphere;
 struct Plane;
 struct CSG_Shape;
@@ -49,14 +48,14 @@ struct Declaration {
 };
 
 struct Parser {
-    Parser(Tokenizer& source, struct Frame& scene, const struct Options& options)
-        : Source(source), Scene(scene), Run_Options(options) {}
+    Parser(Tokenizer& source, struct Frame& scene, const Scene_Settings& settings)
+        : Source(source), Scene(scene), Settings(settings) {}
     Parser(const Parser&) = delete;
     Parser& operator=(const Parser&) = delete;
 
     Tokenizer& Source;
     struct Frame& Scene;
-    const struct Options& Run_Options;
+    const Scene_Settings& Settings;
     Declaration Declaration_Table[MAX_DECLARATIONS];
     int Declaration_Count = 0;
     struct Texture* Default_Texture = nullptr;  // shared by every object without a texture
@@ -128,26 +127,8 @@ struct Parser {
     Colour* New_Colour();
 };
 
-inline bool Is_Shape_Keyword(int kind) {
-    switch (kind) {
-        case SPHERE_TOKEN:
-        case PLANE_TOKEN:
-        case TRIANGLE_TOKEN:
-        case SMOOTH_TRIANGLE_TOKEN:
-        case QUADRIC_TOKEN:
-        case CUBIC_TOKEN:
-        case QUARTIC_TOKEN:
-        case POLY_TOKEN:
-        case BICUBIC_PATCH_TOKEN:
-        case HEIGHT_FIELD_TOKEN:
-        case UNION_TOKEN:
-        case INTERSECTION_TOKEN:
-        case DIFFERENCE_TOKEN:
-            return true;
-        default:
-            return false;
-    }
-}
+// True for the keywords that open a shape statement: the rows of the shape table.
+bool Is_Shape_Keyword(int kind);
 
 // Puts member in front of the list held by head, through the member's own link field.
 template <class Member, class Link>

@@ -11,8 +11,8 @@
 #include <new>
 #include <string>
 
-#include "driver/fatal_error.h"
-#include "driver/options.h"
+#include "base/fatal_error.h"
+#include "base/library_path.h"
 #include "scene/keywords.h"
 
 namespace {
@@ -119,9 +119,13 @@ struct Scene_File {
 }  // namespace
 
 struct Tokenizer::Impl {
-    Impl(Options& options, Token& token) : options(options), token(token) {}
+    Impl(const Scene_Settings& settings, Token& token)
+        : library_paths(settings.Library_Paths),
+          case_sensitivity(settings.Case_Sensitivity),
+          token(token) {}
 
-    Options& options;  // the case mode is read and switched in place
+    std::vector<std::string> library_paths;
+    int16_t case_sensitivity;  // switched by the scene's own directives
     Token& token;
     bool open = false;
 
@@ -380,18 +384,18 @@ int Tokenizer::Impl::Read_Word(int first) {
         Append(c);
     }
     if (Same_Ignoring_Case(Text_Buffer, "CASE_SENSITIVE_YES")) {
-        options.Case_Sensitivity = CASE_SENSITIVE_YES;
+        case_sensitivity = CASE_SENSITIVE_YES;
         return -1;
     }
     if (Same_Ignoring_Case(Text_Buffer, "CASE_SENSITIVE_NO")) {
-        options.Case_Sensitivity = CASE_SENSITIVE_NO;
+        case_sensitivity = CASE_SENSITIVE_NO;
         return -1;
     }
     if (Same_Ignoring_Case(Text_Buffer, "CASE_SENSITIVE_OPT")) {
-        options.Case_Sensitivity = CASE_SENSITIVE_OPT;
+        case_sensitivity = CASE_SENSITIVE_OPT;
         return -1;
     }
-    int kind = Find_Keyword(Text_Buffer, options.Case_Sensitivity != CASE_SENSITIVE_YES);
+    int kind = Find_Keyword(Text_Buffer, case_sensitivity != CASE_SENSITIVE_YES);
     if (kind >= 0) return kind;
     token_symbol = static_cast<int16_t>(Look_Up_Symbol());
     return IDENTIFIER_TOKEN;
@@ -399,7 +403,7 @@ int Tokenizer::Impl::Read_Word(int first) {
 
 // The first symbol with this name (ignoring case only in mode no), or a new one.
 int Tokenizer::Impl::Look_Up_Symbol() {
-    bool ignore_case = options.Case_Sensitivity == CASE_SENSITIVE_NO;
+    bool ignore_case = case_sensitivity == CASE_SENSITIVE_NO;
     for (int n = 1; n <= Symbol_Count; ++n) {
         const char* name = Symbol_Table[n].c_str();
         if (ignore_case ? Same_Ignoring_Case(name, Text_Buffer)
@@ -429,7 +433,7 @@ void Tokenizer::Impl::Include() {
     } catch (const std::bad_alloc&) {
         throw Fatal(Format_Text("Out of memory opening include file: %s\n", Text_Buffer));
     }
-    std::FILE* handle = Open_On_Library_Path(options, file_names.back(), "r");
+    std::FILE* handle = Open_On_Library_Path(library_paths, file_names.back(), "r");
     if (handle == nullptr) throw Fatal(Format_Text("Cannot open include file: %s\n", Text_Buffer));
     ++Include_Depth;
     Include_Stack[Include_Depth] = Scene_File{handle, file_names.back().c_str(), 0};
@@ -446,8 +450,12 @@ void Tokenizer::Impl::Count_Progress() {
     std::fflush(stderr);
 }
 
-Tokenizer::Tokenizer(Options& options) : impl_(nullptr) {
-    impl_ = new Impl(options, token_);
+Tokenizer::Tokenizer(const Scene_Settings& settings) : impl_(nullptr) {
+    impl_ = new Impl(settings, token_);
+}
+
+int16_t Tokenizer::Case_Sensitivity() const {
+    return impl_->case_sensitivity;
 }
 
 Tokenizer::~Tokenizer() {
@@ -457,7 +465,7 @@ Tokenizer::~Tokenizer() {
 
 void Tokenizer::Open_Scene(const std::string& name) {
     impl_->Close();
-    std::FILE* handle = Open_On_Library_Path(impl_->options, name, "r");
+    std::FILE* handle = Open_On_Library_Path(impl_->library_paths, name, "r");
     if (handle == nullptr) throw Fatal("Cannot open input file\n");
     impl_->Start(handle, name);
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-struct Options;
+#include "scene/scene_settings.h"
 
 enum Token_Kind : int16_t {
     // keywords
@@ -202,9 +202,9 @@ const char* Token_Name(int kind);
 
 class Tokenizer {
   public:
-    // The tokenizer reads the case mode from the options and the scene may change it there; the
-    // library paths are read when files are opened.
-    explicit Tokenizer(Options& options);
+    // The tokenizer starts in the settings' case mode, which the scene's directives may switch;
+    // files are looked for along the settings' library paths.
+    explicit Tokenizer(const Scene_Settings& settings);
     ~Tokenizer();
     Tokenizer(const Tokenizer&) = delete;
     Tokenizer& operator=(const Tokenizer&) = delete;
@@ -231,6 +231,8 @@ class Tokenizer {
     // The text of symbol n (1 to Symbol_Count()).
     const std::string& Symbol_Name(int n) const;
     int Symbol_Count() const;
+    // The case mode in force now.
+    int16_t Case_Sensitivity() const;
 
   private:
     struct Impl;

@@ -3,7 +3,7 @@
 
 #include "shapes/csg.h"
 
-#include "driver/fatal_error.h"
+#include "base/fatal_error.h"
 #include "trace/prioq.h"
 #include "trace/render_context.h"
 

@@ -51,7 +51,8 @@ bool Plane_Inside(const Vector& point, const Record_Header* record, Render_Conte
     return Dot(plane->Normal, point) + plane->Distance <= INSIDE_SLACK;
 }
 
-void Plane_Normal(Vector& result, const Record_Header* record, const Vector&, Render_Context&) {
+void Plane_Normal(Vector& result, const Record_Header* record, const Vector&, const Hit_Data&,
+                  Render_Context&) {
     result = static_cast<const Plane*>(record)->Normal;
 }
 

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "driver/fatal_error.h"
+#include "base/fatal_error.h"
 #include "textures/texture.h"
 #include "trace/prioq.h"
 #include "trace/ray.h"
@@ -90,7 +90,7 @@ bool Sphere_Inside(const Vector& point, const Record_Header* record, Render_Cont
 
 // Outward for a positive radius; inversion does not turn it.
 void Sphere_Normal(Vector& result, const Record_Header* record, const Vector& point,
-                   Render_Context&) {
+                   const Hit_Data&, Render_Context&) {
     const Sphere* sphere = static_cast<const Sphere*>(record);
     result = Vector_Scale(Vector_Sub(point, sphere->Center), sphere->Inverse_Radius);
 }

@@ -2,9 +2,9 @@
 
 // Picture maps come with the picture readers; until then an image-map layer adds nothing, and a
 // material map stands for itself: its own layer is shaded.
-void Image_Map_Colour(Colour&, const Texture*, const Vector&, Render_Context&) {}
+void Image_Map_Colour(Colour&, const Texture*, const Vector&, Texture_Context&) {}
 
 const Texture* Select_Material(const Vector& /*point*/, const Texture* layer,
-                               Render_Context& /*context*/) {
+                               Texture_Context& /*context*/) {
     return layer;
 }

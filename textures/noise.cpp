@@ -5,9 +5,9 @@
 #include <new>
 #include <utility>
 
-#include "driver/fatal_error.h"
-#include "textures/random.h"
-#include "trace/render_context.h"
+#include "base/fatal_error.h"
+#include "base/random.h"
+#include "textures/texture_context.h"
 
 namespace {
 
@@ -31,22 +31,6 @@ constexpr std::array<uint16_t, CRC16_TABLE_SIZE> Make_Crc16_Table() {
 }
 
 constexpr std::array<uint16_t, CRC16_TABLE_SIZE> crc16_table = Make_Crc16_Table();
-
-// The tables are filled in this storage, which is allocated on the first set-up and kept for the
-// whole run; the const view handed out is `tables`.
-uint16_t* hash_storage = nullptr;
-double* rtable_storage = nullptr;
-double* sine_storage = nullptr;
-Noise_Tables tables;
-
-template <class T>
-T* Allocate_Table(T*& storage, int count, const char* message) {
-    if (storage == nullptr) {
-        storage = new (std::nothrow) T[count];
-        if (storage == nullptr) throw Fatal(message, Message_Stream::Output);
-    }
-    return storage;
-}
 
 // Truncation toward zero to 32 bits. An offset coordinate beyond that range (or not a number) is
 // outside what the noise supports; it gets the value the x86 conversion instructions produce
@@ -90,8 +74,8 @@ struct Lattice_Cell {
     double Dx[8], Dy[8], Dz[8];
 };
 
-inline void Set_Up_Cell(Lattice_Cell& cell, const Vector& point) {
-    const uint16_t* hash = tables.Hash_Table;
+inline void Set_Up_Cell(Lattice_Cell& cell, const Vector& point, const Noise_Tables& tables) {
+    const uint16_t* hash = tables.Hash_Table.data();
     Lattice_Axis x = Set_Up_Axis(point.x), y = Set_Up_Axis(point.y), z = Set_Up_Axis(point.z);
     for (int corner = 0; corner < 8; ++corner) {
         int ux = corner & 1, uy = (corner >> 1) & 1, uz = (corner >> 2) & 1;
@@ -107,8 +91,8 @@ inline void Set_Up_Cell(Lattice_Cell& cell, const Vector& point) {
 
 // The weighted sum over the corners of 0.5 r0 + dx r1 + dy r2 + dz r3, with the four RTable
 // entries starting at the corner's hash plus base.
-inline double Cell_Sum(const Lattice_Cell& cell, int base) {
-    const double* rtable = tables.RTable;
+inline double Cell_Sum(const Lattice_Cell& cell, int base, const Noise_Tables& tables) {
+    const double* rtable = tables.RTable.data();
     double sum = 0;
     for (int corner = 0; corner < 8; ++corner) {
         const double* r = rtable + cell.Hash[corner] + base;
@@ -126,6 +110,52 @@ inline int Sine_Index(double fraction) {
     return static_cast<int>(scaled);
 }
 
+// The uncounted DNoise, for the set-up and the counted one alike.
+Vector DNoise_Value(const Vector& point, const Noise_Tables& tables) {
+    Lattice_Cell cell;
+    Set_Up_Cell(cell, point, tables);
+    return {Cell_Sum(cell, 0, tables), Cell_Sum(cell, 4, tables), Cell_Sum(cell, 8, tables)};
+}
+
+// Every table, in the order hash table, RTable, sine table, wave sources and frequencies.
+void Build_Tables(Noise_Tables& tables) {
+    Random_Generator random;
+    Seed_Random(random, 0);
+
+    // A permutation of 0..4095; each partner is drawn from the whole table, not only from the part
+    // not yet visited.
+    auto& hash = tables.Hash_Table;
+    for (int i = 0; i < HASH_TABLE_SIZE; ++i) hash[i] = static_cast<uint16_t>(i);
+    for (int i = HASH_TABLE_SIZE - 1; i >= 0; --i) {
+        int j = Random_Number(random) % HASH_TABLE_SIZE;
+        std::swap(hash[i], hash[j]);
+    }
+
+    // Each entry is the checksum of the 24 little-endian bytes of (d, d, d), d = i x step, spread
+    // over [-1, 1]. Entry 0 is -1, the checksum of zero bytes being 0.
+    constexpr double checksum_scale = 2.0 / 65535;
+    for (int i = 0; i < RTABLE_SIZE; ++i) {
+        double d = i * RTABLE_STEP;
+        uint64_t bits;
+        std::memcpy(&bits, &d, sizeof bits);
+        uint8_t bytes[24];
+        for (int copy = 0; copy < 3; ++copy)
+            for (int b = 0; b < 8; ++b) bytes[copy * 8 + b] = static_cast<uint8_t>(bits >> (8 * b));
+        tables.RTable[i] = Crc16(bytes, sizeof bytes) * checksum_scale - 1;
+    }
+
+    for (int i = 0; i < SINE_TABLE_SIZE; ++i)
+        tables.Sine_Table[i] = std::sin(i / 1000.0 * SINE_PERIOD);
+
+    // The sources sit at the lattice points (i, 0, 0), so each is the direction of that corner's
+    // three RTable entries.
+    for (int i = 0; i < NUMBER_OF_WAVES; ++i) {
+        tables.Wave_Sources[i] = Normalise(DNoise_Value(Vector{static_cast<double>(i), 0, 0}, tables));
+        tables.Wave_Frequencies[i] = Random_Number(random) / 32767.0 + 0.01;
+    }
+    tables.Random_After_Setup = random;
+}
+
 }  // namespace
 
 const std::array<uint16_t, CRC16_TABLE_SIZE>& Crc16_Table() {
@@ -138,71 +168,40 @@ uint16_t Crc16(const uint8_t* bytes, size_t count) {
     return static_cast<uint16_t>(crc);
 }
 
-const Noise_Tables& Noise_Data() {
-    return tables;
+const Noise_Tables& Noise_Setup() {
+    // Built on first use, once per process; a failed allocation is reported each time it is
+    // tried, since nothing is kept.
+    static const Noise_Tables* tables = [] {
+        auto* built = new (std::nothrow) Noise_Tables;
+        if (built == nullptr) {
+            throw Fatal("Cannot allocate memory for hash table\n", Message_Stream::Output);
+        }
+        Build_Tables(*built);
+        return built;
+    }();
+    return *tables;
 }
 
-void Noise_Setup(Render_Context& context) {
-    Seed_Random(context.Random, 0);
-
-    // A permutation of 0..4095; each partner is drawn from the whole table, not only from the part
-    // not yet visited.
-    uint16_t* hash =
-        Allocate_Table(hash_storage, HASH_TABLE_SIZE, "Cannot allocate memory for hash table\n");
-    for (int i = 0; i < HASH_TABLE_SIZE; ++i) hash[i] = static_cast<uint16_t>(i);
-    for (int i = HASH_TABLE_SIZE - 1; i >= 0; --i) {
-        int j = Random_Number(context.Random) % HASH_TABLE_SIZE;
-        std::swap(hash[i], hash[j]);
-    }
-    tables.Hash_Table = hash;
-
-    // Each entry is the checksum of the 24 little-endian bytes of (d, d, d), d = i x step, spread
-    // over [-1, 1]. Entry 0 is -1, the checksum of zero bytes being 0.
-    double* rtable =
-        Allocate_Table(rtable_storage, RTABLE_SIZE, "Cannot allocate memory for RTable\n");
-    constexpr double checksum_scale = 2.0 / 65535;
-    for (int i = 0; i < RTABLE_SIZE; ++i) {
-        double d = i * RTABLE_STEP;
-        uint64_t bits;
-        std::memcpy(&bits, &d, sizeof bits);
-        uint8_t bytes[24];
-        for (int copy = 0; copy < 3; ++copy)
-            for (int b = 0; b < 8; ++b) bytes[copy * 8 + b] = static_cast<uint8_t>(bits >> (8 * b));
-        rtable[i] = Crc16(bytes, sizeof bytes) * checksum_scale - 1;
-    }
-    tables.RTable = rtable;
-
-    double* sine =
-        Allocate_Table(sine_storage, SINE_TABLE_SIZE, "Cannot allocate memory for sine table\n");
-    for (int i = 0; i < SINE_TABLE_SIZE; ++i) sine[i] = std::sin(i / 1000.0 * SINE_PERIOD);
-    tables.Sine_Table = sine;
-
-    // The sources sit at the lattice points (i, 0, 0), so each is the direction of that corner's
-    // three RTable entries.
-    for (int i = 0; i < NUMBER_OF_WAVES; ++i) {
-        tables.Wave_Sources[i] = Normalise(DNoise(Vector{static_cast<double>(i), 0, 0}, context));
-        tables.Wave_Frequencies[i] = Random_Number(context.Random) / 32767.0 + 0.01;
-    }
+void Count_Noise_Setup(Statistics& stats) {
+    stats.DNoise_Calls += NUMBER_OF_WAVES;
 }
 
-double Noise(const Vector& point, Render_Context& context) {
+double Noise(const Vector& point, Texture_Context& context) {
     ++context.Stats.Noise_Calls;
     Lattice_Cell cell;
-    Set_Up_Cell(cell, point);
-    double value = Cell_Sum(cell, 0) + 0.5;
+    Set_Up_Cell(cell, point, context.Noise);
+    double value = Cell_Sum(cell, 0, context.Noise) + 0.5;
     if (value < 0) return 0;
     if (value > 1) return 1;
     return value;
 }
 
-Vector DNoise(const Vector& point, Render_Context& context) {
+Vector DNoise(const Vector& point, Texture_Context& context) {
     ++context.Stats.DNoise_Calls;
-    Lattice_Cell cell;
-    Set_Up_Cell(cell, point);
-    return {Cell_Sum(cell, 0), Cell_Sum(cell, 4), Cell_Sum(cell, 8)};
+    return DNoise_Value(point, context.Noise);
 }
 
-double Turbulence(const Vector& point, Render_Context& context) {
+double Turbulence(const Vector& point, Texture_Context& context) {
     double sum = 0, scale = 1;
     do {
         Vector octave{point.x / scale, point.y / scale, point.z / scale};
@@ -212,7 +211,7 @@ double Turbulence(const Vector& point, Render_Context& context) {
     return sum;
 }
 
-Vector DTurbulence(const Vector& point, Render_Context& context) {
+Vector DTurbulence(const Vector& point, Texture_Context& context) {
     Vector result;
     double scale = 1;
     do {
@@ -223,8 +222,8 @@ Vector DTurbulence(const Vector& point, Render_Context& context) {
     return result;
 }
 
-double Cycle_Sine(double value) {
-    const double* sine = tables.Sine_Table;
+double Cycle_Sine(double value, const Noise_Tables& tables) {
+    const double* sine = tables.Sine_Table.data();
     if (value >= 0) return sine[Sine_Index(value - std::floor(value))];
     return -sine[Sine_Index(-value - std::floor(-value))];
 }

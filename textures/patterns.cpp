@@ -4,19 +4,18 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "driver/options.h"
 #include "textures/maps.h"
 #include "textures/noise.h"
 #include "textures/texture.h"
-#include "trace/render_context.h"
+#include "textures/texture_context.h"
 
 namespace {
 
 // Points this far out are coloured as the origin: the lattice and the checkers cannot cut them.
 constexpr double FAR_COORDINATE = 1e17;
 
-inline bool Debugging(const Render_Context& context) {
-    return context.Options.On(SW_DEBUG);
+inline bool Debugging(const Texture_Context& context) {
+    return context.Debugging();
 }
 
 inline void Add_Rgb(Colour& result, double red, double green, double blue) {
@@ -34,16 +33,17 @@ inline void Add_Colour(Colour& result, const Colour& colour) {
 
 // Adds the colour map's colour for value, all four components, if the layer has a colour map;
 // false leaves the built-in colours to the caller.
-inline bool Add_From_Map(Colour& result, const Texture* layer, double value) {
+inline bool Add_From_Map(Colour& result, const Texture* layer, double value,
+                         Texture_Context& context) {
     if (layer->Colour_Map == nullptr) return false;
     Colour colour;
-    Colour_Map_Lookup(colour, layer->Colour_Map, value);
+    Colour_Map_Lookup(colour, layer->Colour_Map, value, context);
     Add_Colour(result, colour);
     return true;
 }
 
 // The point pushed about by the layer's turbulence, if it has any.
-inline Vector Turbulent(const Vector& point, const Texture* layer, Render_Context& context) {
+inline Vector Turbulent(const Vector& point, const Texture* layer, Texture_Context& context) {
     if (layer->Turbulence_Amount == 0) return point;
     return Vector_Add(point, Vector_Scale(DTurbulence(point, context), layer->Turbulence_Amount));
 }
@@ -67,12 +67,12 @@ inline bool Is_Odd(int value) {
 }
 
 // Noise bands: below 0.4 white, then green, blue, and red above 0.8.
-void Bozo(Colour& result, const Texture* layer, const Vector& point, Render_Context& context) {
+void Bozo(Colour& result, const Texture* layer, const Vector& point, Texture_Context& context) {
     bool debug = Debugging(context);
-    if (debug) std::printf("bozo %g %g %g ", point.x, point.y, point.z);
+    if (debug) context.Messages.Print("bozo %g %g %g ", point.x, point.y, point.z);
     double value = Noise(Turbulent(point, layer, context), context);
-    if (debug) std::printf("noise %g\n", value);
-    if (Add_From_Map(result, layer, value)) return;
+    if (debug) context.Messages.Print("noise %g\n", value);
+    if (Add_From_Map(result, layer, value, context)) return;
     if (value < 0.4)
         Add_Rgb(result, 1, 1, 1);
     else if (value < 0.6)
@@ -85,24 +85,24 @@ void Bozo(Colour& result, const Texture* layer, const Vector& point, Render_Cont
 
 // Veins of a triangle wave across x, bent by turbulence; the built-in colours leave the top of
 // the wave (0.9 and above) black.
-void Marble(Colour& result, const Texture* layer, const Vector& point, Render_Context& context) {
+void Marble(Colour& result, const Texture* layer, const Vector& point, Texture_Context& context) {
     double value = Cycle_Triangle(point.x + Turbulence(point, context) * layer->Turbulence_Amount);
     if (Debugging(context))
-        std::printf("marble %g %g %g noise %g \n", point.x, point.y, point.z, value);
-    if (Add_From_Map(result, layer, value)) return;
+        context.Messages.Print("marble %g %g %g noise %g \n", point.x, point.y, point.z, value);
+    if (Add_From_Map(result, layer, value, context)) return;
     if (value < 0.9) Add_Rgb(result, 0.9, 0.8 - 0.8 * value, 0.8 - 0.8 * value);
 }
 
 // Rings about the z axis, one per unit of radius; turbulence makes them wobble.
-void Wood(Colour& result, const Texture* layer, const Vector& point, Render_Context& context) {
+void Wood(Colour& result, const Texture* layer, const Vector& point, Texture_Context& context) {
     Vector d = DTurbulence(point, context);
     bool debug = Debugging(context);
-    if (debug) std::printf("wood %g %g %g", point.x, point.y, point.z);
-    double a = point.x + Cycle_Sine((point.x + d.x) * layer->Turbulence_Amount);
-    double b = point.y + Cycle_Sine((point.y + d.y) * layer->Turbulence_Amount);
+    if (debug) context.Messages.Print("wood %g %g %g", point.x, point.y, point.z);
+    double a = point.x + Cycle_Sine((point.x + d.x) * layer->Turbulence_Amount, context.Noise);
+    double b = point.y + Cycle_Sine((point.y + d.y) * layer->Turbulence_Amount, context.Noise);
     double value = Cycle_Triangle(std::sqrt(a * a + b * b));
-    if (debug) std::printf("noise %g\n", value);
-    if (Add_From_Map(result, layer, value)) return;
+    if (debug) context.Messages.Print("noise %g\n", value);
+    if (Add_From_Map(result, layer, value, context)) return;
     if (value > 0.6)
         Add_Rgb(result, 0.4, 0.133, 0.066);
     else
@@ -110,10 +110,10 @@ void Wood(Colour& result, const Texture* layer, const Vector& point, Render_Cont
 }
 
 // A unit cube checkerboard: odd cells take the first colour, even cells the second.
-void Checker(Colour& result, const Texture* layer, const Vector& point, Render_Context& context) {
+void Checker(Colour& result, const Texture* layer, const Vector& point, Texture_Context& context) {
     int sum =
         Truncate_To_Int16(Checker_Cell(point.x) + Checker_Cell(point.y) + Checker_Cell(point.z));
-    if (Debugging(context)) std::printf("checker %g %g %g\n", point.x, point.y, point.z);
+    if (Debugging(context)) context.Messages.Print("checker %g %g %g\n", point.x, point.y, point.z);
     const Colour* colour = Is_Odd(sum) ? layer->Colour1.Colour : layer->Colour2.Colour;
     if (colour != nullptr) result = *colour;
 }
@@ -121,28 +121,28 @@ void Checker(Colour& result, const Texture* layer, const Vector& point, Render_C
 // The same board with a texture in each cell; only the head layer of the tile's list is asked,
 // at the point in this layer's space (the tile's own transformation applies on top).
 void Checker_Texture(Colour& result, const Texture* layer, const Vector& point,
-                     Render_Context& context) {
+                     Texture_Context& context) {
     int sum =
         Truncate_To_Int16(Checker_Cell(point.x) + Checker_Cell(point.y) + Checker_Cell(point.z));
-    if (Debugging(context)) std::printf("checker_texture %g %g %g\n", point.x, point.y, point.z);
+    if (Debugging(context)) context.Messages.Print("checker_texture %g %g %g\n", point.x, point.y, point.z);
     const Texture* tile = Is_Odd(sum) ? layer->Colour1.Tiles : layer->Colour2.Tiles;
     if (tile != nullptr) Texture_Colour(result, tile, point, context);
 }
 
-void Spotted(Colour& result, const Texture* layer, const Vector& point, Render_Context& context) {
+void Spotted(Colour& result, const Texture* layer, const Vector& point, Texture_Context& context) {
     double value = Noise(point, context);
-    if (Debugging(context)) std::printf("spotted %g %g %g\n", point.x, point.y, point.z);
-    if (Add_From_Map(result, layer, value)) return;
+    if (Debugging(context)) context.Messages.Print("spotted %g %g %g\n", point.x, point.y, point.z);
+    if (Add_From_Map(result, layer, value, context)) return;
     Add_Rgb(result, value, value, value);
 }
 
 // Bands of a sine of turbulence rising along z; the layer's turbulence amount plays no part.
-void Agate(Colour& result, const Texture* layer, const Vector& point, Render_Context& context) {
-    double value = 0.5 * (Cycle_Sine(1.3 * Turbulence(point, context) + 1.1 * point.z) + 1);
+void Agate(Colour& result, const Texture* layer, const Vector& point, Texture_Context& context) {
+    double value = 0.5 * (Cycle_Sine(1.3 * Turbulence(point, context) + 1.1 * point.z, context.Noise) + 1);
     value = std::pow(value, 0.77);
     if (Debugging(context))
-        std::printf("agate %g %g %g noise %g\n", point.x, point.y, point.z, value);
-    if (Add_From_Map(result, layer, value)) return;
+        context.Messages.Print("agate %g %g %g noise %g\n", point.x, point.y, point.z, value);
+    if (Add_From_Map(result, layer, value, context)) return;
     double h = 1 - value;
     if (value < 0.5)
         Add_Rgb(result, 1 - value / 10, 1 - value / 5, h);
@@ -153,15 +153,15 @@ void Agate(Colour& result, const Texture* layer, const Vector& point, Render_Con
 }
 
 // Six octaves of how far the noise strays from its middle, starting at four times the point.
-void Granite(Colour& result, const Texture* layer, const Vector& point, Render_Context& context) {
+void Granite(Colour& result, const Texture* layer, const Vector& point, Texture_Context& context) {
     double value = 0, octave = 1;
     for (int k = 0; k < 6; ++k) {
         value += std::fabs(0.5 - Noise(Vector_Scale(point, 4 * octave), context)) / octave;
         octave *= 2;
     }
     if (Debugging(context))
-        std::printf("granite %g %g %g noise %g\n", point.x, point.y, point.z, value);
-    if (Add_From_Map(result, layer, value)) return;
+        context.Messages.Print("granite %g %g %g noise %g\n", point.x, point.y, point.z, value);
+    if (Add_From_Map(result, layer, value, context)) return;
     Add_Rgb(result, value, value, value);
 }
 
@@ -173,7 +173,7 @@ inline double Fraction_Of_Magnitude(double c) {
 // A ramp through the colour map along the chosen axes: only whether a component of the gradient
 // vector is zero matters, so (0, 3, 0) and (0, -1, 0) are the same ramp along y. Without a colour
 // map there is nothing to ramp through.
-void Gradient(Colour& result, const Texture* layer, const Vector& point, Render_Context& context) {
+void Gradient(Colour& result, const Texture* layer, const Vector& point, Texture_Context& context) {
     Vector p = Turbulent(point, layer, context);
     if (layer->Colour_Map == nullptr) return;
     double value = 0;
@@ -181,60 +181,60 @@ void Gradient(Colour& result, const Texture* layer, const Vector& point, Render_
     if (layer->Gradient.y != 0) value += Fraction_Of_Magnitude(p.y);
     if (layer->Gradient.z != 0) value += Fraction_Of_Magnitude(p.z);
     if (value > 1) value = std::fmod(value, 1);  // a sum of exactly 1 stays 1
-    if (Debugging(context)) std::printf("gradient %g %g %g value %g\n", p.x, p.y, p.z, value);
+    if (Debugging(context)) context.Messages.Print("gradient %g %g %g value %g\n", p.x, p.y, p.z, value);
     Colour colour;
-    Colour_Map_Lookup(colour, layer->Colour_Map, value);
+    Colour_Map_Lookup(colour, layer->Colour_Map, value, context);
     Add_Colour(result, colour);
 }
 
 // The vector noise taken as red, green and blue.
-void Painted1(Colour& result, const Vector& point, Render_Context& context) {
-    if (Debugging(context)) std::printf("painted1 %g %g %g\n", point.x, point.y, point.z);
+void Painted1(Colour& result, const Vector& point, Texture_Context& context) {
+    if (Debugging(context)) context.Messages.Print("painted1 %g %g %g\n", point.x, point.y, point.z);
     Vector d = DNoise(point, context);
     Add_Rgb(result, d.x, d.y, d.z);
 }
 
 // A board of squares in x and z, bent by turbulence: odd cells the first colour (the map at 0.1,
 // or white), even cells the second (the map at 0.9, or green).
-void Painted2(Colour& result, const Texture* layer, const Vector& point, Render_Context& context) {
+void Painted2(Colour& result, const Texture* layer, const Vector& point, Texture_Context& context) {
     Colour first{1, 1, 1, 0}, second{0, 1, 0, 0};
     if (layer->Colour_Map != nullptr) {
-        Colour_Map_Lookup(first, layer->Colour_Map, 0.1);
-        Colour_Map_Lookup(second, layer->Colour_Map, 0.9);
+        Colour_Map_Lookup(first, layer->Colour_Map, 0.1, context);
+        Colour_Map_Lookup(second, layer->Colour_Map, 0.9, context);
     }
     Vector p = Turbulent(point, layer, context);
     int sum = Truncate_To_Int16(Checker_Cell(p.x)) + Truncate_To_Int16(Checker_Cell(p.z));
-    if (Debugging(context)) std::printf("checker %g %g %g\n", p.x, p.y, p.z);
+    if (Debugging(context)) context.Messages.Print("checker %g %g %g\n", p.x, p.y, p.z);
     result = Is_Odd(sum) ? first : second;
 }
 
 // Concentric spheres about the origin, one per unit of radius.
-void Onion(Colour& result, const Texture* layer, const Vector& point, Render_Context& context) {
+void Onion(Colour& result, const Texture* layer, const Vector& point, Texture_Context& context) {
     bool debug = Debugging(context);
-    if (debug) std::printf("onion %g %g %g ", point.x, point.y, point.z);
+    if (debug) context.Messages.Print("onion %g %g %g ", point.x, point.y, point.z);
     Vector p = Turbulent(point, layer, context);
     double value = std::fmod(std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z), 1);
-    if (debug) std::printf("noise %g\n", value);
-    if (Add_From_Map(result, layer, value)) return;
+    if (debug) context.Messages.Print("noise %g\n", value);
+    if (Add_From_Map(result, layer, value, context)) return;
     Add_Rgb(result, value, value, value);
 }
 
 // Spots where the sines of the three coordinates agree.
-void Leopard(Colour& result, const Texture* layer, const Vector& point, Render_Context& context) {
+void Leopard(Colour& result, const Texture* layer, const Vector& point, Texture_Context& context) {
     bool debug = Debugging(context);
-    if (debug) std::printf("leopard %g %g %g ", point.x, point.y, point.z);
+    if (debug) context.Messages.Print("leopard %g %g %g ", point.x, point.y, point.z);
     Vector p = Turbulent(point, layer, context);
     double mean = (std::sin(p.x) + std::sin(p.y) + std::sin(p.z)) / 3;
     double value = mean * mean;
-    if (debug) std::printf("noise %g\n", value);
-    if (Add_From_Map(result, layer, value)) return;
+    if (debug) context.Messages.Print("noise %g\n", value);
+    if (Add_From_Map(result, layer, value, context)) return;
     Add_Rgb(result, value, value, value);
 }
 
 }  // namespace
 
 void Texture_Colour(Colour& result, const Texture* layer, const Vector& point,
-                    Render_Context& context) {
+                    Texture_Context& context) {
     Vector p = point;
     if (p.x > FAR_COORDINATE || p.x < -FAR_COORDINATE || p.y > FAR_COORDINATE ||
         p.y < -FAR_COORDINATE || p.z > FAR_COORDINATE || p.z < -FAR_COORDINATE)
@@ -295,7 +295,8 @@ void Texture_Colour(Colour& result, const Texture* layer, const Vector& point,
     }
 }
 
-void Colour_Map_Lookup(Colour& result, const Colour_Map* map, double value) {
+void Colour_Map_Lookup(Colour& result, const Colour_Map* map, double value,
+                       Texture_Context& context) {
     if (value > 1) value = 1;
     if (value < 0) value = 0;
     for (int i = 0; i < map->Count; ++i) {
@@ -312,5 +313,5 @@ void Colour_Map_Lookup(Colour& result, const Colour_Map* map, double value) {
         }
     }
     result = Colour{};
-    std::printf("No colour for value: %g\n", value);
+    context.Messages.Print("No colour for value: %g\n", value);
 }

@@ -4,7 +4,7 @@
 
 struct Colour;
 struct Colour_Map;
-struct Render_Context;
+struct Texture_Context;
 struct Texture;
 struct Vector;
 
@@ -13,9 +13,10 @@ struct Vector;
 // coordinate is taken as the origin before the layer's transformation carries it into texture
 // space. With the debug switch each pattern prints its trace line on standard output.
 void Texture_Colour(Colour& result, const Texture* layer, const Vector& point,
-                    Render_Context& context);
+                    Texture_Context& context);
 
 // The colour of the first entry whose range holds the value (clamped to [0, 1]), blended between
 // its two colours. A value no entry holds gives (0, 0, 0, 0) and "No colour for value: %g" on
 // standard output; the trace goes on.
-void Colour_Map_Lookup(Colour& result, const Colour_Map* map, double value);
+void Colour_Map_Lookup(Colour& result, const Colour_Map* map, double value,
+                       Texture_Context& context);

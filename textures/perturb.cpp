@@ -5,4 +5,4 @@
 
 // For now every normal stays as the shape gave it.
 void Perturb_Normal(Vector& /*normal*/, const Texture* /*layer*/, const Vector& /*point*/,
-                    Render_Context& /*context*/) {}
+                    Texture_Context& /*context*/) {}

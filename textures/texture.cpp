@@ -1,6 +1,6 @@
 #include "textures/texture.h"
 
-#include "driver/fatal_error.h"
+#include "base/fatal_error.h"
 
 Texture* New_Texture() {
     return New_Record<Texture>("Cannot allocate object");

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "trace/vector.h"
+#include "base/vector.h"
 
 struct Map_Record;
 

@@ -6,7 +6,7 @@
 #include <new>
 #include <utility>
 
-#include "driver/fatal_error.h"
+#include "base/fatal_error.h"
 
 namespace {
 

@@ -5,8 +5,7 @@
 
 #include <cstdio>
 
-#include "driver/fatal_error.h"
-#include "driver/options.h"
+#include "base/fatal_error.h"
 #include "textures/texture.h"
 #include "trace/render_context.h"
 #include "trace/scene_model.h"
@@ -33,7 +32,6 @@ void Make_Primary_Ray(Ray& ray, int width, int height, double x, double y,
     direction = Vector_Add(direction, Vector_Scale(view.Right, sx));
     ray.Direction = Normalise(direction);
     Clear_Containing(ray);
-    ray.Quadric_Terms_Valid = 0;
 }
 
 void Trace(const Ray& ray, Colour& colour, Render_Context& context) {
@@ -43,8 +41,8 @@ void Trace(const Ray& ray, Colour& colour, Render_Context& context) {
 
     const Frame& frame = context.Frame;
     if (frame.Fog_Distance != 0) colour = frame.Fog_Colour;
-    if (context.Options.On(SW_DEBUG))
-        std::printf("Calculating intersections level %d\n", context.Trace_Level);
+    if (context.Settings.Debug)
+        context.Messages.Print("Calculating intersections level %d\n", context.Trace_Level);
 
     // Of hits at equal depth the entry nearer the head of the list wins.
     Intersection nearest, candidate;
@@ -59,10 +57,9 @@ void Trace(const Ray& ray, Colour& colour, Render_Context& context) {
     if (found) Determine_Colour(nearest, colour, &ray, false, context);
 }
 
-void Compute_Quadric_Terms(const Ray& ray) {
+void Compute_Quadric_Terms(const Ray& ray, double terms[18]) {
     const double x = ray.Origin.x, y = ray.Origin.y, z = ray.Origin.z;
     const double dx = ray.Direction.x, dy = ray.Direction.y, dz = ray.Direction.z;
-    double* terms = ray.Quadric_Terms;
     terms[0] = x * x;
     terms[1] = y * y;
     terms[2] = z * z;
@@ -81,7 +78,6 @@ void Compute_Quadric_Terms(const Ray& ray) {
     terms[15] = x * dy + dx * y;
     terms[16] = x * dz + dx * z;
     terms[17] = y * dz + dy * z;
-    ray.Quadric_Terms_Valid = 1;
 }
 
 void Copy_Containing(Ray& destination, const Ray& source) {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "trace/vector.h"
+#include "base/vector.h"
 
 struct Texture;
 struct Render_Context;
@@ -14,10 +14,6 @@ constexpr int MAX_TRACE_LEVEL = 5;  // deepest level traced; level 6 returns bla
 struct Ray {
     Vector Origin;
     Vector Direction;  // unit length
-    // x², y², z², dx², dy², dz², x·dx, y·dy, z·dz, x·y, x·z, y·z, dx·dy, dx·dz, dy·dz,
-    // x·dy + dx·y, x·dz + dx·z, y·dz + dy·z; formed at most once per ray, by the first quadric.
-    mutable double Quadric_Terms[18] = {};
-    mutable int16_t Quadric_Terms_Valid = 0;  // whoever changes origin or direction clears it
     int16_t Containing_Index = -1;            // innermost refracting object; -1 outside all
     const Texture* Containing_Textures[MAX_CONTAINING] = {};
     double Containing_Iors[MAX_CONTAINING] = {};
@@ -29,7 +25,10 @@ void Make_Primary_Ray(Ray& ray, int width, int height, double x, double y,
 // The colour seen along the ray.
 void Trace(const Ray& ray, Colour& colour, Render_Context& context);
 
-void Compute_Quadric_Terms(const Ray& ray);
+// The products of the ray's origin and direction a quadric's hit test is made of: x², y², z²,
+// dx², dy², dz², x·dx, y·dy, z·dz, x·y, x·z, y·z, dx·dy, dx·dz, dy·dz, x·dy + dx·y, x·dz + dx·z,
+// y·dz + dy·z. Worked out by the test that needs them, so the ray carries nothing that changes.
+void Compute_Quadric_Terms(const Ray& ray, double terms[18]);
 inline void Clear_Containing(Ray& ray) {
     ray.Containing_Index = -1;
 }

@@ -5,8 +5,6 @@
 
 #include <cstdio>
 
-#include "driver/options.h"
-#include "shapes/csg.h"
 #include "textures/texture.h"
 #include "trace/prioq.h"
 #include "trace/ray.h"
@@ -41,24 +39,24 @@ bool Passes_Bounds(const Frame_Entry* entry, const Ray& ray, Render_Context& con
 // inside every clip. Only objects print the clip trace.
 bool Pass_Through_Clips(const Frame_Entry* entry, Prioq* local, Prioq* queue, bool trace_clips,
                         Render_Context& context) {
-    const bool debug = trace_clips && context.Options.On(SW_DEBUG);
+    const bool debug = trace_clips && context.Settings.Debug;
     bool added = false;
     while (const Intersection* hit = Queue_Top(local)) {
         bool ok = true;
         for (const Shape* clip = entry->Clips; clip != nullptr; clip = clip->Next) {
             ++context.Stats.Clip_Tests;
             if (debug)
-                std::printf("Test (%.4lf, %.4lf, %.4lf)\n", hit->Point.x, hit->Point.y,
+                context.Messages.Print("Test (%.4lf, %.4lf, %.4lf)\n", hit->Point.x, hit->Point.y,
                             hit->Point.z);
             if (!Inside(hit->Point, clip, context)) {
-                if (debug) std::printf("not ok\n");
+                if (debug) context.Messages.Print("not ok\n");
                 ok = false;
                 break;
             }
             ++context.Stats.Clip_Succeeded;
         }
         if (ok) {
-            if (debug) std::printf("ok\n");
+            if (debug) context.Messages.Print("ok\n");
             Queue_Insert(queue, *hit);
             added = true;
         }
@@ -349,4 +347,11 @@ void Reset_Viewpoint(Viewpoint& viewpoint) {
     viewpoint = Viewpoint();
     viewpoint.Methods = &Viewpoint_Methods;
     viewpoint.Kind = VIEWPOINT_KIND;
+}
+
+void Set_Parent(CSG_Shape* csg, Object* object) {
+    for (Shape* member = csg->Children; member != nullptr; member = member->Next) {
+        member->Parent = object;
+        if (Is_Csg(member)) Set_Parent(static_cast<CSG_Shape*>(member), object);
+    }
 }

@@ -3,9 +3,12 @@
 // starts with a pointer to its kind's constant Methods table and its kind number, and callers go
 // through the thin wrappers at the end of this file, never through the slots themselves.
 
+#include <cassert>
 #include <cstdint>
+#include <memory>
 
-#include "trace/vector.h"
+#include "base/arena.h"
+#include "base/vector.h"
 
 struct Texture;
 struct Ray;
@@ -34,12 +37,24 @@ struct Record_Header {
     int16_t Kind = 0;
 };
 
+// What a shape found out about one of its hits, carried with the hit from Collect_Intersections
+// to Normal, so that no shape keeps anything of a ray in its own record. Each kind uses what it
+// needs and leaves the rest alone: a bicubic patch the normal of the sub-patch hit, a height
+// field its cell and triangle, a parametric surface its coordinates.
+struct Hit_Data {
+    Vector Normal;
+    double U = 0, V = 0;
+    int32_t Cell = 0;
+    int32_t Part = 0;
+};
+
 // One hit, stored by value in the queues.
 struct Intersection {
     double Depth = 0;                       // along the ray's unit direction
     const struct Object* Object = nullptr;  // the Parent of the shape hit
     Vector Point;
     const struct Shape* Shape = nullptr;  // always a primitive, never a CSG record
+    Hit_Data Data;                        // the shape's own findings, for its Normal
 };
 
 // The nine operations of a kind, in their fixed order. The parsed scene is read-only while rays
@@ -56,9 +71,10 @@ struct Methods {
                                   Render_Context& context);
     // True if the point lies inside; the point comes first.
     bool (*Inside)(const Vector& point, const Record_Header* shape, Render_Context& context);
-    // Writes the surface normal at a point of the surface into result.
+    // Writes the surface normal at a point of the surface into result; data is what the
+    // shape's collect stored with the hit at that point.
     void (*Normal)(Vector& result, const Record_Header* shape, const Vector& point,
-                   Render_Context& context);
+                   const Hit_Data& data, Render_Context& context);
     // A new record of the same kind, deep enough that moving the copy leaves the source alone.
     Record_Header* (*Copy)(const Record_Header* shape);
     void (*Translate)(Record_Header* shape, const Vector& amount);
@@ -76,6 +92,15 @@ struct Shape : Record_Header {
     struct Texture* Texture = nullptr;  // own texture list, or null for the object's
     struct Colour* Colour = nullptr;    // own colour, or null for the object's
 };
+
+// A union or intersection of member shapes (a difference is an intersection whose members after
+// the first are inverted). The record has no surface of its own: every hit names a member.
+struct CSG_Shape : Shape {
+    struct Shape* Children = nullptr;  // reverse of scene order
+};
+
+// Gives every member, at any depth, the object as Parent; the record's own Parent is unchanged.
+void Set_Parent(CSG_Shape* csg, struct Object* object);
 
 // What objects and composites share: they stand in the frame's Objects list and in composites.
 struct Frame_Entry : Record_Header {
@@ -106,8 +131,10 @@ struct Viewpoint : Record_Header {
     Vector Sky{0, 1, 0};        // only LOOK_AT reads it; copies and moves leave it alone
 };
 
-// The whole scene. Filled by the parser, read-only while rendering.
+// The whole scene. Filled by the parser, read-only while rendering. Every record the scene is
+// made of belongs to its arena and goes with the frame.
 struct Frame {
+    std::unique_ptr<Record_Arena> Records = std::make_unique<Record_Arena>();
     Viewpoint View_Point;
     int16_t Screen_Height = 100;
     int16_t Screen_Width = 100;
@@ -130,36 +157,47 @@ extern const struct Methods Object_Methods;
 extern const struct Methods Composite_Methods;
 extern const struct Methods Viewpoint_Methods;
 
-// Dispatch. These are the only places that reach into a Methods table.
+// Dispatch. These are the only places that reach into a Methods table. A kind leaves a slot empty
+// only where no caller can reach it (the CSG records' Normal, the view point's tracing slots);
+// debug builds check that.
 inline bool Nearest_Intersection(const Record_Header* shape, const Ray& ray, Intersection& hit,
                                  Render_Context& context) {
+    assert(shape->Methods->Nearest_Intersection != nullptr);
     return shape->Methods->Nearest_Intersection(shape, ray, hit, context);
 }
 inline bool Collect_Intersections(const Record_Header* shape, const Ray& ray, Prioq* queue,
                                   Render_Context& context) {
+    assert(shape->Methods->Collect_Intersections != nullptr);
     return shape->Methods->Collect_Intersections(shape, ray, queue, context);
 }
 inline bool Inside(const Vector& point, const Record_Header* shape, Render_Context& context) {
+    assert(shape->Methods->Inside != nullptr);
     return shape->Methods->Inside(point, shape, context);
 }
 inline void Normal(Vector& result, const Record_Header* shape, const Vector& point,
-                   Render_Context& context) {
-    shape->Methods->Normal(result, shape, point, context);
+                   const Hit_Data& data, Render_Context& context) {
+    assert(shape->Methods->Normal != nullptr);
+    shape->Methods->Normal(result, shape, point, data, context);
 }
 template <class T>
 T* Copy(const T* shape) {
+    assert(shape->Methods->Copy != nullptr);
     return static_cast<T*>(shape->Methods->Copy(shape));
 }
 inline void Translate(Record_Header* shape, const Vector& amount) {
+    assert(shape->Methods->Translate != nullptr);
     shape->Methods->Translate(shape, amount);
 }
 inline void Rotate(Record_Header* shape, const Vector& degrees) {
+    assert(shape->Methods->Rotate != nullptr);
     shape->Methods->Rotate(shape, degrees);
 }
 inline void Scale(Record_Header* shape, const Vector& factors) {
+    assert(shape->Methods->Scale != nullptr);
     shape->Methods->Scale(shape, factors);
 }
 inline void Invert(Record_Header* shape) {
+    assert(shape->Methods->Invert != nullptr);
     shape->Methods->Invert(shape);
 }
 

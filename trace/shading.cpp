@@ -6,17 +6,16 @@
 
 #include <cstdio>
 
-#include "driver/options.h"
 #include "textures/maps.h"
 #include "textures/patterns.h"
 #include "textures/perturb.h"
 #include "textures/texture.h"
-#include "trace/math_error.h"
+#include "base/math_error.h"
 #include "trace/prioq.h"
 #include "trace/ray.h"
 #include "trace/render_context.h"
 #include "trace/scene_model.h"
-#include "trace/vector.h"
+#include "base/vector.h"
 
 namespace {
 
@@ -64,11 +63,12 @@ void Add_Filtered(Colour& colour, const Colour& filter, const Colour& transmitte
     colour.blue += filter.blue * transmitted.blue * filter.alpha;
 }
 
-void Print_Layer(int number, const Colour& surface, const Colour& filter, const Colour& colour) {
-    std::printf("Surface %d\n", number);
-    std::printf("   Surf: %6.4f %6.4f %6.4f %6.4f\n", surface.red, surface.green, surface.blue,
+void Print_Layer(int number, const Colour& surface, const Colour& filter, const Colour& colour,
+                 Render_Context& context) {
+    context.Messages.Print("Surface %d\n", number);
+    context.Messages.Print("   Surf: %6.4f %6.4f %6.4f %6.4f\n", surface.red, surface.green, surface.blue,
                 surface.alpha);
-    std::printf(
+    context.Messages.Print(
         "   Filter_Colour:   %6.4f %6.4f %6.4f %6.4f  Final Colour: %6.4f %6.4f %6.4f %6.4f  \n",
         filter.red, filter.green, filter.blue, filter.alpha, colour.red, colour.green, colour.blue,
         colour.alpha);
@@ -83,17 +83,17 @@ void Print_Layer(int number, const Colour& surface, const Colour& filter, const 
 // mode is never entered below quality 4, because no shadow ray is cast there.)
 void Determine_Colour(const Intersection& hit, Colour& colour, const Ray* ray, bool shadow,
                       Render_Context& context) {
-    const int quality = context.Options.Quality;
-    const bool debug = context.Options.On(SW_DEBUG);
+    const int quality = context.Settings.Quality;
+    const bool debug = context.Settings.Debug;
     const Shape* shape = hit.Shape;
     if (!shadow) colour = Colour{};
 
     if (debug) {
         if (shape->Colour != nullptr)
-            std::printf("Depth: %f Object %d Colour %f %f %f ", hit.Depth, shape->Kind,
+            context.Messages.Print("Depth: %f Object %d Colour %f %f %f ", hit.Depth, shape->Kind,
                         shape->Colour->red, shape->Colour->green, shape->Colour->blue);
         else
-            std::printf("Depth: %f Object %d Colour NIL ", hit.Depth, shape->Kind);
+            context.Messages.Print("Depth: %f Object %d Colour NIL ", hit.Depth, shape->Kind);
     }
 
     // A material map without any material leaves no texture: the walk below then sees no layer,
@@ -113,7 +113,7 @@ void Determine_Colour(const Intersection& hit, Colour& colour, const Ray* ray, b
         else
             Texture_Colour(surface, layer, hit.Point, context);
         if (!shadow) Layer_Lighting(*ray, *layer, hit, surface, filter, colour, context);
-        if (debug) Print_Layer(number, surface, filter, colour);
+        if (debug) Print_Layer(number, surface, filter, colour, context);
         filter.red *= surface.red;
         filter.green *= surface.green;
         filter.blue *= surface.blue;
@@ -146,7 +146,7 @@ void Determine_Colour(const Intersection& hit, Colour& colour, const Ray* ray, b
         Colour transmitted{};
         if (texture->Refraction > 0) {
             Vector normal;
-            Normal(normal, shape, hit.Point, context);
+            Normal(normal, shape, hit.Point, hit.Data, context);
             if (quality >= 8) Perturb_Normal(normal, texture, hit.Point, context);
             if (Dot(normal, ray->Direction) > 0) normal = Negate(normal);
             Transmit_Ray(*texture, hit.Point, *ray, &normal, transmitted, context);
@@ -170,7 +170,7 @@ void Determine_Colour(const Intersection& hit, Colour& colour, const Ray* ray, b
 
 void Layer_Lighting(const Ray& ray, const Texture& layer, const Intersection& hit, Colour& surface,
                     const Colour& filter, Colour& colour, Render_Context& context) {
-    const int quality = context.Options.Quality;
+    const int quality = context.Settings.Quality;
     if (quality <= 1) {
         surface.alpha = 0;
         colour.red += surface.red * filter.alpha;
@@ -181,7 +181,7 @@ void Layer_Lighting(const Ray& ray, const Texture& layer, const Intersection& hi
 
     // The normal faces the viewer, so a surface is lit alike from both sides.
     Vector normal;
-    Normal(normal, hit.Shape, hit.Point, context);
+    Normal(normal, hit.Shape, hit.Point, hit.Data, context);
     if (quality >= 8) Perturb_Normal(normal, &layer, hit.Point, context);
     if (Dot(normal, ray.Direction) > 0) normal = Negate(normal);
 
@@ -208,7 +208,7 @@ void Light_Sources_Lighting(const Texture& layer, const Vector& point, const Ray
     if (layer.Specular != 0) view = Negate(ray.Direction);
 
     const Frame& frame = context.Frame;
-    const bool shadows = context.Options.Quality > 3;
+    const bool shadows = context.Settings.Quality > 3;
     Prioq* queue = Get_Queue(context.Queues, SHADOW_QUEUE_SIZE);
     Ray light_ray;
     for (const Object* light = frame.Light_Sources; light != nullptr; light = light->Next_Light) {
@@ -260,7 +260,6 @@ void Make_Light_Ray(const Object& light, double& distance, Ray& light_ray, const
     light_ray.Direction = Vector_Sub(light.Light_Position, point);
     distance = Vector_Length(light_ray.Direction);
     light_ray.Direction = Vector_Scale(light_ray.Direction, 1 / distance);
-    light_ray.Quadric_Terms_Valid = 0;
 }
 
 // The hit stays in the queue while its colour is worked out; only then is the queue emptied.
@@ -349,7 +348,6 @@ void Reflect_Ray(const Texture& layer, const Vector& point, const Ray& ray, cons
     reflected.Direction = Mirror_Direction(ray.Direction, normal);
     reflected.Origin = Vector_Add(point, Vector_Scale(reflected.Direction, REFLECTION_OFFSET));
     Copy_Containing(reflected, ray);
-    reflected.Quadric_Terms_Valid = 0;
 
     Add_Secondary_Ray(colour, reflected, layer.Reflection, context);
 }
@@ -362,7 +360,6 @@ void Transmit_Ray(const Texture& texture, const Vector& point, const Ray& ray, c
     Ray through;
     through.Origin = point;
     Copy_Containing(through, ray);
-    through.Quadric_Terms_Valid = 0;
 
     if (normal == nullptr) {
         through.Direction = ray.Direction;

@@ -1,7 +1,7 @@
 # The driver: options in process, the render loop in process, and the real program end to end.
 halvo_test(driver_option_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/options_test.cpp
-  LIBS halvo_options)
+  LIBS halvo_driver)
 halvo_test(driver_render_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/render_test.cpp ${CMAKE_CURRENT_LIST_DIR}/math_error_test.cpp
   LIBS halvo_driver)

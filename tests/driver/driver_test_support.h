@@ -16,7 +16,7 @@
 #include "imagefiles/output_handle.h"
 #include "scene/parser.h"
 #include "scene/tokenizer.h"
-#include "shapes/primary_caches.h"
+#include "scene/primary_caches.h"
 #include "textures/noise.h"
 #include "trace/prioq.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "driver/options.h"
-#include "trace/math_error.h"
+#include "base/math_error.h"
 #include "trace/render_context.h"
 #include "trace/scene_model.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/fatal_error.h"
+#include "base/fatal_error.h"
 #include "driver/options.h"
 #include "tests/driver/usage_text.h"
 #include "tests/support/run_program.h"

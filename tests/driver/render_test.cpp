@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "driver/fatal_error.h"
+#include "base/fatal_error.h"
 #include "driver/render.h"
 #include "driver/report.h"
 #include "driver/run.h"
 #include "tests/driver/driver_test_support.h"
 #include "textures/noise.h"
-#include "textures/random.h"
+#include "base/random.h"
 
 // A parsed scene lives for the whole run and is never freed, so the records the tests build are
 // still allocated when the test program ends; that is by design, not a leak to report.

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "driver/fatal_error.h"
+#include "base/fatal_error.h"
 #include "driver/options.h"
 #include "scene/tokenizer.h"
 #ifdef HALVO_FUZZ_PARSER

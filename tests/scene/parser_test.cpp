@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "driver/fatal_error.h"
+#include "base/fatal_error.h"
 #include "driver/options.h"
 #include "scene/parser.h"
 #include "scene/parser_internal.h"

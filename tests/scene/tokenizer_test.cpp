@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/fatal_error.h"
+#include "base/fatal_error.h"
 #include "driver/options.h"
 #include "scene/keywords.h"
 #include "tests/support/run_program.h"

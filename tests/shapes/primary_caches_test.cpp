@@ -1,7 +1,7 @@
 // The primary-ray caches: filled for every shape reachable from the frame, consulted only by the
 // primary ray (recognised by identity), and giving exactly the hits the uncached test gives.
 
-#include "shapes/primary_caches.h"
+#include "scene/primary_caches.h"
 
 #include <gtest/gtest.h>
 

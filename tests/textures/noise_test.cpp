@@ -13,7 +13,7 @@
 
 #include "tests/textures/noise_fixture.h"
 #include "textures/noise.h"
-#include "textures/random.h"
+#include "base/random.h"
 
 namespace {
 

@@ -182,7 +182,7 @@ TEST_F(Pattern_Test, ColourMapBlendsWithinTheFirstEntryThatHoldsTheValue) {
     for (const auto& c : cases) {
         Colour result{9, 9, 9, 9};
         ::testing::internal::CaptureStdout();
-        Colour_Map_Lookup(result, &map.map, c.value);
+        Colour_Map_Lookup(result, &map.map, c.value, context);
         EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << c.value;
         Expect_Colour(result, c.expected, 1e-15);
     }
@@ -199,7 +199,7 @@ TEST_F(Pattern_Test, AValueInAGapIsClearAndReported) {
     for (const auto& c : cases) {
         Colour result{9, 9, 9, 9};
         ::testing::internal::CaptureStdout();
-        Colour_Map_Lookup(result, &map.map, c.value);
+        Colour_Map_Lookup(result, &map.map, c.value, context);
         EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.message);
         Expect_Colour(result, {0, 0, 0, 0});
     }

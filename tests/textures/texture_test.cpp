@@ -5,7 +5,7 @@
 
 #include "tests/textures/test_layers.h"
 #include "textures/texture.h"
-#include "trace/vector.h"
+#include "base/vector.h"
 
 namespace {
 

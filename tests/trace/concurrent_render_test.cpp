@@ -12,7 +12,7 @@
 #include "driver/options.h"
 #include "scene/parser.h"
 #include "scene/tokenizer.h"
-#include "shapes/primary_caches.h"
+#include "scene/primary_caches.h"
 #include "textures/noise.h"
 #include "trace/prioq.h"
 #include "trace/ray.h"

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "driver/fatal_error.h"
+#include "base/fatal_error.h"
 
 namespace {
 

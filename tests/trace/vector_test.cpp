@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "trace/vector.h"
+#include "base/vector.h"
 
 namespace {
 

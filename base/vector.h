@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "driver/fatal_error.h"
+#include "base/fatal_error.h"
 
 struct Vector {
     double x = 0, y = 0, z = 0;

@@ -10,8 +10,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "driver/options.h"
-#include "trace/render_context.h"
+#include "base/text_writer.h"
 
 enum class Math_Error_Kind {
     Domain,        // an argument outside the function's domain, such as sqrt(-1)
@@ -24,33 +23,35 @@ enum class Math_Error_Kind {
     Unknown,
 };
 
-// Reports the error as handled, so the default result stands; prints only in debug mode.
-inline void Math_Error_Handler(Math_Error_Kind kind, const char* name, bool debug) {
+// Reports the error as handled, so the default result stands; writes its line only in debug
+// mode.
+inline void Math_Error_Handler(Math_Error_Kind kind, const char* name, bool debug,
+                               Text_Writer& messages) {
     if (!debug) return;
     switch (kind) {
         case Math_Error_Kind::Domain:
-            std::printf("DOMAIN error in '%s'\n", name);
+            messages.Print("DOMAIN error in '%s'\n", name);
             break;
         case Math_Error_Kind::Singularity:
-            std::printf("SING   error in '%s'\n", name);
+            messages.Print("SING   error in '%s'\n", name);
             break;
         case Math_Error_Kind::Overflow:
-            std::printf("OVERFLOW error in '%s'\n", name);
+            messages.Print("OVERFLOW error in '%s'\n", name);
             break;
         case Math_Error_Kind::Underflow:
-            std::printf("UNDERFLOW error in '%s'\n", name);
+            messages.Print("UNDERFLOW error in '%s'\n", name);
             break;
         case Math_Error_Kind::Total_Loss:
-            std::printf("TLOSS error in '%s'\n", name);
+            messages.Print("TLOSS error in '%s'\n", name);
             break;
         case Math_Error_Kind::Partial_Loss:
-            std::printf("PLOSS error in '%s'\n", name);
+            messages.Print("PLOSS error in '%s'\n", name);
             break;
         case Math_Error_Kind::Range:
-            std::printf("ERANGE error in '%s'\n", name);
+            messages.Print("ERANGE error in '%s'\n", name);
             break;
         default:
-            std::printf("Unknown math error in '%s'\n", name);
+            messages.Print("Unknown math error in '%s'\n", name);
             break;
     }
 }
@@ -58,7 +59,7 @@ inline void Math_Error_Handler(Math_Error_Kind kind, const char* name, bool debu
 // The flags raised since the last std::feclearexcept, as an error of the named function, if any.
 // A domain error usually raises nothing else, an overflow also raises the inexact flag, which is
 // no error; only the first matching kind is reported, as the library would report one.
-inline void Report_Math_Flags(const char* name) {
+inline void Report_Math_Flags(const char* name, Text_Writer& messages) {
     const int raised = std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW);
     if (raised == 0) return;
     Math_Error_Kind kind = Math_Error_Kind::Unknown;
@@ -71,39 +72,47 @@ inline void Report_Math_Flags(const char* name) {
     } else if (raised & FE_UNDERFLOW) {
         kind = Math_Error_Kind::Underflow;
     }
-    Math_Error_Handler(kind, name, true);
+    Math_Error_Handler(kind, name, true, messages);
 }
 
 // One checked call: the plain call unless debug is on. The library calls are made through a
 // volatile result so that the compiler keeps them between the clearing and the testing of the
 // flags.
-template <class Call>
-inline double Checked_Call(const char* name, const Render_Context& context, Call call) {
-    if (!context.Options.On(SW_DEBUG)) return call();
+// The context is any renderer state with Settings.Debug and a Messages writer.
+template <class Context, class Call>
+inline double Checked_Call(const char* name, Context& context, Call call) {
+    if (!context.Settings.Debug) return call();
     std::feclearexcept(FE_ALL_EXCEPT);
     volatile double result = call();
-    Report_Math_Flags(name);
+    Report_Math_Flags(name, context.Messages);
     return result;
 }
 
-inline double Checked_Pow(double x, double y, const Render_Context& context) {
+template <class Context>
+inline double Checked_Pow(double x, double y, Context& context) {
     return Checked_Call("pow", context, [=] { return std::pow(x, y); });
 }
-inline double Checked_Exp(double x, const Render_Context& context) {
+template <class Context>
+inline double Checked_Exp(double x, Context& context) {
     return Checked_Call("exp", context, [=] { return std::exp(x); });
 }
-inline double Checked_Log(double x, const Render_Context& context) {
+template <class Context>
+inline double Checked_Log(double x, Context& context) {
     return Checked_Call("log", context, [=] { return std::log(x); });
 }
-inline double Checked_Sqrt(double x, const Render_Context& context) {
+template <class Context>
+inline double Checked_Sqrt(double x, Context& context) {
     return Checked_Call("sqrt", context, [=] { return std::sqrt(x); });
 }
-inline double Checked_Acos(double x, const Render_Context& context) {
+template <class Context>
+inline double Checked_Acos(double x, Context& context) {
     return Checked_Call("acos", context, [=] { return std::acos(x); });
 }
-inline double Checked_Asin(double x, const Render_Context& context) {
+template <class Context>
+inline double Checked_Asin(double x, Context& context) {
     return Checked_Call("asin", context, [=] { return std::asin(x); });
 }
-inline double Checked_Fmod(double x, double y, const Render_Context& context) {
+template <class Context>
+inline double Checked_Fmod(double x, double y, Context& context) {
     return Checked_Call("fmod", context, [=] { return std::fmod(x, y); });
 }

@@ -25,3 +25,6 @@ struct Statistics {
     uint32_t Refracted_Rays = 0;
     uint32_t Transmitted_Rays = 0;
 };
+
+// Adds every counter of from into into, as one render's counters after another's.
+void Merge_Statistics(Statistics& into, const Statistics& from);

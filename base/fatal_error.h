@@ -10,6 +10,8 @@
 #include <string>
 #include <utility>
 
+#include "base/arena.h"
+
 // printf-style formatting into a string of whatever length the text needs, for messages.
 inline std::string Format_Text(const char* format, ...) __attribute__((format(printf, 1, 2)));
 inline std::string Format_Text(const char* format, ...) {
@@ -44,18 +46,37 @@ struct Out_Of_Memory {
     const char* Message;
 };
 
-// A new T with its defaults, or Out_Of_Memory with the caller's message.
+// A record handed to the current arena, or Out_Of_Memory with the caller's message.
+template <class T>
+T* Adopted_Record(T* record, const char* message) {
+    if (record == nullptr) throw Out_Of_Memory{message};
+    if (!Current_Arena().Adopt(record)) {
+        delete record;
+        throw Out_Of_Memory{message};
+    }
+    return record;
+}
+
+// A new T with its defaults, owned by the current arena; Out_Of_Memory with the caller's message.
 template <class T>
 T* New_Record(const char* message) {
-    T* record = new (std::nothrow) T();
-    if (record == nullptr) throw Out_Of_Memory{message};
-    return record;
+    return Adopted_Record(new (std::nothrow) T(), message);
 }
 
 // The same for a copy of an existing record.
 template <class T>
 T* Copy_Record(const T& source, const char* message) {
-    T* record = new (std::nothrow) T(source);
-    if (record == nullptr) throw Out_Of_Memory{message};
-    return record;
+    return Adopted_Record(new (std::nothrow) T(source), message);
+}
+
+// count default records in one array, owned by the current arena.
+template <class T>
+T* New_Records(size_t count, const char* message) {
+    T* records = new (std::nothrow) T[count]();
+    if (records == nullptr) throw Out_Of_Memory{message};
+    if (!Current_Arena().Adopt_Array(records)) {
+        delete[] records;
+        throw Out_Of_Memory{message};
+    }
+    return records;
 }

@@ -1,14 +1,10 @@
-// Opening files along the library path: scene and include files, and pictures read as maps.
+#include "base/library_path.h"
 
-#include <cstdio>
-#include <string>
-
-#include "driver/options.h"
-
-std::FILE* Open_On_Library_Path(const Options& options, const std::string& name, const char* mode) {
+std::FILE* Open_On_Library_Path(const std::vector<std::string>& library_paths,
+                                const std::string& name, const char* mode) {
     std::FILE* file = std::fopen(name.c_str(), mode);
     if (file != nullptr) return file;
-    for (const std::string& path : options.Library_Paths) {
+    for (const std::string& path : library_paths) {
         // The separator goes in even after a path that ends in one: a doubled "/" does no harm.
         std::string combined = path + "/" + name;
         // A name that does not fit the limit is skipped rather than cut short, which could

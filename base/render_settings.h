@@ -1,0 +1,10 @@
+#pragma once
+// The few options the tracing, shading and texture code read: the driver fills this record from
+// its own options, so nothing below the driver knows the options record.
+
+#include <cstdint>
+
+struct Render_Settings {
+    int16_t Quality = 9;  // 0 (flat colours) to 9 (everything)
+    bool Debug = false;   // trace lines of the tracing, shading and textures on standard output
+};

@@ -1,0 +1,132 @@
+#include "driver/line_renderer.h"
+
+#include <new>
+#include <utility>
+
+#include "base/fatal_error.h"
+#include "textures/noise.h"
+#include "trace/render_context.h"
+#include "trace/scene_model.h"
+
+namespace {
+
+// The offsets of the nine samples of a refined pixel, a third of a pixel apart, in the order
+// they are traced.
+constexpr double SAMPLE_STEP = 0.3333333;
+constexpr double SAMPLE_OFFSETS[9][2] = {
+    {0, 0},
+    {-SAMPLE_STEP, -SAMPLE_STEP},
+    {-SAMPLE_STEP, 0},
+    {-SAMPLE_STEP, SAMPLE_STEP},
+    {0, -SAMPLE_STEP},
+    {0, SAMPLE_STEP},
+    {SAMPLE_STEP, -SAMPLE_STEP},
+    {SAMPLE_STEP, 0},
+    {SAMPLE_STEP, SAMPLE_STEP},
+};
+// Slightly less than 1/9, so that nine white samples add up to just under white.
+constexpr double SAMPLE_WEIGHT = 0.11111111;
+
+template <class T>
+std::unique_ptr<T[]> Allocate_Cleared(size_t count) {
+    std::unique_ptr<T[]> storage(new (std::nothrow) T[count]());
+    if (!storage) {
+        throw Fatal_Error{"Cannot allocate memory for line buffers\n", Message_Stream::Error, 1,
+                          true};
+    }
+    return storage;
+}
+
+}  // namespace
+
+Line_Renderer::Line_Renderer(const Frame& frame, Render_Context& context, bool antialias,
+                             int start_line)
+    : frame_(frame),
+      context_(context),
+      antialias_(antialias),
+      start_line_(start_line),
+      // A width below one pixel traces nothing; the buffers still hold their one spare entry.
+      width_(frame.Screen_Width > 0 ? frame.Screen_Width : 0),
+      height_(frame.Screen_Height) {
+    const size_t entries = static_cast<size_t>(width_) + 1;
+    for (auto& storage : line_storage_) storage = Allocate_Cleared<Colour>(entries);
+    Previous_Line = line_storage_[0].get();
+    Current_Line = line_storage_[1].get();
+    if (antialias_) {
+        for (auto& storage : refined_storage_) storage = Allocate_Cleared<uint8_t>(entries);
+        previous_refined_ = refined_storage_[0].get();
+        current_refined_ = refined_storage_[1].get();
+    }
+    camera_ray_.Origin = frame.View_Point.Location;
+    context_.Primary_Ray = &camera_ray_;
+}
+
+void Line_Renderer::Count_Pixel() {
+    context_.Stats.Pixels += 1;
+}
+
+void Line_Renderer::Next_Line() {
+    std::swap(Previous_Line, Current_Line);
+    std::swap(previous_refined_, current_refined_);
+}
+
+void Line_Renderer::Trace_Sample(double x, double y, Colour& colour) {
+    Make_Primary_Ray(camera_ray_, width_, height_, x, y, context_);
+    context_.Trace_Level = 0;
+    colour = Colour{};
+    Trace(camera_ray_, colour, context_);
+    Clip_Colour(colour, colour);
+}
+
+void Line_Renderer::Antialias_Pixel(int x, int y, Colour& colour) {
+    const double threshold = frame_.Antialias_Threshold;
+    Colour* current = Current_Line;
+    Colour* previous = Previous_Line;
+
+    current_refined_[x] = 0;
+    bool refine = false;
+    if (x > 0 && Colour_Distance(current[x - 1], current[x]) >= threshold) {
+        refine = true;
+        if (!current_refined_[x - 1]) {
+            Refine_Pixel(current[x - 1], x - 1, y);
+            current_refined_[x - 1] = 1;
+            Line_Refine_Count += 1;
+        }
+    }
+    if (y != start_line_ - 1 && Colour_Distance(previous[x], current[x]) >= threshold) {
+        refine = true;
+        if (!previous_refined_[x]) {
+            Refine_Pixel(previous[x], x, y - 1);
+            previous_refined_[x] = 1;
+            Line_Refine_Count += 1;
+        }
+    }
+    if (refine) {
+        Refine_Pixel(current[x], x, y);
+        current_refined_[x] = 1;
+        colour = current[x];
+        Line_Refine_Count += 1;
+    }
+}
+
+double Pixel_Jitter(int x, int y, const uint16_t* hash_table) {
+    const auto& crc16 = Crc16_Table();
+    // The coordinates are 16-bit values, so the reference line's -1 counts as 0xFFFF.
+    uint16_t h = hash_table[static_cast<uint16_t>(x) & 0xFFF];
+    h = hash_table[(h ^ static_cast<uint16_t>(y)) & 0xFFF];
+    const int r = crc16[h & 0xFF] & 0x7FFF;
+    return r / 32768.0 * 0.33333333 - 0.16666666;
+}
+
+void Line_Renderer::Refine_Pixel(Colour& colour, int x, int y) {
+    context_.Stats.Pixels_Supersampled += 1;
+    const double jitter = Pixel_Jitter(x, y, context_.Noise.Hash_Table.data());
+    Colour sum;
+    for (const auto& offset : SAMPLE_OFFSETS) {
+        Colour sample;
+        Trace_Sample(x + jitter + offset[0], y + jitter + offset[1], sample);
+        Scale_Colour(sample, sample, SAMPLE_WEIGHT);
+        Sum_Colours(sum, sum, sample);
+    }
+    colour = sum;
+}

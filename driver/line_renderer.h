@@ -1,0 +1,73 @@
+#pragma once
+// One renderer's lines: the camera ray, the two line buffers and the antialiasing that refines a
+// pixel, and the neighbours it differs from, with nine jittered rays. The render loop asks it for
+// one line at a time and hands the finished lines on to its sinks.
+
+#include <cstdint>
+#include <memory>
+
+#include "base/vector.h"
+#include "trace/ray.h"
+
+struct Frame;
+struct Render_Context;
+
+class Line_Renderer {
+  public:
+    // Both line buffers cleared to black (and the refined flags, with antialiasing); the camera
+    // ray starts at the view point and becomes the context's primary ray. "Cannot allocate
+    // memory for line buffers\n" when memory runs out. start_line is the first line of the
+    // picture being traced: with antialiasing the line above it is only a reference.
+    Line_Renderer(const Frame& frame, Render_Context& context, bool antialias, int start_line);
+    Line_Renderer(const Line_Renderer&) = delete;
+    Line_Renderer& operator=(const Line_Renderer&) = delete;
+
+    // Traces line y into Current_Line, refining where neighbours differ (the line above too).
+    // The pixel callback hears of each pixel as the line's own pass finishes it.
+    template <class Pixel_Done>
+    void Trace_Line(int y, Pixel_Done&& pixel_done);
+    // After a line: the line just traced becomes Previous_Line.
+    void Next_Line();
+
+    // The mean of nine jittered samples around the pixel.
+    void Refine_Pixel(Colour& colour, int x, int y);
+    // Refines the pixel, and the neighbours it differs from, when they differ by the threshold.
+    void Antialias_Pixel(int x, int y, Colour& colour);
+    // One sample through (x, y) with the camera ray, clipped to [0, 1].
+    void Trace_Sample(double x, double y, Colour& colour);
+
+    Colour* Previous_Line = nullptr;  // the line above Current_Line
+    Colour* Current_Line = nullptr;
+    int Line_Refine_Count = 0;  // pixels refined while the last line was traced
+
+  private:
+    void Count_Pixel();
+
+    const Frame& frame_;
+    Render_Context& context_;
+    const bool antialias_;
+    const int start_line_;
+    const int width_, height_;
+    Ray camera_ray_;
+    std::unique_ptr<Colour[]> line_storage_[2];
+    std::unique_ptr<uint8_t[]> refined_storage_[2];
+    uint8_t* previous_refined_ = nullptr;
+    uint8_t* current_refined_ = nullptr;
+};
+
+// The jitter of the pixel's nine samples, in [-0.16666666, 0.16666666), from the noise tables'
+// hash table.
+double Pixel_Jitter(int x, int y, const uint16_t* hash_table);
+
+template <class Pixel_Done>
+void Line_Renderer::Trace_Line(int y, Pixel_Done&& pixel_done) {
+    Line_Refine_Count = 0;
+    for (int x = 0; x < width_; ++x) {
+        Count_Pixel();
+        Colour colour;
+        Trace_Sample(x, y, colour);
+        Current_Line[x] = colour;
+        if (antialias_) Antialias_Pixel(x, y, colour);
+        pixel_done(x, colour);
+    }
+}
