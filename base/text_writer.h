@@ -15,6 +15,14 @@ class Text_Writer {
     void Flush();
     // Moves what is held to the end of another writer's text.
     void Append_To(Text_Writer& other);
+    // Adds text as it stands.
+    void Write(const char* text, size_t length) { output_.append(text, length); }
+    void Write_Error(const char* text, size_t length) { error_.append(text, length); }
+    // Forgets what is held.
+    void Clear() {
+        output_.clear();
+        error_.clear();
+    }
 
     const std::string& Output_Text() const { return output_; }
     const std::string& Error_Text() const { return error_; }

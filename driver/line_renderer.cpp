@@ -61,6 +61,31 @@ Line_Renderer::Line_Renderer(const Frame& frame, Render_Context& context, bool a
     context_.Primary_Ray = &camera_ray_;
 }
 
+Line_Renderer::~Line_Renderer() = default;
+
+void Line_Renderer::Trace_Ahead(const Noise_Tables& noise, const Render_Settings& settings,
+                                int threads, int first, int end) {
+    pool_ = std::make_unique<Line_Pool>(frame_, noise, settings, threads, first, end);
+}
+
+void Line_Renderer::Finish_Tracing_Ahead() {
+    if (pool_ == nullptr) return;
+    pool_->Finish(context_.Stats);
+    pool_.reset();
+}
+
+void Line_Renderer::Use_Traced(const Traced_Line& line, int x, Colour& colour) {
+    const size_t pixel = static_cast<size_t>(x);
+    const uint32_t output_start = pixel == 0 ? 0 : line.Output_Ends[pixel - 1];
+    const uint32_t error_start = pixel == 0 ? 0 : line.Error_Ends[pixel - 1];
+    context_.Messages.Write(line.Output_Text.data() + output_start,
+                            line.Output_Ends[pixel] - output_start);
+    context_.Messages.Write_Error(line.Error_Text.data() + error_start,
+                                  line.Error_Ends[pixel] - error_start);
+    if (x == line.Error_Pixel) std::rethrow_exception(line.Error);
+    colour = line.Colours[pixel];
+}
+
 void Line_Renderer::Count_Pixel() {
     context_.Stats.Pixels += 1;
 }

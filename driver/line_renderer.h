@@ -6,10 +6,13 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/render_settings.h"
 #include "base/vector.h"
+#include "driver/line_pool.h"
 #include "trace/ray.h"
 
 struct Frame;
+struct Noise_Tables;
 struct Render_Context;
 
 class Line_Renderer {
@@ -19,6 +22,7 @@ class Line_Renderer {
     // memory for line buffers\n" when memory runs out. start_line is the first line of the
     // picture being traced: with antialiasing the line above it is only a reference.
     Line_Renderer(const Frame& frame, Render_Context& context, bool antialias, int start_line);
+    ~Line_Renderer();
     Line_Renderer(const Line_Renderer&) = delete;
     Line_Renderer& operator=(const Line_Renderer&) = delete;
 
@@ -28,6 +32,13 @@ class Line_Renderer {
     void Trace_Line(int y, Pixel_Done&& pixel_done);
     // After a line: the line just traced becomes Previous_Line.
     void Next_Line();
+
+    // From now on the primary rays of lines first to end - 1 are traced ahead on threads of
+    // their own (with contexts of the given settings); Trace_Line takes them from there.
+    void Trace_Ahead(const Noise_Tables& noise, const Render_Settings& settings, int threads,
+                     int first, int end);
+    // Stops the threads tracing ahead, if any, and adds what they counted to the context.
+    void Finish_Tracing_Ahead();
 
     // The mean of nine jittered samples around the pixel.
     void Refine_Pixel(Colour& colour, int x, int y);
@@ -42,6 +53,9 @@ class Line_Renderer {
 
   private:
     void Count_Pixel();
+    // Pixel x of a line traced ahead, with the texts its trace wrote; an error its trace ended
+    // with is raised here, where tracing it in order would have raised it.
+    void Use_Traced(const Traced_Line& line, int x, Colour& colour);
 
     const Frame& frame_;
     Render_Context& context_;
@@ -53,6 +67,7 @@ class Line_Renderer {
     std::unique_ptr<uint8_t[]> refined_storage_[2];
     uint8_t* previous_refined_ = nullptr;
     uint8_t* current_refined_ = nullptr;
+    std::unique_ptr<Line_Pool> pool_;
 };
 
 // The jitter of the pixel's nine samples, in [-0.16666666, 0.16666666), from the noise tables'
@@ -62,12 +77,18 @@ double Pixel_Jitter(int x, int y, const uint16_t* hash_table);
 template <class Pixel_Done>
 void Line_Renderer::Trace_Line(int y, Pixel_Done&& pixel_done) {
     Line_Refine_Count = 0;
+    const Traced_Line* ahead = pool_ != nullptr ? &pool_->Take(y) : nullptr;
     for (int x = 0; x < width_; ++x) {
         Count_Pixel();
         Colour colour;
-        Trace_Sample(x, y, colour);
+        if (ahead != nullptr) {
+            Use_Traced(*ahead, x, colour);
+        } else {
+            Trace_Sample(x, y, colour);
+        }
         Current_Line[x] = colour;
         if (antialias_) Antialias_Pixel(x, y, colour);
         pixel_done(x, colour);
     }
+    if (ahead != nullptr) pool_->Release(y);
 }

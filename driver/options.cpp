@@ -226,6 +226,11 @@ void Apply_Option(Options& options, const char* word) {
         case 'l':
             Add_Library_Path(options, argument);
             break;
+        case 'n':
+            // "+n" alone, like "+n0", asks for one thread per core.
+            options.Threads = 0;
+            Read_Integer(argument, options.Threads);
+            break;
         case 'o':
             options.Output_File_Name = File_Name_From(argument);
             break;
@@ -250,6 +255,9 @@ void Apply_Option(Options& options, const char* word) {
                     options.Case_Sensitivity = CASE_SENSITIVE_OPT;
                     break;
             }
+            break;
+        case 'u':
+            options.Accelerate = on;
             break;
         case 'v':
             Set_Switch(options, SW_VERBOSE, on);

@@ -46,6 +46,10 @@ struct Options {
     // Options w and h; the driver gives them to the frame before the scene is read.
     int16_t Screen_Width = 100;
     int16_t Screen_Height = 100;
+    // Option n: threads that trace lines ahead; 0 is one per core.
+    int16_t Threads = 0;
+    // Option u: skip objects a ray cannot meet (off: every object is tested for every ray).
+    bool Accelerate = true;
 
     // The part of the options that reading the scene uses.
     Scene_Settings Scene() const { return {Library_Paths, Case_Sensitivity, Antialias_Threshold}; }

@@ -80,6 +80,10 @@ bool Render_Lines(Run_State& run) {
     // is compared with; it is never shown or written.
     const int first = options.On(SW_ANTIALIAS) ? start - 1 : start;
     if (options.On(SW_KEY_STOP)) run.Keys.Start_Listening();
+    if (run.Threads > 1 && first < options.End_Line) {
+        renderer.Trace_Ahead(run.Context->Noise, run.Context->Settings, run.Threads, first,
+                             options.End_Line);
+    }
 
     for (int y = first; y < options.End_Line; ++y) {
         for (Line_Sink* sink : sinks.All) sink->Line_Started(y);
@@ -115,7 +119,9 @@ bool Render_Lines(Run_State& run) {
 
 bool Render_Frame(Run_State& run) {
     try {
-        return Render_Lines(run);
+        const bool completed = Render_Lines(run);
+        run.Renderer->Finish_Tracing_Ahead();
+        return completed;
     } catch (...) {
         // Whatever was traced before the error is said before the error itself.
         run.Context->Messages.Flush();

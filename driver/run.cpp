@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/fatal_error.h"
+#include "driver/line_pool.h"
 #include "driver/line_renderer.h"
 #include "driver/render.h"
 #include "driver/report.h"
@@ -67,6 +68,21 @@ void Read_Scene(Run_State& run) {
     std::fprintf(stderr, "Parsing...");
     Parse_Scene(tokenizer, run.Frame, settings);
     tokenizer.Close_Scene();
+}
+
+// Debug texts follow the order every ray is traced in, and random dither the order of every
+// draw, so either keeps the whole render on one thread.
+int Threads_For(const Run_State& run) {
+    const Options& options = run.Options;
+    const int threads = Thread_Count(options.Threads);
+    if (threads <= 1 || options.On(SW_DEBUG)) return 1;
+    if (Frame_Uses_Random_Dither(run.Frame)) {
+        if (options.On(SW_VERBOSE)) {
+            std::fprintf(stderr, "The scene dithers its light at random: rendering on one thread\n");
+        }
+        return 1;
+    }
+    return threads;
 }
 
 }  // namespace
@@ -148,6 +164,7 @@ void Prepare_Run(Run_State& run) {
     // The scene and the camera's origin are final now, so the shapes' primary-ray terms can be
     // worked out once, before the first ray.
     Fill_Primary_Caches(frame);
+    run.Threads = Threads_For(run);
 }
 
 int Finish_Run(Run_State& run, bool completed) {

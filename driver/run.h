@@ -41,6 +41,8 @@ struct Run_State {
     Output_Handle* Output = nullptr;
     bool Owns_Output = true;
 
+    // Threads tracing lines ahead of the render loop; 1 traces every ray in the loop itself.
+    int Threads = 1;
     bool Stop_Requested = false;
     std::time_t Start_Time = 0, End_Time = 0;
     double Elapsed_Seconds = 0;

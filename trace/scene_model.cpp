@@ -355,3 +355,62 @@ void Set_Parent(CSG_Shape* csg, Object* object) {
         if (Is_Csg(member)) Set_Parent(static_cast<CSG_Shape*>(member), object);
     }
 }
+
+namespace {
+
+bool Layers_Dither(const Texture* list, int depth);
+
+bool Layer_Dithers(const Texture& layer, int depth) {
+    if (layer.Randomness != 0) return true;
+    if (layer.Colour_Kind == CHECKER_TEXTURE_PATTERN &&
+        (Layers_Dither(layer.Colour1.Tiles, depth) || Layers_Dither(layer.Colour2.Tiles, depth)))
+        return true;
+    return false;
+}
+
+// Lists are walked through both links a layer may have; tiles hold lists of their own. Nesting
+// deeper than any scene could hold counts as dithering, the safe answer.
+bool Layers_Dither(const Texture* list, int depth) {
+    if (depth > 10000) return true;
+    for (const Texture* layer = list; layer != nullptr; layer = layer->Next) {
+        if (Layer_Dithers(*layer, depth + 1)) return true;
+        for (const Texture* material = layer->Next_Material; material != nullptr;
+             material = material->Next_Material) {
+            if (Layers_Dither(material, depth + 1)) return true;
+        }
+    }
+    return false;
+}
+
+bool Shape_Dithers(const Shape* shape) {
+    for (; shape != nullptr; shape = shape->Next) {
+        if (Layers_Dither(shape->Texture, 0)) return true;
+        if (Is_Csg(shape) && Shape_Dithers(static_cast<const CSG_Shape*>(shape)->Children))
+            return true;
+    }
+    return false;
+}
+
+bool Entry_Dithers(const Frame_Entry* entry) {
+    for (; entry != nullptr; entry = entry->Next) {
+        if (entry->Kind == OBJECT_KIND) {
+            const Object* object = static_cast<const Object*>(entry);
+            if (Layers_Dither(object->Texture, 0)) return true;
+            if (object->Shape != nullptr) {
+                if (Layers_Dither(object->Shape->Texture, 0)) return true;
+                if (Is_Csg(object->Shape) &&
+                    Shape_Dithers(static_cast<const CSG_Shape*>(object->Shape)->Children))
+                    return true;
+            }
+        } else if (Entry_Dithers(static_cast<const Composite*>(entry)->Children)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool Frame_Uses_Random_Dither(const Frame& frame) {
+    return Entry_Dithers(frame.Objects);
+}

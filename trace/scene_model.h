@@ -205,6 +205,10 @@ inline void Invert(Record_Header* shape) {
 bool Generic_Nearest_Intersection(const Record_Header* shape, const Ray& ray, Intersection& hit,
                                   Render_Context& context);
 
+// True if any texture layer reachable from the frame's objects dithers its diffuse light: such a
+// picture depends on the order of every random draw.
+bool Frame_Uses_Random_Dither(const Frame& frame);
+
 inline bool Is_Csg(const Record_Header* record) {
     return record->Kind == CSG_UNION_KIND || record->Kind == CSG_INTERSECTION_KIND;
 }

@@ -1,0 +1,118 @@
+#include "driver/line_pool.h"
+
+#include "trace/ray.h"
+#include "trace/render_context.h"
+#include "trace/scene_model.h"
+
+Line_Pool::Line_Pool(const Frame& frame, const Noise_Tables& noise,
+                     const Render_Settings& settings, int threads, int first, int end)
+    : frame_(frame), noise_(noise), settings_(settings), first_(first), end_(end),
+      next_line_(first) {
+    // Enough slots that every thread has a line to trace while the loop works on the oldest.
+    slots_.resize(static_cast<size_t>(threads) * 2 + 2);
+    thread_stats_.resize(static_cast<size_t>(threads));
+    for (int n = 0; n < threads; ++n) threads_.emplace_back(&Line_Pool::Work, this, n);
+}
+
+Line_Pool::~Line_Pool() {
+    Statistics ignored;
+    Finish(ignored);
+}
+
+void Line_Pool::Finish(Statistics& stats) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    slot_free_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+    threads_.clear();
+    for (const Statistics& counted : thread_stats_) Merge_Statistics(stats, counted);
+    thread_stats_.clear();
+}
+
+const Traced_Line& Line_Pool::Take(int y) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    Traced_Line& slot = Slot(y);
+    line_done_.wait(lock, [&] { return slot.Claimed && slot.Line == y && slot.Done; });
+    return slot;
+}
+
+void Line_Pool::Release(int y) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        Traced_Line& slot = Slot(y);
+        slot.Claimed = false;
+        slot.Done = false;
+    }
+    slot_free_.notify_all();
+}
+
+void Line_Pool::Work(int thread_number) {
+    Render_Context context(frame_, noise_, settings_);
+    Initialise_Queues(context.Queues);
+    Ray camera_ray;
+    camera_ray.Origin = frame_.View_Point.Location;
+    context.Primary_Ray = &camera_ray;
+    const int width = frame_.Screen_Width > 0 ? frame_.Screen_Width : 0;
+    const int height = frame_.Screen_Height;
+
+    for (;;) {
+        int y;
+        Traced_Line* slot;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            // Lines are handed out in order; a thread waits for the slot of its line to be free.
+            slot_free_.wait(lock, [&] {
+                return stopping_ || next_line_ >= end_ || !Slot(next_line_).Claimed;
+            });
+            if (stopping_ || next_line_ >= end_) break;
+            y = next_line_++;
+            slot = &Slot(y);
+            slot->Claimed = true;
+            slot->Line = y;
+            slot->Done = false;
+        }
+        // Only this thread touches the slot until it is marked done.
+        slot->Colours.assign(static_cast<size_t>(width), Colour{});
+        slot->Output_Ends.assign(static_cast<size_t>(width), 0);
+        slot->Error_Ends.assign(static_cast<size_t>(width), 0);
+        slot->Error = nullptr;
+        slot->Error_Pixel = -1;
+        for (int x = 0; x < width; ++x) {
+            try {
+                Make_Primary_Ray(camera_ray, width, height, x, y, context);
+                context.Trace_Level = 0;
+                Colour colour;
+                Trace(camera_ray, colour, context);
+                Clip_Colour(colour, colour);
+                slot->Colours[static_cast<size_t>(x)] = colour;
+            } catch (...) {
+                slot->Error = std::current_exception();
+                slot->Error_Pixel = x;
+            }
+            slot->Output_Ends[static_cast<size_t>(x)] =
+                static_cast<uint32_t>(context.Messages.Output_Text().size());
+            slot->Error_Ends[static_cast<size_t>(x)] =
+                static_cast<uint32_t>(context.Messages.Error_Text().size());
+            if (slot->Error) break;
+        }
+        slot->Output_Text = context.Messages.Output_Text();
+        slot->Error_Text = context.Messages.Error_Text();
+        context.Messages.Clear();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            slot->Done = true;
+        }
+        line_done_.notify_all();
+        if (slot->Error) break;  // the render ends at that line; nothing after it is needed
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    thread_stats_[static_cast<size_t>(thread_number)] = context.Stats;
+}
+
+int Thread_Count(int asked) {
+    if (asked > 0) return asked;
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores > 0 ? static_cast<int>(cores) : 1;
+}

@@ -1,0 +1,72 @@
+#pragma once
+// Lines traced ahead on other threads. Each thread has a render context of its own and traces the
+// primary rays of whole lines, in line order, into a ring of slots; the render loop takes the
+// lines in order and does everything that depends on the order of pixels (antialiasing, which
+// reads refined neighbours, the output, the statistics, the texts) itself, so the picture and the
+// report are the same on any number of threads.
+
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/render_settings.h"
+#include "base/statistics.h"
+#include "base/vector.h"
+
+struct Frame;
+struct Noise_Tables;
+
+// One line's primary colours, and the texts its pixels wrote, with where each pixel's text ends.
+struct Traced_Line {
+    bool Claimed = false;  // a thread holds the slot for Line
+    int Line = 0;          // the picture line held (-1 is the reference line above the picture)
+    bool Done = false;
+    std::vector<Colour> Colours;
+    std::string Output_Text, Error_Text;
+    std::vector<uint32_t> Output_Ends, Error_Ends;  // per pixel
+    // The error a pixel's trace ended with, and that pixel; the pixels after it are not traced.
+    std::exception_ptr Error;
+    int Error_Pixel = -1;
+};
+
+class Line_Pool {
+  public:
+    // Starts threads that trace lines first to end - 1 of a width x height picture.
+    Line_Pool(const Frame& frame, const Noise_Tables& noise, const Render_Settings& settings,
+              int threads, int first, int end);
+    ~Line_Pool();
+    Line_Pool(const Line_Pool&) = delete;
+    Line_Pool& operator=(const Line_Pool&) = delete;
+
+    // Waits until line y has been traced; it stays valid until Release(y). Lines are taken in
+    // order.
+    const Traced_Line& Take(int y);
+    void Release(int y);
+    // Stops the threads (after the line they are tracing) and adds their counters to stats.
+    void Finish(Statistics& stats);
+
+  private:
+    void Work(int thread_number);
+    Traced_Line& Slot(int y) { return slots_[static_cast<size_t>(y - first_) % slots_.size()]; }
+
+    const Frame& frame_;
+    const Noise_Tables& noise_;
+    const Render_Settings settings_;
+    const int first_, end_;
+    int next_line_;  // the next line a thread takes up
+    bool stopping_ = false;
+    std::vector<Traced_Line> slots_;
+    std::vector<Statistics> thread_stats_;
+    std::vector<std::thread> threads_;
+    std::mutex mutex_;
+    std::condition_variable line_done_;  // a slot was filled
+    std::condition_variable slot_free_;  // a slot was released, or stop
+};
+
+// Threads for a run asked for n (0: one per core).
+int Thread_Count(int asked);
