@@ -14,11 +14,6 @@
 #include "driver/render.h"
 #include "driver/run.h"
 #include "imagefiles/output_handle.h"
-#include "scene/parser.h"
-#include "scene/tokenizer.h"
-#include "scene/primary_caches.h"
-#include "textures/noise.h"
-#include "trace/prioq.h"
 
 namespace driver_test {
 
@@ -49,7 +44,7 @@ class Scripted_Keyboard : public Keyboard {
 using Line = std::vector<Colour>;
 
 // Records every line written with its number; reads back Lines_To_Read, then ends with
-// Read_End (0: cleanly, -1: inside a line).
+// Read_End (0: cleanly, -1: inside a line). Open number Failing_Open answers 0.
 struct Recording_Handle : Output_Handle {
     Recording_Handle() {
         Default_Name = [](Output_Handle*) { return "recorded"; };
@@ -62,7 +57,9 @@ struct Recording_Handle : Output_Handle {
             self->Height = height;
             self->Buffer_Size = buffer_size;
             self->Opens.push_back(mode);
-            return self->Open_Result;
+            const bool fails = self->Failing_Open != 0 &&
+                               static_cast<int>(self->Opens.size()) == self->Failing_Open;
+            return fails ? 0 : 1;
         };
         Write_Line = [](Output_Handle* handle, const Colour* line, int line_number) {
             auto* self = static_cast<Recording_Handle*>(handle);
@@ -93,7 +90,7 @@ struct Recording_Handle : Output_Handle {
     std::vector<Written_Line> Written;
     std::vector<int16_t> Opens;
     int Closes = 0;
-    int Open_Result = 1;
+    int Failing_Open = 0;  // the open (counting from 1) that fails; 0: none
     bool Fail_Writes = false, Fail_Close = false;
     std::vector<Line> Lines_To_Read;
     std::vector<int> Read_Numbers;
@@ -120,42 +117,37 @@ FOG
 END_FOG
 )";
 
-// A run prepared the way the run sequence prepares one, with the scene read from text, the
-// recording handle as the output (when option f is given) and the scripted keyboard.
+// A run prepared by the run sequence's own Prepare_Run, with the scene read from text, the
+// recording handle as the output (when option f is given) and the scripted keyboard. What the
+// preparation prints is kept in Prepare_Out and Prepare_Err.
 struct Prepared_Run {
     Memory_Display Screen;
     Scripted_Keyboard Keys;
     Recording_Handle Output;
     Run_State Run{Screen, Keys};
+    std::string Prepare_Out, Prepare_Err;
 
     void Prepare(const char* words, const char* scene = BALL_SCENE) {
         Options& options = Run.Options;
         Set_Default_Options(options);
         Apply_Option_Words(options, words);
-        if (options.End_Line == -1) options.End_Line = options.Screen_Height;
-        Run.Frame.Screen_Width = options.Screen_Width;
-        Run.Frame.Screen_Height = options.Screen_Height;
-        Tokenizer tokenizer(options);
-        tokenizer.Open_Scene_Text("test.dat", scene);
-        Parse_Scene(tokenizer, Run.Frame, options);
-        tokenizer.Close_Scene();
-        if (options.On(SW_DISPLAY)) {
-            Display_Open(Screen, Run.Frame.Screen_Width, Run.Frame.Screen_Height,
-                         Display_Settings_From(options));
-            Run.Display_Opened = true;
-        }
+        Run.Scene_From_Text = true;
+        Run.Scene_Text = scene;
         if (options.On(SW_FILE_OUTPUT)) {
             Run.Output = &Output;
-            Output.Open_Output(&Output, options.Output_File_Name, Run.Frame.Screen_Width,
-                               Run.Frame.Screen_Height, options.Output_Buffer_Size,
-                               options.On(SW_RESUME) ? OPEN_READ : OPEN_WRITE);
+            Run.Owns_Output = false;
         }
-        Prepare_Line_Buffers(Run);
-        Initialise_Queues(Run.Context.Queues);
-        Noise_Setup(Run.Context);
-        Run.Context.Stats = Statistics{};
-        Run.Context.Primary_Ray = &Run.Camera_Ray;
-        Fill_Primary_Caches(Run.Frame);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        try {
+            Prepare_Run(Run);
+        } catch (...) {
+            Prepare_Out = testing::internal::GetCapturedStdout();
+            Prepare_Err = testing::internal::GetCapturedStderr();
+            throw;
+        }
+        Prepare_Out = testing::internal::GetCapturedStdout();
+        Prepare_Err = testing::internal::GetCapturedStderr();
     }
 };
 

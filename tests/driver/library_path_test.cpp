@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "base/library_path.h"
 #include "driver/options.h"
 #include "tests/support/run_program.h"
 
@@ -17,7 +18,7 @@ using test_support::Write_File;
 
 // The contents of the file that opens, "none" when nothing does.
 std::string Opened(const Options& options, const std::string& name, const char* mode = "r") {
-    std::FILE* file = Open_On_Library_Path(options, name, mode);
+    std::FILE* file = Open_On_Library_Path(options.Library_Paths, name, mode);
     if (file == nullptr) return "none";
     std::string contents;
     for (int c = std::getc(file); c != EOF; c = std::getc(file)) contents += static_cast<char>(c);
@@ -113,7 +114,7 @@ TEST_F(Library_Path, ModeIsPassedOn) {
     std::string lib = Directory("lib");
     options_.Library_Paths = {lib};
     std::string name = directory_.File("new.tga");
-    std::FILE* file = Open_On_Library_Path(options_, name, "wb");
+    std::FILE* file = Open_On_Library_Path(options_.Library_Paths, name, "wb");
     ASSERT_NE(file, nullptr);
     std::fputs("written", file);
     std::fclose(file);

@@ -7,8 +7,9 @@
 #include <limits>
 #include <string>
 
-#include "driver/options.h"
 #include "base/math_error.h"
+#include "base/text_writer.h"
+#include "textures/noise.h"
 #include "trace/render_context.h"
 #include "trace/scene_model.h"
 
@@ -30,10 +31,14 @@ TEST(Math_Error_Handler, Text_Of_Every_Kind_Only_In_Debug_Mode) {
         {Math_Error_Kind::Unknown, "Unknown math error in 'f'\n"},
     };
     for (const auto& c : cases) {
+        Text_Writer messages;
         testing::internal::CaptureStdout();
-        Math_Error_Handler(c.Kind, "f", true);
-        Math_Error_Handler(c.Kind, "f", false);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.Text);
+        Math_Error_Handler(c.Kind, "f", true, messages);
+        Math_Error_Handler(c.Kind, "f", false, messages);
+        // The line is held for the renderer to hand on, never printed straight away.
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(messages.Output_Text(), c.Text);
+        EXPECT_EQ(messages.Error_Text(), "");
     }
 }
 
@@ -42,9 +47,7 @@ volatile double minus_one = -1, zero = 0, big = 1000, two = 2, nine = 9;
 
 TEST(Checked_Functions, Classify_In_Debug_Mode_And_Keep_The_Default_Result) {
     Frame frame;
-    Options debug;
-    debug.Switches = SW_DEBUG;
-    Render_Context context(frame, debug);
+    Render_Context context(frame, Noise_Setup(), Render_Settings{9, true});
     struct Case {
         std::function<double()> Call;
         const char* Text;
@@ -66,9 +69,11 @@ TEST(Checked_Functions, Classify_In_Debug_Mode_And_Keep_The_Default_Result) {
         {[&] { return Checked_Pow(two, 10, context); }, "", 1024},
     };
     for (const auto& c : cases) {
+        const size_t before = context.Messages.Output_Text().size();
         testing::internal::CaptureStdout();
         double result = c.Call();
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.Text);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(context.Messages.Output_Text().substr(before), c.Text);
         if (std::isnan(c.Result)) {
             EXPECT_TRUE(std::isnan(result)) << c.Text;
         } else {
@@ -79,12 +84,12 @@ TEST(Checked_Functions, Classify_In_Debug_Mode_And_Keep_The_Default_Result) {
 
 TEST(Checked_Functions, Silent_Without_Debug) {
     Frame frame;
-    Options quiet;
-    Render_Context context(frame, quiet);
+    Render_Context context(frame, Noise_Setup(), Render_Settings{9, false});
     testing::internal::CaptureStdout();
     EXPECT_TRUE(std::isnan(Checked_Sqrt(minus_one, context)));
     EXPECT_EQ(Checked_Exp(big, context), std::numeric_limits<double>::infinity());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(context.Messages.Empty());
 }
 
 }  // namespace

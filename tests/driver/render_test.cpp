@@ -10,18 +10,14 @@
 #include <vector>
 
 #include "base/fatal_error.h"
+#include "base/random.h"
+#include "driver/line_renderer.h"
 #include "driver/render.h"
 #include "driver/report.h"
 #include "driver/run.h"
+#include "driver/sinks.h"
 #include "tests/driver/driver_test_support.h"
 #include "textures/noise.h"
-#include "base/random.h"
-
-// A parsed scene lives for the whole run and is never freed, so the records the tests build are
-// still allocated when the test program ends; that is by design, not a leak to report.
-extern "C" const char* __asan_default_options() {
-    return "detect_leaks=0";
-}
 
 namespace {
 
@@ -35,6 +31,15 @@ bool Same_Bytes(const Screen_Bytes& a, const Screen_Bytes& b) {
 Screen_Bytes Shown(const Memory_Display& screen, int x, int y) {
     const Memory_Display::Pixel* pixel = screen.At(x, y);
     return pixel ? Screen_Bytes{pixel->Red, pixel->Green, pixel->Blue} : Screen_Bytes{};
+}
+
+double Jitter(int x, int y) {
+    return Pixel_Jitter(x, y, Noise_Setup().Hash_Table.data());
+}
+
+// A run that only reports: its context is made here, as Prepare_Run would make it.
+void Give_Context(Run_State& run) {
+    run.Context = std::make_unique<Render_Context>(run.Frame, Noise_Setup(), Render_Settings{});
 }
 
 TEST(Screen_Bytes, Truncated_Components_And_Grey) {
@@ -87,9 +92,9 @@ TEST(Refine_Pixel, Jitter_From_The_Hash_And_Crc_Tables) {
         uint16_t h = hash[p.X % 4096];
         h = hash[(h ^ static_cast<uint16_t>(p.Y)) % 4096];  // line -1 is 0xFFFF
         double expected = (crc[h % 256] & 0x7FFF) / 32768.0 * 0.33333333 - 0.16666666;
-        EXPECT_DOUBLE_EQ(Pixel_Jitter(p.X, p.Y), expected) << p.X << "," << p.Y;
-        EXPECT_GE(Pixel_Jitter(p.X, p.Y), -0.16666666);
-        EXPECT_LT(Pixel_Jitter(p.X, p.Y), 0.16666667);
+        EXPECT_DOUBLE_EQ(Jitter(p.X, p.Y), expected) << p.X << "," << p.Y;
+        EXPECT_GE(Jitter(p.X, p.Y), -0.16666666);
+        EXPECT_LT(Jitter(p.X, p.Y), 0.16666667);
     }
 }
 
@@ -98,15 +103,15 @@ TEST(Refine_Pixel, Nine_Samples_Weighted_Just_Under_A_Ninth) {
     Prepared_Run prepared;
     prepared.Prepare("+w4 +h4", "FOG COLOUR RED 1 GREEN 1 BLUE 1 1000 END_FOG\n");
     Colour colour{0.5, 0.5, 0.5, 0.5};
-    Refine_Pixel(colour, 1, 2, 4, 4, prepared.Run);
+    prepared.Run.Renderer->Refine_Pixel(colour, 1, 2);
     double expected = 0;
     for (int i = 0; i < 9; ++i) expected += 0.11111111;
     EXPECT_DOUBLE_EQ(colour.red, expected);
     EXPECT_DOUBLE_EQ(colour.green, expected);
     EXPECT_DOUBLE_EQ(colour.blue, expected);
     EXPECT_LT(colour.red, 1.0);
-    EXPECT_EQ(prepared.Run.Context.Stats.Pixels_Supersampled, 1u);
-    EXPECT_EQ(prepared.Run.Context.Stats.Rays, 9u);
+    EXPECT_EQ(prepared.Run.Context->Stats.Pixels_Supersampled, 1u);
+    EXPECT_EQ(prepared.Run.Context->Stats.Rays, 9u);
 }
 
 // Where the nine samples go. In a 4 x 4 picture the rays of line 1 look level (sy = (1 - y) / 4)
@@ -140,14 +145,14 @@ TEST(Refine_Pixel, Samples_Shifted_By_The_Jitter_And_A_Third) {
         for (int i = 0; i < 4; ++i) {
             const int x = c.Along_Y ? i : 2;
             const int y = c.Along_Y ? 1 : i;
-            const double jitter = Pixel_Jitter(x, y);
+            const double jitter = Jitter(x, y);
             ASSERT_GT(std::abs(jitter), 1e-3) << c.Name;  // clear of the centre line
             const int met = jitter > 0 ? 6 : 3;
             (jitter > 0 ? positive : negative) += 1;
             double expected = 0;
             for (int s = 0; s < met; ++s) expected += 0.11111111;
             Colour colour;
-            Refine_Pixel(colour, x, y, 4, 4, prepared.Run);
+            prepared.Run.Renderer->Refine_Pixel(colour, x, y);
             EXPECT_DOUBLE_EQ(colour.red, expected) << c.Name << " " << x << "," << y;
             EXPECT_EQ(colour.green, 0) << c.Name;
         }
@@ -174,8 +179,8 @@ TEST(Render_Frame, Every_Line_Written_Once_In_Order_And_Shown) {
         }
     }
     EXPECT_EQ(prepared.Screen.Plot_Count, 48);
-    EXPECT_EQ(prepared.Run.Context.Stats.Pixels, 48u);
-    EXPECT_EQ(prepared.Run.Context.Stats.Rays, 48u);
+    EXPECT_EQ(prepared.Run.Context->Stats.Pixels, 48u);
+    EXPECT_EQ(prepared.Run.Context->Stats.Rays, 48u);
     // The picture is not flat, or the antialiasing tests below would prove nothing.
     EXPECT_FALSE(Same_Bytes(Colour_To_Screen(written[0].Colours[0], '0'),
                             Colour_To_Screen(written[3].Colours[4], '0')));
@@ -188,7 +193,7 @@ TEST(Render_Frame, Starts_And_Ends_Where_The_Options_Say) {
     const auto& written = prepared.Output.Written;
     ASSERT_EQ(written.size(), 3u);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(written[i].Number, 2 + i);
-    EXPECT_EQ(prepared.Run.Context.Stats.Pixels, 24u);
+    EXPECT_EQ(prepared.Run.Context->Stats.Pixels, 24u);
 }
 
 // With antialiasing a reference line above the range is traced and counted, but never shown
@@ -204,7 +209,7 @@ TEST(Render_Frame, Antialiasing) {
     ASSERT_TRUE(Render_Frame(refined.Run));
     const auto& written = refined.Output.Written;
     ASSERT_EQ(written.size(), 6u);
-    const Statistics& stats = refined.Run.Context.Stats;
+    const Statistics& stats = refined.Run.Context->Stats;
     EXPECT_EQ(stats.Pixels, 7u * 8u);
     EXPECT_GT(stats.Pixels_Supersampled, 0u);
     EXPECT_EQ(stats.Rays, stats.Pixels + 9 * stats.Pixels_Supersampled);
@@ -235,24 +240,26 @@ TEST(Render_Frame, Threshold_Bounds) {
     Prepared_Run none;
     none.Prepare("+w8 +h6 +a9");
     ASSERT_TRUE(Render_Frame(none.Run));
-    EXPECT_EQ(none.Run.Context.Stats.Pixels_Supersampled, 0u);
+    EXPECT_EQ(none.Run.Context->Stats.Pixels_Supersampled, 0u);
 
     Prepared_Run all;
     all.Prepare("+w8 +h6 +a0");
     ASSERT_TRUE(Render_Frame(all.Run));
     // Every traced pixel, the reference line's included, is refined exactly once.
-    EXPECT_EQ(all.Run.Context.Stats.Pixels_Supersampled, 7u * 8u);
+    EXPECT_EQ(all.Run.Context->Stats.Pixels_Supersampled, 7u * 8u);
 }
 
 TEST(Render_Frame, A_Key_Stops_The_Trace_With_Two_Lines_Unwritten) {
     Prepared_Run prepared;
     prepared.Prepare("+w8 +h6 +f +x");
-    prepared.Keys.Key_At = 3 * 8 + 3;  // the fourth pixel of line 3
+    prepared.Keys.Key_At = 4;  // the keyboard is asked once a line: at the start of line 3
     EXPECT_FALSE(Render_Frame(prepared.Run));
     EXPECT_TRUE(prepared.Run.Stop_Requested);
+    EXPECT_EQ(prepared.Keys.Polls, 4);
     EXPECT_EQ(prepared.Keys.Keys_Read, 1);
-    EXPECT_EQ(prepared.Run.Context.Stats.Pixels, 3u * 8u + 2u);
-    // Lines 2 and 3 were traced (3 in part) but are not in the file.
+    EXPECT_EQ(prepared.Run.Context->Stats.Pixels, 3u * 8u);
+    // Line 2 was traced but is not in the file (a line is written once the next one is traced), and
+    // line 3 was never begun.
     const auto& written = prepared.Output.Written;
     ASSERT_EQ(written.size(), 2u);
     EXPECT_EQ(written[0].Number, 0);
@@ -280,7 +287,7 @@ TEST(Render_Frame, A_Failed_Write_Ends_The_Run) {
         EXPECT_TRUE(error.Shut_Down);
     }
     // It stopped at the first write: line 0, once line 1 was finished.
-    EXPECT_EQ(prepared.Run.Context.Stats.Pixels, 16u);
+    EXPECT_EQ(prepared.Run.Context->Stats.Pixels, 16u);
 }
 
 // An empty range (an already complete picture resumed, say) adds no line to the file.
@@ -297,14 +304,14 @@ Line Flat_Line(int width, double red) {
     return Line(width, Colour{red, 0, 0, 0});
 }
 
+// With option c the preparation reads the file back before the first ray.
 TEST(Resume_From_Output, Starts_After_The_Last_Line_Read_And_Shows_It) {
     Prepared_Run prepared;
-    prepared.Prepare("+w8 +h6 +fd +c +d");
     prepared.Output.Lines_To_Read = {Flat_Line(8, 1.0), Flat_Line(8, 0.5)};
     prepared.Output.Read_Numbers = {0, 1};
-    testing::internal::CaptureStderr();
-    Resume_From_Output(prepared.Run);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    prepared.Prepare("+w8 +h6 +fd +c +d");
+    EXPECT_EQ(prepared.Prepare_Err.find("Error reading"), std::string::npos);
+    EXPECT_EQ(prepared.Prepare_Err.substr(prepared.Prepare_Err.size() - 10), "Parsing...");
     EXPECT_EQ(prepared.Run.Options.Start_Line, 2);
     EXPECT_EQ(prepared.Output.Opens, (std::vector<int16_t>{OPEN_READ, OPEN_APPEND}));
     EXPECT_EQ(prepared.Output.Closes, 1);
@@ -320,23 +327,22 @@ TEST(Resume_From_Output, Starts_After_The_Last_Line_Read_And_Shows_It) {
 
 TEST(Resume_From_Output, Uses_The_Line_Numbers_Read) {
     Prepared_Run prepared;
-    prepared.Prepare("+w8 +h10 +fd +c");
     prepared.Output.Lines_To_Read = {Flat_Line(8, 0), Flat_Line(8, 0)};
     prepared.Output.Read_Numbers = {4, 5};
-    Resume_From_Output(prepared.Run);
+    prepared.Prepare("+w8 +h10 +fd +c");
     EXPECT_EQ(prepared.Run.Options.Start_Line, 6);
 }
 
 // A line cut short is reported; the file is then opened for appending like a clean end.
 TEST(Resume_From_Output, A_Line_Cut_Short) {
     Prepared_Run prepared;
-    prepared.Prepare("+w8 +h6 +fd +c");
     prepared.Output.Lines_To_Read = {Flat_Line(8, 0)};
     prepared.Output.Read_Numbers = {0};
     prepared.Output.Read_End = -1;
-    testing::internal::CaptureStderr();
-    Resume_From_Output(prepared.Run);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error reading aborted data file\n");
+    prepared.Prepare("+w8 +h6 +fd +c");
+    const std::string tail = "Parsing...Error reading aborted data file\n";
+    ASSERT_GE(prepared.Prepare_Err.size(), tail.size());
+    EXPECT_EQ(prepared.Prepare_Err.substr(prepared.Prepare_Err.size() - tail.size()), tail);
     EXPECT_EQ(prepared.Run.Options.Start_Line, 1);
     EXPECT_EQ(prepared.Output.Opens, (std::vector<int16_t>{OPEN_READ, OPEN_APPEND}));
 }
@@ -345,11 +351,8 @@ TEST(Resume_From_Output, A_Line_Cut_Short) {
 TEST(Resume_From_Output, No_Whole_Line) {
     for (int end : {0, -1}) {
         Prepared_Run prepared;
-        prepared.Prepare("+w8 +h6 +fd +c +s3");
         prepared.Output.Read_End = end;
-        testing::internal::CaptureStderr();
-        Resume_From_Output(prepared.Run);
-        testing::internal::GetCapturedStderr();
+        prepared.Prepare("+w8 +h6 +fd +c +s3");
         EXPECT_EQ(prepared.Run.Options.Start_Line, 3);
         EXPECT_EQ(prepared.Output.Opens, (std::vector<int16_t>{OPEN_READ, OPEN_APPEND}));
     }
@@ -357,15 +360,15 @@ TEST(Resume_From_Output, No_Whole_Line) {
 
 TEST(Resume_From_Output, Re_Opening_Fails) {
     Prepared_Run prepared;
-    prepared.Prepare("+w8 +h6 +fd +c");
-    prepared.Output.Open_Result = 0;
+    prepared.Output.Failing_Open = 2;  // the read-back opens, the re-opening for appending fails
     try {
-        Resume_From_Output(prepared.Run);
+        prepared.Prepare("+w8 +h6 +fd +c");
         ADD_FAILURE() << "the failed open went unnoticed";
     } catch (const Fatal_Error& error) {
         EXPECT_EQ(error.Text, "Error opening output file\n");
         EXPECT_EQ(error.Status, 1);
     }
+    EXPECT_EQ(prepared.Output.Opens, (std::vector<int16_t>{OPEN_READ, OPEN_APPEND}));
 }
 
 TEST(Shut_Down_Outputs, Closes_Screen_And_File_Once) {
@@ -414,8 +417,9 @@ TEST(Report_Statistics, Exact_Text) {
     Memory_Display screen;
     driver_test::Scripted_Keyboard keys;
     Run_State run(screen, keys);
+    Give_Context(run);
     run.Options.Input_File_Name = "ball.dat";
-    Statistics& stats = run.Context.Stats;
+    Statistics& stats = run.Context->Stats;
     stats.Rays = 1234567;
     stats.Pixels = 64000;
     stats.Pixels_Supersampled = 12;
@@ -446,7 +450,7 @@ TEST(Report_Statistics, Exact_Text) {
               "  Refracted Rays:            2\n"
               "  Time For Trace:    1 hours  2 minutes 5.00 seconds\n");
 
-    run.Context.Stats = Statistics{};
+    run.Context->Stats = Statistics{};
     run.Elapsed_Seconds = 0;
     testing::internal::CaptureStdout();
     Report_Statistics(run);
@@ -463,8 +467,9 @@ TEST(Report_Statistics, Every_Row_In_Its_Place) {
     Memory_Display screen;
     driver_test::Scripted_Keyboard keys;
     Run_State run(screen, keys);
+    Give_Context(run);
     run.Options.Input_File_Name = "all.dat";
-    Statistics& s = run.Context.Stats;
+    Statistics& s = run.Context->Stats;
     uint32_t n = 1;
     for (uint32_t* counter : {&s.Rays,
                               &s.Pixels,
