@@ -18,10 +18,8 @@ seeds=$root/tests/scene/fuzz_corpus
 mkdir -p "$work/corpus" "$work/findings" "$work/run"
 work=$(cd "$work" && pwd)
 
-sources=("$root/scene/tokenizer.cpp" "$root/scene/keywords.cpp" "$root/driver/library_path.cpp"
-         "$root/driver/options.cpp")
+sources=("$root/scene/tokenizer.cpp" "$root/scene/keywords.cpp" "$root"/base/*.cpp)
 defines=()
-fuzz_options=()
 if [[ -f $root/scene/parser.h && ${FUZZ_TOKENIZER_ONLY:-0} != 1 ]]; then
     echo "Fuzzing the parser and the tokenizer"
     # Everything the scene library links, except the sources already listed.
@@ -34,10 +32,6 @@ if [[ -f $root/scene/parser.h && ${FUZZ_TOKENIZER_ONLY:-0} != 1 ]]; then
         done
     done
     defines+=(-DHALVO_FUZZ_PARSER)
-    # The parser keeps every record it builds until the program ends, by design: no leak checks,
-    # and the fuzzer is restarted every minute (below) so that what piles up stays small.
-    fuzz_options+=(-detect_leaks=0)
-    export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 else
     echo "Fuzzing the tokenizer"
 fi
@@ -65,7 +59,7 @@ while ((left > 0)); do
     status=0
     "$work/fuzz_scene" -max_total_time="$chunk" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
         -close_fd_mask=3 -print_final_stats=1 -dict="$work/keywords.dict" \
-        -artifact_prefix="$work/findings/" "${fuzz_options[@]}" "$work/corpus" "$seeds" ||
+        -artifact_prefix="$work/findings/" "$work/corpus" "$seeds" ||
         status=$?
     if ((status != 0)); then
         echo "Finding saved under $work/findings/" >&2

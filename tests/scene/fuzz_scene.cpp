@@ -9,7 +9,7 @@
 #include <string>
 
 #include "base/fatal_error.h"
-#include "driver/options.h"
+#include "scene/scene_settings.h"
 #include "scene/tokenizer.h"
 #ifdef HALVO_FUZZ_PARSER
 #include "scene/parser.h"
@@ -64,13 +64,13 @@ void Read_All(Tokenizer& tokenizer) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
     if (Names_A_Device(text)) return -1;  // not worth keeping in the corpus
-    Options options;
-    Tokenizer tokenizer(options);
+    Scene_Settings settings;
+    Tokenizer tokenizer(settings);
     try {
         tokenizer.Open_Scene_Text("fuzz.dat", text);
 #ifdef HALVO_FUZZ_PARSER
         Frame frame;
-        Parse_Scene(tokenizer, frame, options);
+        Parse_Scene(tokenizer, frame, settings);
 #else
         Read_All(tokenizer);
 #endif

@@ -8,21 +8,15 @@
 #include <string>
 
 #include "base/fatal_error.h"
-#include "driver/options.h"
 #include "scene/parser.h"
 #include "scene/parser_internal.h"
+#include "scene/scene_settings.h"
 #include "scene/tokenizer.h"
 #include "shapes/csg.h"
 #include "shapes/plane.h"
 #include "shapes/sphere.h"
 #include "textures/texture.h"
 #include "trace/scene_model.h"
-
-// A parsed scene lives for the whole run and is never freed, so the records a test builds are
-// still allocated when the test program ends; that is by design, not a leak to report.
-extern "C" const char* __asan_default_options() {
-    return "detect_leaks=0";
-}
 
 namespace {
 
@@ -32,13 +26,13 @@ struct Scene_Text {
     explicit Scene_Text(const std::string& text) {
         tokenizer.Open_Scene_Text("t.dat", text + "\n");
     }
-    Options options;
-    Tokenizer tokenizer{options};
+    Scene_Settings settings;
+    Tokenizer tokenizer{settings};
     Frame frame;
 };
 
 void Parse(Scene_Text& scene) {
-    Parse_Scene(scene.tokenizer, scene.frame, scene.options);
+    Parse_Scene(scene.tokenizer, scene.frame, scene.settings);
 }
 
 // The text of the error that ends the parse, or "(no error)".
@@ -86,10 +80,10 @@ struct Rule_Reader {
         }
         return nullptr;
     }
-    Options options;
-    Tokenizer tokenizer{options};
+    Scene_Settings settings;
+    Tokenizer tokenizer{settings};
     Frame frame;
-    Parser parser{tokenizer, frame, options};
+    Parser parser{tokenizer, frame, settings};
 };
 
 // The layer of the TEXTURE block that follows the declarations.
@@ -140,7 +134,7 @@ TEST(Parse_Scene_Frame, EmptySceneGivesEmptyFrameWithDefaults) {
     scene.frame.Fog_Colour = {1, 1, 1, 1};
     scene.frame.Screen_Width = 320;
     scene.frame.Screen_Height = 200;
-    scene.options.Antialias_Threshold = 0.125;
+    scene.settings.Antialias_Threshold = 0.125;
     Parse(scene);
 
     const Frame& frame = scene.frame;
@@ -241,11 +235,11 @@ TEST(Parse_Scene_Frame, FogTakesColourAndDistance) {
 
 TEST(Parse_Scene_Frame, DegenerateTriangleRefusesTheSceneAtItsEnd) {
     // Triangles set the flag as they are read; the whole scene is read before it is refused.
-    Options options;
-    Tokenizer tokenizer(options);
+    Scene_Settings settings;
+    Tokenizer tokenizer(settings);
     Frame frame;
     tokenizer.Open_Scene_Text("t.dat", Ball("1"));
-    Parser parser(tokenizer, frame, options);
+    Parser parser(tokenizer, frame, settings);
     parser.Start_Scene();
     parser.Degenerate_Found = true;
     try {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "base/fatal_error.h"
-#include "driver/options.h"
 #include "scene/keywords.h"
+#include "scene/scene_settings.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -43,16 +43,17 @@ std::string Describe(const Token& token) {
 
 // What reading a scene to its end gives.
 struct Reading {
-    std::string Tokens;  // described tokens separated by blanks
-    std::string Error;   // the text of the error that ended the run; empty if the scene ended
-    std::string Err;     // the error stream
-    std::string Out;     // standard output
+    std::string Tokens;       // described tokens separated by blanks
+    std::string Error;        // the text of the error that ended the run; empty if the scene ended
+    std::string Err;          // the error stream
+    std::string Out;          // standard output
+    int16_t Mode_After = -1;  // the tokenizer's case mode once the reading ended
 };
 
 // Reads every token of the scene, which stands in memory as "scene.dat".
-Reading Read_Scene(const std::string& text, Options& options) {
+Reading Read_Scene(const std::string& text, const Scene_Settings& settings) {
     Reading reading;
-    Tokenizer tokenizer(options);
+    Tokenizer tokenizer(settings);
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
     try {
@@ -70,13 +71,14 @@ Reading Read_Scene(const std::string& text, Options& options) {
     }
     reading.Out = testing::internal::GetCapturedStdout();
     reading.Err = testing::internal::GetCapturedStderr();
+    reading.Mode_After = tokenizer.Case_Sensitivity();
     return reading;
 }
 
 Reading Read_Scene(const std::string& text, int16_t mode = CASE_SENSITIVE_OPT) {
-    Options options;
-    options.Case_Sensitivity = mode;
-    return Read_Scene(text, options);
+    Scene_Settings settings;
+    settings.Case_Sensitivity = mode;
+    return Read_Scene(text, settings);
 }
 
 std::string Illegal(int line, const char* code) {
@@ -221,12 +223,12 @@ TEST(CaseModes, DecideKeywordsAndIdentifiers) {
     };
     for (const Mode_Case& scene : cases) {
         SCOPED_TRACE(scene.Input);
-        Options options;
-        options.Case_Sensitivity = scene.Mode;
-        Reading reading = Read_Scene(scene.Input, options);
+        Scene_Settings settings;
+        settings.Case_Sensitivity = scene.Mode;
+        Reading reading = Read_Scene(scene.Input, settings);
         EXPECT_EQ(reading.Tokens, scene.Tokens);
         EXPECT_EQ(reading.Error, "");
-        EXPECT_EQ(options.Case_Sensitivity, scene.Mode_After);
+        EXPECT_EQ(reading.Mode_After, scene.Mode_After);
     }
 }
 
@@ -300,8 +302,8 @@ TEST(Keywords, TableNamesEveryKind) {
 // Positions of tokens: lines count from 0 in each file, and the End of File token keeps the
 // position and text of the token before it, however often it is read.
 TEST(Tokens, CarryTheirPositionAndEndOfFileKeepsTheLast) {
-    Options options;
-    Tokenizer tokenizer(options);
+    Scene_Settings settings;
+    Tokenizer tokenizer(settings);
     testing::internal::CaptureStdout();
     tokenizer.Open_Scene_Text("scene.dat",
                               "SPHERE\n\n  ball { a\ncomment } CASE_SENSITIVE_NO ;\n\n");
@@ -331,8 +333,8 @@ TEST(Tokens, CarryTheirPositionAndEndOfFileKeepsTheLast) {
 
 // One token of look-ahead: a second hand-back before a read changes nothing.
 TEST(Tokens, OneTokenCanBeHandedBack) {
-    Options options;
-    Tokenizer tokenizer(options);
+    Scene_Settings settings;
+    Tokenizer tokenizer(settings);
     testing::internal::CaptureStdout();
     tokenizer.Open_Scene_Text("scene.dat", "SPHERE 2.5 -\n");
     tokenizer.Get_Token();
@@ -354,8 +356,8 @@ TEST(Tokens, OneTokenCanBeHandedBack) {
 
 // The reporters of the parser: the position of the current token, their own texts.
 TEST(Reporters, FormatTheirMessages) {
-    Options options;
-    Tokenizer tokenizer(options);
+    Scene_Settings settings;
+    Tokenizer tokenizer(settings);
     testing::internal::CaptureStdout();
     tokenizer.Open_Scene_Text("scene.dat", "\n\nBall <\n");
     auto text_of = [](auto report) {
@@ -391,8 +393,8 @@ TEST(Reporters, FormatTheirMessages) {
 TEST(Symbols, FourHundredNinetyNineAreAccepted) {
     std::string scene;
     for (int n = 1; n <= 499; ++n) scene += "s" + std::to_string(n) + " ";
-    Options options;
-    Tokenizer tokenizer(options);
+    Scene_Settings settings;
+    Tokenizer tokenizer(settings);
     tokenizer.Open_Scene_Text("scene.dat", scene + "s1 s499 +");
     for (int n = 1; n <= 499; ++n) {
         tokenizer.Get_Token();
@@ -413,8 +415,8 @@ TEST(Symbols, FourHundredNinetyNineAreAccepted) {
 // directives and the End of File are not counted.
 TEST(Progress, OneDotPerThousandAndOneTokens) {
     auto dots_after = [](const std::string& scene) {
-        Options options;
-        Tokenizer tokenizer(options);
+        Scene_Settings settings;
+        Tokenizer tokenizer(settings);
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
         tokenizer.Open_Scene_Text("scene.dat", scene);
@@ -442,21 +444,21 @@ TEST(Progress, OneDotPerThousandAndOneTokens) {
 // Scenes with include files, written to a directory that is also the library path.
 class Includes : public testing::Test {
   protected:
-    Includes() { options_.Library_Paths.push_back(directory_.Path()); }
+    Includes() { settings_.Library_Paths.push_back(directory_.Path()); }
 
     void Write(const std::string& name, const std::string& text) {
         Write_File(directory_.File(name), text);
     }
 
     Temporary_Directory directory_;
-    Options options_;
+    Scene_Settings settings_;
 };
 
 // An INCLUDE inside a statement splices the file's tokens into it; they carry the name as
 // written and their own lines, and the case mode set inside stays after the file ends.
 TEST_F(Includes, SpliceTheirTokensIntoTheStream) {
     Write("part.inc", "\n  SPHERE CASE_SENSITIVE_YES\n");
-    Tokenizer tokenizer(options_);
+    Tokenizer tokenizer(settings_);
     testing::internal::CaptureStdout();
     tokenizer.Open_Scene_Text("scene.dat", "OBJECT\nINCLUDE \"part.inc\" sphere\n");
     std::vector<std::string> seen;
@@ -468,13 +470,13 @@ TEST_F(Includes, SpliceTheirTokensIntoTheStream) {
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(seen, (std::vector<std::string>{"OBJECT@scene.dat:0", "SPHERE@part.inc:1",
                                               "IDENTIFIER(sphere,1)@scene.dat:1"}));
-    EXPECT_EQ(options_.Case_Sensitivity, CASE_SENSITIVE_YES);
+    EXPECT_EQ(tokenizer.Case_Sensitivity(), CASE_SENSITIVE_YES);
 }
 
 // The End of File token may point at an include file that has ended.
 TEST_F(Includes, EndOfFileMayNameAFinishedIncludeFile) {
     Write("last.inc", "\n\n<\n");
-    Tokenizer tokenizer(options_);
+    Tokenizer tokenizer(settings_);
     testing::internal::CaptureStdout();
     tokenizer.Open_Scene_Text("scene.dat", "INCLUDE \"last.inc\"\n\n\n\n");
     tokenizer.Get_Token();
@@ -498,25 +500,25 @@ TEST_F(Includes, NestTenDeep) {
               "\nINCLUDE \"level" + std::to_string(level + 1) + ".inc\" +");
     }
     Write("level12.inc", "-");
-    Reading refused = Read_Scene("INCLUDE \"level1.inc\"", options_);
+    Reading refused = Read_Scene("INCLUDE \"level1.inc\"", settings_);
     EXPECT_EQ(refused.Error, Lexical("level10.inc", 1, "Too many nested include files\n"));
 
     Write("level10.inc", "RED\n");
-    Reading accepted = Read_Scene("INCLUDE \"level1.inc\" ~", options_);
+    Reading accepted = Read_Scene("INCLUDE \"level1.inc\" ~", settings_);
     EXPECT_EQ(accepted.Error, "");
     EXPECT_EQ(accepted.Tokens, "RED + + + + + + + + + ~");
 }
 
 TEST_F(Includes, ReportErrorsWhereTheyAreRead) {
     Write("open.inc", "+\n\n\"never closed");
-    Reading reading = Read_Scene("-\nINCLUDE \"open.inc\"", options_);
+    Reading reading = Read_Scene("-\nINCLUDE \"open.inc\"", settings_);
     EXPECT_EQ(reading.Tokens, "- +");
     EXPECT_EQ(reading.Error, Lexical("open.inc", 2, "No end quote for string"));
 }
 
 TEST_F(Includes, MainSceneIsFoundAlongTheLibraryPath) {
     Write("found.dat", "PLANE\n");
-    Tokenizer tokenizer(options_);
+    Tokenizer tokenizer(settings_);
     tokenizer.Open_Scene("found.dat");
     tokenizer.Get_Token();
     EXPECT_EQ(tokenizer.Current().Token_Id, PLANE_TOKEN);
