@@ -3,17 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/options.h"
 #include "textures/noise.h"
 #include "trace/render_context.h"
 #include "trace/scene_model.h"
 
 class Noise_Fixture : public ::testing::Test {
   protected:
-    void SetUp() override { Noise_Setup(context); }
+    // The run sequence counts the set-up's calls into the render's counters.
+    void SetUp() override { Count_Noise_Setup(context.Stats); }
 
     Frame frame;
-    Options options;
-    Render_Context context{frame, options};
-    const Noise_Tables& tables = Noise_Data();
+    Render_Context context{frame, Noise_Setup(), Render_Settings{}};
+    const Noise_Tables& tables = context.Noise;
 };

@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/random.h"
 #include "tests/textures/noise_fixture.h"
 #include "textures/noise.h"
-#include "base/random.h"
 
 namespace {
 
@@ -69,7 +69,7 @@ unsigned Corner_Hash(const uint16_t* hash, int64_t i, int64_t j, int64_t k) {
 
 // The lattice corner at or below a whole-number point, as the lattice sees it.
 unsigned Hash_Of_Lattice_Point(const Noise_Tables& t, int x, int y, int z) {
-    return Corner_Hash(t.Hash_Table, x + 10000, y + 10000, z + 10000);
+    return Corner_Hash(t.Hash_Table.data(), x + 10000, y + 10000, z + 10000);
 }
 
 // The eight-corner sum written straight from its definition; base 0 is Noise (before the 0.5
@@ -91,7 +91,8 @@ double Reference_Sum(const Noise_Tables& t, const Vector& p, int base) {
                 double weight = (cx ? ease[0] : 1 - ease[0]) * (cy ? ease[1] : 1 - ease[1]) *
                                 (cz ? ease[2] : 1 - ease[2]);
                 const double* r =
-                    t.RTable + Corner_Hash(t.Hash_Table, corner[0], corner[1], corner[2]) + base;
+                    t.RTable.data() +
+                    Corner_Hash(t.Hash_Table.data(), corner[0], corner[1], corner[2]) + base;
                 sum += weight * (0.5 * r[0] + (offset[0] - corner[0]) * r[1] +
                                  (offset[1] - corner[1]) * r[2] + (offset[2] - corner[2]) * r[3]);
             }
@@ -134,7 +135,8 @@ TEST(Crc16_Test, GivesTheStandardCheckValue) {
 }
 
 TEST_F(Noise_Fixture, HashTableIsTheShuffledPermutation) {
-    std::vector<uint16_t> actual(tables.Hash_Table, tables.Hash_Table + HASH_TABLE_SIZE);
+    std::vector<uint16_t> actual(tables.Hash_Table.data(),
+                                 tables.Hash_Table.data() + HASH_TABLE_SIZE);
     EXPECT_EQ(actual, Shuffled_Hash_Table());
 
     std::sort(actual.begin(), actual.end());
@@ -190,24 +192,32 @@ TEST_F(Noise_Fixture, SetUpCountsItsTenDNoiseCallsAndNoiseCountsEveryCall) {
 }
 
 TEST_F(Noise_Fixture, ASecondSetUpBuildsTheSameTables) {
-    std::vector<uint16_t> hash(tables.Hash_Table, tables.Hash_Table + HASH_TABLE_SIZE);
-    std::vector<double> rtable(tables.RTable, tables.RTable + RTABLE_SIZE);
-    std::vector<double> sine(tables.Sine_Table, tables.Sine_Table + SINE_TABLE_SIZE);
+    std::vector<uint16_t> hash(tables.Hash_Table.data(),
+                               tables.Hash_Table.data() + HASH_TABLE_SIZE);
+    std::vector<double> rtable(tables.RTable.data(), tables.RTable.data() + RTABLE_SIZE);
+    std::vector<double> sine(tables.Sine_Table.data(), tables.Sine_Table.data() + SINE_TABLE_SIZE);
     Noise_Tables first = tables;
     Vector point{1.3, -2.7, 40.1};
     double noise = Noise(point, context);
     Vector dnoise = DNoise(point, context);
     double turbulence = Turbulence(point, context);
 
+    // A second set-up hands out the same tables, and a new renderer's generator starts where
+    // the set-up left it, however far another renderer's generator has gone on.
+    const Noise_Tables& again = Noise_Setup();
+    EXPECT_EQ(&again, &tables);
+    Random_Number(context.Random);
     Frame other_frame;
-    Options other_options;
-    Render_Context other(other_frame, other_options);
-    Random_Number(other.Random);  // whatever state it had, the set-up seeds it again
-    Noise_Setup(other);
+    Render_Context other(other_frame, again, Render_Settings{});
 
-    EXPECT_EQ(std::vector<uint16_t>(tables.Hash_Table, tables.Hash_Table + HASH_TABLE_SIZE), hash);
-    EXPECT_EQ(std::vector<double>(tables.RTable, tables.RTable + RTABLE_SIZE), rtable);
-    EXPECT_EQ(std::vector<double>(tables.Sine_Table, tables.Sine_Table + SINE_TABLE_SIZE), sine);
+    EXPECT_EQ(
+        std::vector<uint16_t>(tables.Hash_Table.data(), tables.Hash_Table.data() + HASH_TABLE_SIZE),
+        hash);
+    EXPECT_EQ(std::vector<double>(tables.RTable.data(), tables.RTable.data() + RTABLE_SIZE),
+              rtable);
+    EXPECT_EQ(
+        std::vector<double>(tables.Sine_Table.data(), tables.Sine_Table.data() + SINE_TABLE_SIZE),
+        sine);
     for (int i = 0; i < NUMBER_OF_WAVES; ++i) {
         EXPECT_EQ(tables.Wave_Sources[i].x, first.Wave_Sources[i].x);
         EXPECT_EQ(tables.Wave_Sources[i].y, first.Wave_Sources[i].y);
@@ -283,11 +293,11 @@ TEST_F(Noise_Fixture, TurbulenceSumsOctaves) {
 }
 
 TEST_F(Noise_Fixture, CycleSineIsAnOddStepFunction) {
-    EXPECT_EQ(Cycle_Sine(0.25), 1.0);
-    EXPECT_EQ(Cycle_Sine(-0.25), -1.0);
-    EXPECT_EQ(Cycle_Sine(1.0), 0.0);
-    EXPECT_EQ(Cycle_Sine(3.0104), tables.Sine_Table[10]);  // 1000 steps per unit
-    EXPECT_EQ(Cycle_Sine(-2.0109), -tables.Sine_Table[10]);
+    EXPECT_EQ(Cycle_Sine(0.25, tables), 1.0);
+    EXPECT_EQ(Cycle_Sine(-0.25, tables), -1.0);
+    EXPECT_EQ(Cycle_Sine(1.0, tables), 0.0);
+    EXPECT_EQ(Cycle_Sine(3.0104, tables), tables.Sine_Table[10]);  // 1000 steps per unit
+    EXPECT_EQ(Cycle_Sine(-2.0109, tables), -tables.Sine_Table[10]);
 }
 
 TEST(Cycle_Triangle_Test, RunsUpAndDownOverEachUnit) {

@@ -68,14 +68,21 @@ class Pattern_Test : public Noise_Fixture {
         return result;
     }
 
-    // The layer's output with the debug switch on.
+    // The layer's output in a renderer with the debug switch on. The text is held in the
+    // renderer's messages, never printed straight away.
     std::string Debug_Text(const Texture* layer, const Vector& point) {
-        options.Switches |= SW_DEBUG;
+        Render_Context debug(frame, Noise_Setup(), Render_Settings{9, true});
+        Colour result;
         ::testing::internal::CaptureStdout();
-        Evaluate(layer, point);
-        std::string text = ::testing::internal::GetCapturedStdout();
-        options.Switches &= ~SW_DEBUG;
-        return text;
+        Texture_Colour(result, layer, point, debug);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(debug.Messages.Error_Text(), "");
+        return debug.Messages.Output_Text();
+    }
+
+    // What the fixture's renderer has said since the text was mark long.
+    std::string Said_Since(size_t mark) const {
+        return context.Messages.Output_Text().substr(mark);
     }
 
     static void Move(Texture* layer, const Vector& amount) {
@@ -181,9 +188,11 @@ TEST_F(Pattern_Test, ColourMapBlendsWithinTheFirstEntryThatHoldsTheValue) {
     };
     for (const auto& c : cases) {
         Colour result{9, 9, 9, 9};
+        const size_t mark = context.Messages.Output_Text().size();
         ::testing::internal::CaptureStdout();
         Colour_Map_Lookup(result, &map.map, c.value, context);
         EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << c.value;
+        EXPECT_EQ(Said_Since(mark), "") << c.value;
         Expect_Colour(result, c.expected, 1e-15);
     }
 }
@@ -198,9 +207,12 @@ TEST_F(Pattern_Test, AValueInAGapIsClearAndReported) {
                  {12, "No colour for value: 1\n"}};  // reported as clamped
     for (const auto& c : cases) {
         Colour result{9, 9, 9, 9};
+        const size_t mark = context.Messages.Output_Text().size();
         ::testing::internal::CaptureStdout();
         Colour_Map_Lookup(result, &map.map, c.value, context);
-        EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.message);
+        // The warning waits in the renderer's messages until its line is finished.
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(Said_Since(mark), c.message);
         Expect_Colour(result, {0, 0, 0, 0});
     }
 }
@@ -288,8 +300,8 @@ TEST_F(Pattern_Test, WoodTurbulenceBendsTheRings) {
     wood->Colour_Map = &Identity_Map().map;
     for (const Vector& p : Sample_Points()) {
         Vector d = DTurbulence(p, context);
-        double a = p.x + Cycle_Sine((p.x + d.x) * 0.4);
-        double b = p.y + Cycle_Sine((p.y + d.y) * 0.4);
+        double a = p.x + Cycle_Sine((p.x + d.x) * 0.4, tables);
+        double b = p.y + Cycle_Sine((p.y + d.y) * 0.4, tables);
         double value = Cycle_Triangle(std::sqrt(a * a + b * b));
         EXPECT_EQ(Evaluate(wood, p).red, value);
     }
@@ -352,8 +364,8 @@ TEST_F(Pattern_Test, AgateBandsASineOfTurbulence) {
     agate->Turbulence_Amount = 3;  // not used by agate
     bool seen[3] = {};
     for (const Vector& p : Sample_Points()) {
-        double value =
-            std::pow(0.5 * (Cycle_Sine(1.3 * Turbulence(p, context) + 1.1 * p.z) + 1), 0.77);
+        double value = std::pow(
+            0.5 * (Cycle_Sine(1.3 * Turbulence(p, context) + 1.1 * p.z, tables) + 1), 0.77);
         double h = 1 - value;
         int band = value < 0.5 ? 0 : value < 0.6 ? 1 : 2;
         seen[band] = true;
@@ -431,10 +443,12 @@ TEST_F(Pattern_Test, DebugTextsShowTheTextureSpacePoint) {
     EXPECT_EQ(Debug_Text(bozo, {2, 3, 4}), "bozo 1 2 3 " + Format("noise %g\n", value));
 
     // Switched off, nothing is printed.
+    const size_t mark = context.Messages.Output_Text().size();
     ::testing::internal::CaptureStdout();
     Evaluate(bozo, {2, 3, 4});
     Evaluate(wood, {0.25, 0, 5});
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(Said_Since(mark), "");
 }
 
 // The patterns not covered above, each with turbulence where it takes any: BOZO, ONION and
@@ -464,7 +478,8 @@ TEST_F(Pattern_Test, DebugTextsShowThePointBeforeOrAfterTheDisplacement) {
     double grain = 0;
     for (int k = 0; k < 6; ++k)
         grain += std::fabs(0.5 - Noise(Times(p, 4 << k), context)) / (1 << k);
-    double agate = std::pow(0.5 * (Cycle_Sine(1.3 * Turbulence(p, context) + 1.1 * p.z) + 1), 0.77);
+    double agate =
+        std::pow(0.5 * (Cycle_Sine(1.3 * Turbulence(p, context) + 1.1 * p.z, tables) + 1), 0.77);
     double leopard = (std::sin(q.x) + std::sin(q.y) + std::sin(q.z)) / 3;
     const struct {
         const Texture* layer;

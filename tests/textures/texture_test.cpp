@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/vector.h"
 #include "tests/textures/test_layers.h"
 #include "textures/texture.h"
-#include "base/vector.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ void Expect_Point(const Vector& actual, double x, double y, double z) {
 }  // namespace
 
 TEST(Texture_Test, NewLayerHasTheDefaults) {
-    const Texture* t = Keep(New_Texture());
+    const Texture* t = New_Texture();
     EXPECT_EQ(t->Next, nullptr);
     EXPECT_EQ(t->Next_Material, nullptr);
     EXPECT_EQ(t->Material_Count, 0);
@@ -78,7 +78,7 @@ TEST(Copy_Textures_Test, CopiesLayersAndTransformsButSharesColoursAndMaps) {
     checker->Colour2.Tiles = tile;
     Texture* list = Chain({plain, bozo, checker});
 
-    Texture* copy = Keep(Copy_Textures(list));
+    Texture* copy = Copy_Textures(list);
 
     const Texture* source[] = {plain, bozo, checker};
     const Texture* layer = copy;
@@ -194,9 +194,9 @@ TEST(Translate_Textures_Test, MovingACopiedCheckerLeavesTheSourceTilesAlone) {
     declared->Colour1.Tiles = tile;
     declared->Colour2.Tiles = tile;
 
-    Texture* first = Keep(Copy_Textures(declared));
+    Texture* first = Copy_Textures(declared);
     Translate_Textures(&first, {5, 0, 0});
-    Texture* second = Keep(Copy_Textures(declared));
+    Texture* second = Copy_Textures(declared);
 
     EXPECT_EQ(tile->Transform, nullptr);
     EXPECT_EQ(second->Colour1.Tiles->Transform, nullptr);
