@@ -113,10 +113,10 @@ TEST(Sphere, NormalPointsOutwardWhateverTheInversion) {
     Records records;
     Sphere* sphere = records.Keep(Make_Sphere({1, 0, 0}, 2));
     Vector normal;
-    Normal(normal, sphere, {1, 0, 2}, render.context);
+    Normal(normal, sphere, {1, 0, 2}, Hit_Data{}, render.context);
     EXPECT_VECTOR_NEAR(normal, 0, 0, 1, 0);
     Invert(sphere);
-    Normal(normal, sphere, {3, 0, 0}, render.context);
+    Normal(normal, sphere, {3, 0, 0}, Hit_Data{}, render.context);
     EXPECT_VECTOR_NEAR(normal, 1, 0, 0, 0);
     Invert(sphere);
     EXPECT_EQ(sphere->Inverted, 0);
@@ -152,7 +152,7 @@ TEST(Sphere, EvenScalingScalesCentreAndRadiusTogether) {
     EXPECT_EQ(sphere->Radius, -2);
     EXPECT_EQ(sphere->Radius_Squared, 4);
     Vector normal;
-    Normal(normal, sphere, {-4, 0, 0}, render.context);
+    Normal(normal, sphere, {-4, 0, 0}, Hit_Data{}, render.context);
     EXPECT_VECTOR_NEAR(normal, 1, 0, 0, 0);
 }
 
@@ -175,7 +175,7 @@ TEST(Sphere, CopyIsASeparateRecordWithItsOwnTexture) {
     sphere->Parent = &owner;
     Sphere next;
     sphere->Next = &next;
-    Sphere* copy = records.Keep(Copy(sphere), true);
+    Sphere* copy = records.Keep(Copy(sphere));
     sphere->Next = nullptr;
     EXPECT_NE(copy, sphere);
     EXPECT_EQ(copy->Methods, &Sphere_Methods);
@@ -266,7 +266,7 @@ TEST(Plane, NormalIsTheStoredNormalEverywhere) {
     Records records;
     Plane* plane = records.Keep(Make_Plane({0, 2, 0}, -3));
     Vector normal;
-    Normal(normal, plane, {7, 8, 9}, render.context);
+    Normal(normal, plane, {7, 8, 9}, Hit_Data{}, render.context);
     EXPECT_VECTOR_NEAR(normal, 0, 2, 0, 0);
 }
 

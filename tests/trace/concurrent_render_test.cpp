@@ -9,22 +9,15 @@
 #include <thread>
 #include <vector>
 
-#include "driver/options.h"
 #include "scene/parser.h"
-#include "scene/tokenizer.h"
 #include "scene/primary_caches.h"
+#include "scene/scene_settings.h"
+#include "scene/tokenizer.h"
 #include "textures/noise.h"
 #include "trace/prioq.h"
 #include "trace/ray.h"
 #include "trace/render_context.h"
 #include "trace/scene_model.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-// The parsed scene is kept until the program ends, by design.
-extern "C" const char* __asan_default_options() {
-    return "detect_leaks=0";
-}
-#endif
 
 namespace {
 
@@ -33,11 +26,10 @@ constexpr int HEIGHT = 36;
 
 // Every pixel of the picture traced with one context, in the order the render loop takes them.
 // The context's generator starts where the noise set-up left it, as in a run.
-std::vector<Colour> Render(const Frame& frame, const Options& options,
-                           const Random_Generator& after_setup) {
-    Render_Context context(frame, options);
+std::vector<Colour> Render(const Frame& frame, const Noise_Tables& noise) {
+    Render_Context context(frame, noise, Render_Settings{});
     Initialise_Queues(context.Queues);
-    context.Random = after_setup;
+    EXPECT_EQ(context.Random.seed, noise.Random_After_Setup.seed);
     Ray camera;
     camera.Origin = frame.View_Point.Location;
     context.Primary_Ray = &camera;
@@ -59,26 +51,25 @@ bool Same_Bits(const std::vector<Colour>& a, const std::vector<Colour>& b) {
 }
 
 TEST(Concurrent_Render, TwoContextsTraceOneSceneWithTheSameBitsAsOne) {
-    Options options;
-    options.Library_Paths = {HALVO_SOURCE_DIR "/scenes/include"};
+    Scene_Settings settings;
+    settings.Library_Paths = {HALVO_SOURCE_DIR "/scenes/include"};
     Frame frame;
     frame.Screen_Width = WIDTH;
     frame.Screen_Height = HEIGHT;
     {
-        Tokenizer tokenizer(options);
+        Tokenizer tokenizer(settings);
         tokenizer.Open_Scene(HALVO_SOURCE_DIR "/scenes/showcase.dat");
-        Parse_Scene(tokenizer, frame, options);
+        Parse_Scene(tokenizer, frame, settings);
         tokenizer.Close_Scene();
     }
     Fill_Primary_Caches(frame);
     // The noise tables are built once, before any ray, and only read afterwards.
-    Render_Context setup(frame, options);
-    Noise_Setup(setup);
-    const std::vector<Colour> alone = Render(frame, options, setup.Random);
+    const Noise_Tables& noise = Noise_Setup();
+    const std::vector<Colour> alone = Render(frame, noise);
 
     std::vector<Colour> first, second;
-    std::thread one([&] { first = Render(frame, options, setup.Random); });
-    std::thread two([&] { second = Render(frame, options, setup.Random); });
+    std::thread one([&] { first = Render(frame, noise); });
+    std::thread two([&] { second = Render(frame, noise); });
     one.join();
     two.join();
 

@@ -35,13 +35,11 @@ TEST_P(Primary_Ray, AimsThroughTheSample) {
     Ray ray;
     ray.Origin = {1, 2, 3};
     ray.Containing_Index = 4;
-    ray.Quadric_Terms_Valid = 1;
     Make_Primary_Ray(ray, c.Width, c.Height, c.X, c.Y, render.context);
     Vector expected = Normalise(c.Before_Normalising);
     EXPECT_VECTOR_NEAR(ray.Direction, expected.x, expected.y, expected.z, 1e-15);
     EXPECT_VECTOR_NEAR(ray.Origin, 1, 2, 3, 0);
     EXPECT_EQ(ray.Containing_Index, -1);
-    EXPECT_EQ(ray.Quadric_Terms_Valid, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -77,9 +75,6 @@ TEST(Primary_Ray_Camera, UsesTheFramesViewPoint) {
 
 class Trace_Test : public ::testing::Test {
   protected:
-    // Lighting is out of the way at quality 0, where a hit shows the flat colour of its surface.
-    void SetUp() override { render.options.Quality = 0; }
-
     Object* Add_Sphere_Object(Vector center, const Colour* colour) {
         Object* object = records.Keep(Make_Object(Make_Sphere(center, 1)));
         object->Colour = const_cast<Colour*>(colour);
@@ -94,7 +89,8 @@ class Trace_Test : public ::testing::Test {
     }
 
     Records records;
-    Render render;
+    // Lighting is out of the way at quality 0, where a hit shows the flat colour of its surface.
+    Render render{Render_Settings{0, false}};
     Texture texture;
     const Ray ray = Make_Ray({0, 0, -5}, {0, 0, 1});
 };
@@ -172,28 +168,30 @@ TEST_F(Trace_Test, LevelSixIsBlackButCountsARay) {
 }
 
 TEST_F(Trace_Test, DebugModeNamesTheLevel) {
-    render.options.Switches |= SW_DEBUG;
-    render.context.Trace_Level = 3;
+    Render debug{Debugging(0)};
+    Colour colour;
+    debug.context.Trace_Level = 3;
     testing::internal::CaptureStdout();
-    Trace_Ray(ray);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Calculating intersections level 3\n");
-
-    render.context.Trace_Level = 6;
-    testing::internal::CaptureStdout();
-    Trace_Ray(ray);
+    Trace(ray, colour, debug.context);
+    // The text waits in the renderer's messages, never printed straight away.
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(debug.context.Messages.Output_Text(), "Calculating intersections level 3\n");
+
+    debug.context.Trace_Level = 6;
+    Trace(ray, colour, debug.context);
+    EXPECT_EQ(debug.context.Messages.Output_Text(), "Calculating intersections level 3\n");
 }
 
 TEST(Quadric_Terms, AreTheEighteenProductsInOrder) {
     Ray ray;
     ray.Origin = {1, 2, 3};
     ray.Direction = {4, 5, 6};
-    Compute_Quadric_Terms(ray);
+    double terms[18];
+    Compute_Quadric_Terms(ray, terms);
     const double expected[18] = {
         1, 4, 9, 16, 25, 36, 4, 10, 18, 2, 3, 6, 20, 24, 30, 13 /* 1*5+4*2 */, 18 /* 1*6+4*3 */,
         27 /* 2*6+5*3 */};
-    for (int i = 0; i < 18; ++i) EXPECT_EQ(ray.Quadric_Terms[i], expected[i]) << "term " << i;
-    EXPECT_EQ(ray.Quadric_Terms_Valid, 1);
+    for (int i = 0; i < 18; ++i) EXPECT_EQ(terms[i], expected[i]) << "term " << i;
 }
 
 void Expect_Shut_Down_Error(const Fatal_Error& error, const std::string& text) {

@@ -144,13 +144,14 @@ Shape* Near_Cap() {
 TEST_P(Object_Clips, KeepHitsInsideEveryClipAndTraceThemInDebugMode) {
     const Clip_Case& c = GetParam();
     Records records;
-    Render render;
-    if (c.Debug) render.options.Switches |= SW_DEBUG;
+    Render render{Render_Settings{9, c.Debug}};
     Object* object = records.Keep(Make_Object(Make_Sphere({0, 0, 0}, 1)));
     object->Clips = c.Clips();
     testing::internal::CaptureStdout();
     auto hits = Collect_Hits(object, Make_Ray(FROM_FRONT, ALONG_Z), render.context);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.Output);
+    // The texts wait in the renderer's messages, never printed straight away.
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(render.context.Messages.Output_Text(), c.Output);
     EXPECT_EQ(Depths(hits), c.Depths);
     EXPECT_EQ(render.context.Stats.Clip_Tests, c.Clip_Tests);
     EXPECT_EQ(render.context.Stats.Clip_Succeeded, c.Clip_Succeeded);
@@ -308,7 +309,7 @@ TEST(Object_Copy, GivesTheCopyItsOwnTextureList) {
     Texture shared;  // Constant, as the default texture is
     Object* source = records.Keep(Make_Object(Make_Sphere({0, 0, 0}, 1)));
     source->Texture = &shared;
-    Object* copy = records.Keep(Copy(source), true);
+    Object* copy = records.Keep(Copy(source));
     ASSERT_NE(copy->Texture, nullptr);
     EXPECT_NE(copy->Texture, &shared);
     EXPECT_EQ(copy->Texture->Constant, 0);
@@ -388,7 +389,7 @@ TEST(Object_Moves, TranslateGivesTheObjectAPrivateCopyOfASharedPatternedTexture)
     Records records;
     Texture shared;
     shared.Colour_Kind = BOZO_PATTERN;
-    Object* object = records.Keep(Make_Object(Make_Sphere({0, 0, 0}, 1)), true);
+    Object* object = records.Keep(Make_Object(Make_Sphere({0, 0, 0}, 1)));
     object->Texture = &shared;
     Translate(object, {0, 2, 0});
     ASSERT_NE(object->Texture, &shared);
@@ -433,15 +434,15 @@ TEST(Composite, CollectsEveryChildThroughBoundsAndClips) {
 }
 
 TEST(Composite, ClipsPrintNothingEvenInDebugMode) {
-    Render render;
-    render.options.Switches |= SW_DEBUG;
+    Render render{Debugging()};
     Two_Sphere_Composite scene;
     scene.composite->Clips = Make_Plane({0, 0, 1}, -5);
     testing::internal::CaptureStdout();
     auto hits = Collect_Hits(scene.composite, Make_Ray(FROM_FRONT, ALONG_Z), render.context);
     // The children are objects without clips: each of their hits says ok; the composite's own
     // clip test stays silent.
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ok\nok\nok\nok\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(render.context.Messages.Output_Text(), "ok\nok\nok\nok\n");
     EXPECT_EQ(Depths(hits), (std::vector<double>{4, 6}));
     EXPECT_EQ(render.context.Stats.Clip_Tests, 4u);
 }

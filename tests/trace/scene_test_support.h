@@ -1,7 +1,7 @@
 #pragma once
 // Small scenes for the tracing and shape tests: builders for spheres, planes, CSG records,
-// objects and composites, a render context with its queue pool ready, and an owner that frees
-// every record tree it was given when the test ends (the program itself never frees them).
+// objects and composites, a render context with its queue pool ready, and an arena that frees the
+// records a test builds when the test ends.
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,12 @@
 #include <initializer_list>
 #include <vector>
 
-#include "driver/options.h"
+#include "base/arena.h"
+#include "base/render_settings.h"
 #include "shapes/csg.h"
 #include "shapes/plane.h"
 #include "shapes/sphere.h"
+#include "textures/noise.h"
 #include "textures/texture.h"
 #include "trace/prioq.h"
 #include "trace/ray.h"
@@ -22,106 +24,38 @@
 
 namespace scene_test {
 
-inline void Delete_Textures(Texture* list) {
-    while (list != nullptr) {
-        Texture* next = list->Next;
-        delete list->Transform;
-        delete list;
-        list = next;
-    }
-}
-
-// Frees a record with everything it owns: an object's shape, bounds and clips, a composite's
-// children, a CSG record's members. Textures are freed only when owned_textures says so, since
-// tests often point records at a texture on the stack.
-inline void Delete_Record(Record_Header* record, bool owned_textures) {
-    if (record == nullptr) return;
-    auto delete_list = [owned_textures](Shape* list) {
-        while (list != nullptr) {
-            Shape* next = list->Next;
-            Delete_Record(list, owned_textures);
-            list = next;
-        }
-    };
-    switch (record->Kind) {
-        case SPHERE_KIND: {
-            Sphere* sphere = static_cast<Sphere*>(record);
-            if (owned_textures) Delete_Textures(sphere->Texture);
-            delete sphere;
-            break;
-        }
-        case PLANE_KIND: {
-            Plane* plane = static_cast<Plane*>(record);
-            if (owned_textures) Delete_Textures(plane->Texture);
-            delete plane;
-            break;
-        }
-        case CSG_UNION_KIND:
-        case CSG_INTERSECTION_KIND: {
-            CSG_Shape* csg = static_cast<CSG_Shape*>(record);
-            delete_list(csg->Children);
-            delete csg;
-            break;
-        }
-        case OBJECT_KIND: {
-            Object* object = static_cast<Object*>(record);
-            delete_list(object->Bounds);
-            delete_list(object->Clips);
-            Delete_Record(object->Shape, owned_textures);
-            if (owned_textures) Delete_Textures(object->Texture);
-            delete object;
-            break;
-        }
-        case COMPOSITE_KIND: {
-            Composite* composite = static_cast<Composite*>(record);
-            delete_list(composite->Bounds);
-            delete_list(composite->Clips);
-            for (Frame_Entry* child = composite->Children; child != nullptr;) {
-                Frame_Entry* next = child->Next;
-                Delete_Record(child, owned_textures);
-                child = next;
-            }
-            delete composite;
-            break;
-        }
-        case VIEWPOINT_KIND:
-            delete static_cast<Viewpoint*>(record);
-            break;
-        default:
-            ADD_FAILURE() << "test owner cannot free kind " << record->Kind;
-    }
-}
-
-// Owns the roots of record trees for the length of a test.
+// The records a test builds go into the test's own arena while this lives, and are freed with
+// it when the test ends, as a scene's records go with its frame. Declare it before the records.
 class Records {
   public:
-    Records() = default;
+    Records() : scope_(arena_) {}
     Records(const Records&) = delete;
     Records& operator=(const Records&) = delete;
-    ~Records() {
-        for (auto& root : roots_) Delete_Record(root.record, root.owned_textures);
-    }
+    // Names a root the test built; the arena already holds it and all it is made of.
     template <class T>
-    T* Keep(T* record, bool owned_textures = false) {
-        roots_.push_back({record, owned_textures});
+    T* Keep(T* record) {
         return record;
     }
 
   private:
-    struct Root {
-        Record_Header* record;
-        bool owned_textures;
-    };
-    std::vector<Root> roots_;
+    Record_Arena arena_;
+    Arena_Scope scope_;
 };
 
-// The frame, options and render context of one test, with the queue pool built.
+// A render context for one frame with the given settings (every quality level, no debug texts
+// unless asked), the queue pool built.
 struct Render {
+    explicit Render(Render_Settings settings = {}) : context(frame, Noise_Setup(), settings) {
+        Initialise_Queues(context.Queues);
+    }
     Frame frame;
-    Options options;
-    Render_Context context{frame, options};
-    Render() { Initialise_Queues(context.Queues); }
+    Render_Context context;
 };
+
+// Quality 9 with the debug texts on.
+inline Render_Settings Debugging(int16_t quality = 9) {
+    return Render_Settings{quality, true};
+}
 
 inline Sphere* Make_Sphere(Vector center, double radius) {
     Sphere* sphere = New_Sphere();

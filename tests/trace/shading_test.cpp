@@ -8,10 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "driver/options.h"
+#include "base/random.h"
+#include "base/statistics.h"
+#include "textures/noise.h"
 #include "textures/texture.h"
 #include "trace/prioq.h"
 #include "trace/ray.h"
@@ -27,7 +30,8 @@ struct Probe_Shape : Shape {
     Vector Fixed_Normal{0, 0, -1};
 };
 
-void Probe_Normal(Vector& result, const Record_Header* shape, const Vector&, Render_Context&) {
+void Probe_Normal(Vector& result, const Record_Header* shape, const Vector&, const Hit_Data&,
+                  Render_Context&) {
     result = static_cast<const Probe_Shape*>(shape)->Fixed_Normal;
 }
 
@@ -94,9 +98,17 @@ class Shading : public ::testing::Test {
     }
     void Add_Probe() { frame.Objects = &probe; }
 
+    // Another renderer of the same frame with other settings, its queue pool built: a
+    // renderer's settings are fixed when it is made.
+    std::unique_ptr<Render_Context> Renderer(int quality, bool debug = false) {
+        auto other = std::make_unique<Render_Context>(
+            frame, Noise_Setup(), Render_Settings{static_cast<int16_t>(quality), debug});
+        Initialise_Queues(other->Queues);
+        return other;
+    }
+
     Frame frame;
-    Options options;
-    Render_Context context{frame, options};
+    Render_Context context{frame, Noise_Setup(), Render_Settings{}};
     Probe_Entry probe;
     Probe_Shape shape;
     Object object, light;
@@ -204,6 +216,9 @@ TEST_F(Shading, DiffuseTermIsWeightedAndLitFromBothSides) {
 // when Randomness is 0. The generator is the linear congruence seed = seed x 1103515245 + 12345
 // (mod 2^32), the number bits 16 to 30 of the new seed; from seed 0 the first number is 0.
 TEST_F(Shading, DiffuseDitherDrawsOneRandomNumberPerTerm) {
+    // A renderer's generator starts where the noise set-up left it; started again from seed 0
+    // here, the numbers are the generator's first ones.
+    Seed_Random(context.Random, 0);
     uint32_t seed = 0;
     auto next = [&seed] {
         seed = seed * 1103515245u + 12345u;
@@ -231,14 +246,13 @@ TEST_F(Shading, DiffuseDitherDrawsOneRandomNumberPerTerm) {
 TEST_F(Shading, LightRayPointsAtTheLightWithItsColourOrWhite) {
     Add_Light();
     Ray light_ray;
-    light_ray.Quadric_Terms_Valid = 1;
     double distance = 0;
     Colour light_colour;
     Make_Light_Ray(light, distance, light_ray, hit.Point, light_colour);
+    EXPECT_EQ(light_ray.Origin.z, hit.Point.z);  // it starts at the lit point
     EXPECT_DOUBLE_EQ(distance, 5);
     EXPECT_NEAR(light_ray.Direction.y, 0.8, TOLERANCE);
     EXPECT_NEAR(light_ray.Direction.z, -0.6, TOLERANCE);
-    EXPECT_EQ(light_ray.Quadric_Terms_Valid, 0);
     Expect_Colour(light_colour, 1, 1, 1);
     EXPECT_EQ(light_colour.alpha, 0);
 
@@ -279,25 +293,25 @@ TEST_F(Shading, QualityLevelsChooseFlatColourLightingAndTextures) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Quality);
-        options.Quality = c.Quality;
+        auto renderer = Renderer(c.Quality);
         Colour colour{9, 9, 9, 9};
-        Determine_Colour(hit, colour, &ray, false, context);
+        Determine_Colour(hit, colour, &ray, false, *renderer);
         Expect_Colour(colour, c.Expected.red, c.Expected.green, c.Expected.blue);
     }
 }
 
 // The flat colour is the shape's own, else the object's, else grey (0.5, 0.5, 0.5).
 TEST_F(Shading, FlatColourFallsBackFromShapeToObjectToGrey) {
-    options.Quality = 0;
+    auto flat = Renderer(0);
     Colour shape_colour{0, 0, 1, 0}, object_colour{0, 1, 0, 0};
     Colour colour;
-    Determine_Colour(hit, colour, &ray, false, context);
+    Determine_Colour(hit, colour, &ray, false, *flat);
     Expect_Colour(colour, 0.5, 0.5, 0.5);
     object.Colour = &object_colour;
-    Determine_Colour(hit, colour, &ray, false, context);
+    Determine_Colour(hit, colour, &ray, false, *flat);
     Expect_Colour(colour, 0, 1, 0);
     shape.Colour = &shape_colour;
-    Determine_Colour(hit, colour, &ray, false, context);
+    Determine_Colour(hit, colour, &ray, false, *flat);
     Expect_Colour(colour, 0, 0, 1);
 }
 
@@ -336,19 +350,22 @@ TEST_F(Shading, LowerLayerIsSeenThroughTheTopLayersAlpha) {
 
 // Option z traces the hit and every layer, in these exact texts.
 TEST_F(Shading, DebugSwitchPrintsTheHitAndEveryLayer) {
-    options.Switches |= SW_DEBUG;
+    auto debug = Renderer(9, true);
     ::testing::internal::CaptureStdout();
     Colour colour;
-    Determine_Colour(hit, colour, &ray, false, context);
+    Determine_Colour(hit, colour, &ray, false, *debug);
     Colour own{0.1, 0.2, 0.3, 0};
     shape.Colour = &own;
-    Determine_Colour(hit, colour, &ray, false, context);
+    Determine_Colour(hit, colour, &ray, false, *debug);
+    // The texts wait in the renderer's messages; nothing is printed straight away.
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(debug->Messages.Error_Text(), "");
     const std::string layer_text =
         "Surface 1\n"
         "   Surf: 1.0000 0.5000 0.2500 0.0000\n"
         "   Filter_Colour:   1.0000 1.0000 1.0000 1.0000  Final Colour: 0.3000 0.1500 0.0750 "
         "0.0000  \n";
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(debug->Messages.Output_Text(),
               "Depth: 4.000000 Object 0 Colour NIL " + layer_text +
                   "Depth: 4.000000 Object 0 Colour 0.100000 0.200000 0.300000 " + layer_text);
 }
@@ -406,18 +423,19 @@ TEST_F(Shadows, QualityDecidesWhetherAndHowASurfaceFiltersTheLight) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Quality);
-        options.Quality = c.Quality;
+        auto renderer = Renderer(c.Quality);
         blocker_flat = c.Flat;
         blocker_texture_colour = c.Texture;
         Colour colour;
-        Determine_Colour(hit, colour, &ray, false, context);
+        Determine_Colour(hit, colour, &ray, false, *renderer);
         Expect_Colour(colour, Lit(c.Red_Left), Lit(c.Other_Left), Lit(c.Other_Left));
+        Merge_Statistics(context.Stats, renderer->Stats);
     }
     EXPECT_EQ(context.Stats.Shadow_Blockers, 4u);  // one per shadowed quality level
 }
 
 TEST_F(Shadows, ShadowTestFlagIsRaisedOnlyWhileALightIsTested) {
-    options.Quality = 9;
+    ASSERT_EQ(context.Settings.Quality, 9);
     Put_Blocker(2.5, &blocker);
     Colour colour;
     Determine_Colour(hit, colour, &ray, false, context);
@@ -621,8 +639,8 @@ TEST_F(Secondary_Rays, TransparentHitSendsRefractedAndTransmittedRays) {
     EXPECT_EQ(probe.Traced[2].Copy.Containing_Index, -1);  // straight through: stack unchanged
 
     // Below quality 6 nothing is transparent.
-    options.Quality = 5;
-    Determine_Colour(hit, colour, &incoming, false, context);
+    auto opaque = Renderer(5);
+    Determine_Colour(hit, colour, &incoming, false, *opaque);
     EXPECT_EQ(probe.Traced.size(), 3u);
 }
 
