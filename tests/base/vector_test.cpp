@@ -206,5 +206,5 @@ TEST(Transformation_Test, NewTransformationIsTheIdentity) {
     Make_Identity_Matrix(identity);
     EXPECT_TRUE(Same(t->matrix, identity));
     EXPECT_TRUE(Same(t->inverse, identity));
-    delete t;
+    // Made outside any scene, it belongs to the program's arena, freed when the program ends.
 }
