@@ -8,10 +8,10 @@
 
 #include <string>
 
-#include "driver/options.h"
 #include "scene/parser.h"
-#include "scene/tokenizer.h"
 #include "scene/primary_caches.h"
+#include "scene/scene_settings.h"
+#include "scene/tokenizer.h"
 #include "shapes/sphere.h"
 #include "textures/noise.h"
 #include "trace/prioq.h"
@@ -24,11 +24,11 @@ namespace {
 // A context over an empty frame, with the queue pool and the noise tables built.
 struct Bench_Context {
     Frame frame;
-    Options options;
-    Render_Context context{frame, options};
+    Scene_Settings settings;
+    Render_Context context{frame, Noise_Setup(), Render_Settings{}};
     Bench_Context() {
         Initialise_Queues(context.Queues);
-        Noise_Setup(context);
+        Count_Noise_Setup(context.Stats);
     }
 };
 
@@ -90,9 +90,9 @@ void Trace_Small_Scene(benchmark::State& state) {
     Bench_Context bench;
     bench.frame.Screen_Width = 64;
     bench.frame.Screen_Height = 48;
-    Tokenizer tokenizer(bench.options);
+    Tokenizer tokenizer(bench.settings);
     tokenizer.Open_Scene_Text("small.dat", SMALL_SCENE);
-    Parse_Scene(tokenizer, bench.frame, bench.options);
+    Parse_Scene(tokenizer, bench.frame, bench.settings);
     tokenizer.Close_Scene();
 
     Ray camera;
