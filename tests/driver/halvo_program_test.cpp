@@ -39,9 +39,6 @@ Program_Result Halvo(const Temporary_Directory& dir, std::vector<std::string> ar
     run.Arguments = std::move(arguments);
     run.Directory = dir.Path();
     run.Environment = std::move(environment);
-    // The scene and the output handle are kept until the program ends, on purpose; a sanitized
-    // build must not call that a leak and change the exit status.
-    run.Environment.push_back("ASAN_OPTIONS=detect_leaks=0");
     run.Unset = {"HALVOOPT"};
     run.Timeout_Seconds = 30;
     return Run_Program(HALVO_BINARY, run);

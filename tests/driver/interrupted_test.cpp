@@ -96,8 +96,6 @@ TEST_P(Killed_Render, ResumesIntoTheUninterruptedFile) {
                                               "+h" + std::to_string(HEIGHT)};
     Program_Run run;
     run.Unset = {"HALVOOPT"};
-    run.Environment = {"ASAN_OPTIONS=detect_leaks=0"};
-
     run.Arguments = options;
     run.Directory = whole.Path();
     ASSERT_EQ(Run_Program(HALVO_BINARY, run).Exit_Status, 0);
@@ -136,7 +134,6 @@ TEST_P(Killed_Render, APictureStartedPartWayDownResumesWhereItStopped) {
                                               "+w" + std::to_string(WIDTH), "+h40", "+s5"};
     Program_Run run;
     run.Unset = {"HALVOOPT"};
-    run.Environment = {"ASAN_OPTIONS=detect_leaks=0"};
     run.Arguments = options;
     run.Directory = whole.Path();
     ASSERT_EQ(Run_Program(HALVO_BINARY, run).Exit_Status, 0);

@@ -22,10 +22,6 @@
 
 namespace {
 
-// The scene is kept until the program ends, on purpose; a sanitized build must not call that a
-// leak and change the exit status.
-const char* const KEEP_SCENE = "ASAN_OPTIONS=detect_leaks=0";
-
 using test_support::Program_Result;
 using test_support::Program_Run;
 using test_support::Read_File;
@@ -80,7 +76,6 @@ class Render : public ::testing::Test {
         Program_Run run;
         run.Directory = directory.Path();
         run.Unset = {"HALVOOPT"};
-        run.Environment = {KEEP_SCENE};
         run.Arguments = {"-iscene.dat",
                          "+fd",
                          "-oout.dis",
@@ -253,7 +248,6 @@ TEST_P(Example_Scene, RendersTheSameEveryTime) {
         Program_Run run;
         run.Directory = HALVO_SOURCE_DIR;
         run.Unset = {"HALVOOPT"};
-        run.Environment = {KEEP_SCENE};
         const std::string output = directory.File("out" + std::to_string(run_number) + ".tga");
         run.Arguments = {std::string("-iscenes/") + GetParam(),
                          "-lscenes/include",

@@ -35,7 +35,6 @@ class Terminal_Run {
         pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
         if (pid_ == 0) {
             unsetenv("HALVOOPT");
-            setenv("ASAN_OPTIONS", "detect_leaks=0", 1);  // the scene is kept on purpose
             if (chdir(directory.c_str()) != 0) _exit(126);
             execv(HALVO_BINARY, argv.data());
             _exit(127);

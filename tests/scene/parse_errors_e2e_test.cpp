@@ -48,9 +48,6 @@ Program_Result Run_Scene(const Temporary_Directory& directory, const std::string
     run.Arguments.insert(run.Arguments.end(), options.begin(), options.end());
     run.Directory = directory.Path();  // no halvo.def there
     run.Unset = {"HALVOOPT"};
-    // The scene is kept until the program ends, on purpose; a sanitized build must not call
-    // that a leak and change the exit status.
-    run.Environment = {"ASAN_OPTIONS=detect_leaks=0"};
     return Run_Program(HALVO_BINARY, run);
 }
 
