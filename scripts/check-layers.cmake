@@ -1,0 +1,34 @@
+# Fails when a source file includes a header from a folder its library may not depend on: the
+# layers run base <- textures <- trace <- shapes <- scene <- driver, imagefiles and display rest
+# on base alone, and convert on nothing of halvo.
+#   cmake -DSOURCE_DIR=<top of the tree> -P scripts/check-layers.cmake
+set(allowed_base base)
+set(allowed_textures base textures)
+set(allowed_trace base textures trace)
+set(allowed_shapes base textures trace shapes)
+set(allowed_scene base textures trace shapes scene imagefiles)
+set(allowed_imagefiles base imagefiles)
+set(allowed_display base display)
+set(allowed_driver base textures trace shapes scene imagefiles display driver)
+set(allowed_convert convert)
+
+set(failures "")
+foreach(folder base textures trace shapes scene imagefiles display driver convert)
+  file(GLOB files ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cpp)
+  foreach(file ${files})
+    file(STRINGS ${file} includes REGEX "^#include \"[a-z_]+/")
+    foreach(line ${includes})
+      string(REGEX REPLACE "^#include \"([a-z_]+)/.*" "\\1" used "${line}")
+      list(FIND allowed_${folder} ${used} found)
+      if(found EQUAL -1)
+        file(RELATIVE_PATH name ${SOURCE_DIR} ${file})
+        list(APPEND failures "${name}: ${line}")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(failures)
+  list(JOIN failures "\n  " text)
+  message(FATAL_ERROR "Headers from a higher layer:\n  ${text}")
+endif()
