@@ -19,7 +19,7 @@ struct Picture {
     std::vector<Palette_Entry> Palette;
     // Pixel_Height rows of Pixel_Width entries each. A palette picture keeps one index per pixel
     // in Index_Rows; a true-colour picture keeps red, green and blue bytes in the three others.
-    // A row a file left short is shorter.
+    // A row a file left short is shorter, and a row it never reached is empty.
     std::vector<std::vector<uint8_t>> Index_Rows;
     std::vector<std::vector<uint8_t>> Red_Rows, Green_Rows, Blue_Rows;
 

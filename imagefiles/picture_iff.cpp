@@ -12,7 +12,7 @@
 //     file"), as is a picture of 1 to 23 planes that is neither HAM nor has a palette;
 //   - a 24-plane picture is true colour even when the file also has a CMAP (which it ignores);
 //   - a HAM base colour the CMAP does not hold is black, and so is every base colour (and the
-//     colour each row starts from) of a HAM picture without a CMAP; operations 4 to 15, which
+//     colour each row starts from) of a HAM picture without a CMAP; operations above 3, which
 //     only pictures of 7 or more planes can hold, leave the colour as it is;
 //   - a ByteRun1 run that goes past the end of its plane row is cut there: the rest of the run
 //     is read and dropped;
