@@ -12,6 +12,7 @@
 
 struct Sphere;
 struct Plane;
+struct Bicubic_Patch;
 struct CSG_Shape;
 struct Colour_Map;
 struct Colour_Map_Entry;
@@ -88,6 +89,7 @@ struct Parser {
     struct Shape* Parse_Shape(struct Object* owner);
     Sphere* Parse_Sphere();
     Plane* Parse_Plane();
+    Bicubic_Patch* Parse_Bicubic_Patch();  // parse_bicubic.cpp
     // kind is UNION_CONSTANT, INTERSECTION_CONSTANT or DIFFERENCE_CONSTANT.
     CSG_Shape* Parse_Csg(Constant_Kind kind, struct Object* owner);
     // The shape keywords whose statements this version cannot read yet all end here.

@@ -4,6 +4,7 @@
 
 #include "scene/parser_internal.h"
 #include "textures/texture.h"
+#include "shapes/bicubic_patch.h"
 #include "shapes/csg.h"
 #include "shapes/plane.h"
 #include "shapes/sphere.h"
@@ -68,8 +69,9 @@ const Shape_Kind_Row rows[] = {
     {CUBIC_TOKEN, END_CUBIC_TOKEN, POLY_CONSTANT, Read_Unavailable, nullptr, nullptr, nullptr},
     {QUARTIC_TOKEN, END_QUARTIC_TOKEN, POLY_CONSTANT, Read_Unavailable, nullptr, nullptr, nullptr},
     {POLY_TOKEN, END_POLY_TOKEN, POLY_CONSTANT, Read_Unavailable, nullptr, nullptr, nullptr},
-    {BICUBIC_PATCH_TOKEN, END_BICUBIC_TOKEN, BICUBIC_PATCH_CONSTANT, Read_Unavailable,
-     nullptr, nullptr, nullptr},
+    {BICUBIC_PATCH_TOKEN, END_BICUBIC_TOKEN, BICUBIC_PATCH_CONSTANT,
+     [](Parser& parser, Object*) -> Shape* { return parser.Parse_Bicubic_Patch(); },
+     &Bicubic_Patch_Methods, nullptr, Bicubic_Patch_Bounds},
     {HEIGHT_FIELD_TOKEN, END_HEIGHT_FIELD_TOKEN, HEIGHT_FIELD_CONSTANT, Read_Unavailable, nullptr,
      nullptr, nullptr},
     // The constructive statements give their members the owner themselves. Any of the three END
