@@ -3,3 +3,6 @@
 halvo_test(shapes_bicubic_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/bicubic_patch_test.cpp
   LIBS halvo_shapes halvo_trace halvo_textures)
+halvo_test(shapes_bicubic_e2e_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/bicubic_e2e_test.cpp
+  PROGRAMS halvo)

@@ -1,0 +1,212 @@
+// Bicubic patches through the real program: a patch seen only in a mirror stays in the mirror
+// however many rays met it, the statement's errors end the run with their messages, a tree too
+// big for memory ends it quietly, and the example scene renders the same every time.
+//
+// Pictures are read from dump files: a 4-byte header (width, height, little-endian), then per
+// line its number (2 bytes) and width red, width green and width blue bytes.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_program.h"
+
+namespace {
+
+using test_support::Program_Result;
+using test_support::Program_Run;
+using test_support::Read_File;
+using test_support::Run_Program;
+using test_support::Temporary_Directory;
+using test_support::Write_File;
+
+// The scene is kept until the program ends, on purpose; a sanitized build must not call that a
+// leak and change the exit status.
+const char* const KEEP_SCENE = "ASAN_OPTIONS=detect_leaks=0";
+
+struct Rgb {
+    int red, green, blue;
+};
+
+// Pixel (x, y) of a dump file, or (-1, -1, -1) when the line is missing.
+Rgb Dump_Pixel(const std::string& bytes, int x, int y) {
+    auto byte = [&](size_t at) { return static_cast<int>(static_cast<uint8_t>(bytes.at(at))); };
+    const int width = byte(0) | byte(1) << 8;
+    const size_t record = 3 * static_cast<size_t>(width) + 2;
+    for (size_t at = 4; at + record <= bytes.size(); at += record) {
+        if ((byte(at) | byte(at + 1) << 8) != y) continue;
+        const size_t red = at + 2 + x;
+        return {byte(red), byte(red + width), byte(red + 2 * width)};
+    }
+    return {-1, -1, -1};
+}
+
+class Patch_Run : public ::testing::Test {
+  protected:
+    Program_Result Run(const std::string& scene, std::vector<std::string> arguments) {
+        Write_File(directory.File("scene.dat"), scene);
+        Program_Run run;
+        run.Directory = directory.Path();
+        run.Unset = {"HALVOOPT"};
+        run.Environment = {KEEP_SCENE};
+        run.Arguments = {"-iscene.dat"};
+        run.Arguments.insert(run.Arguments.end(), arguments.begin(), arguments.end());
+        return Run_Program(HALVO_BINARY, run);
+    }
+    Temporary_Directory directory;
+};
+
+// The camera at the origin looks along z at a mirror filling the view (the plane z = 10). Behind
+// the camera, at z = -15, a square patch spans x and y from -6 to 6, glowing red by its ambient
+// alone; its bound, a sphere of radius 9 round it, lies wholly behind the camera, so no camera
+// ray ever reaches the patch: only rays reflected in the mirror do.
+//
+// Pixel (x, y) of the 32 x 32 picture looks along (sx, sy, 1) with sx = (x - 16) / 32 and
+// sy = (15 - y) / 32; it meets the mirror at (10 sx, 10 sy, 10) and the reflected ray runs on
+// along (sx, sy, -1), reaching z = -15 at (35 sx, 35 sy). That lies on the patch when
+// |x - 16| <= 5 and |15 - y| <= 5 (35 x 5 / 32 = 5.47 < 6 < 35 x 6 / 32): 11 x 11 = 121 pixels
+// are pure red, one reflected hit each, and all the others black.
+std::string Mirror_Scene(const std::string& head) {
+    return "VIEW_POINT LOCATION <0 0 0> END_VIEW_POINT\n"
+           "OBJECT PLANE <0 0 1> 10 END_PLANE\n"
+           "  TEXTURE COLOUR RED 0 GREEN 0 BLUE 0 AMBIENT 0 DIFFUSE 0 REFLECTION 1 END_TEXTURE\n"
+           "END_OBJECT\n"
+           "OBJECT\n"
+           "  BICUBIC_PATCH " +
+           head +
+           "\n"
+           "    <-6 -6 -15> <-2 -6 -15> <2 -6 -15> <6 -6 -15>\n"
+           "    <-6 -2 -15> <-2 -2 -15> <2 -2 -15> <6 -2 -15>\n"
+           "    <-6 2 -15> <-2 2 -15> <2 2 -15> <6 2 -15>\n"
+           "    <-6 6 -15> <-2 6 -15> <2 6 -15> <6 6 -15>\n"
+           "  END_BICUBIC\n"
+           "  BOUNDED_BY SPHERE <0 0 -15> 9 END_SPHERE END_BOUND\n"
+           "  TEXTURE COLOUR RED 1 AMBIENT 1 DIFFUSE 0 END_TEXTURE\n"
+           "END_OBJECT\n";
+}
+
+// Far more than 32 reflected rays meet the patch with no camera ray in between, and every one of
+// them still shows it: the patch never runs out of hits.
+TEST_F(Patch_Run, PatchSeenOnlyInAMirrorShowsInEveryPixel) {
+    // The grids' 3 x 3 cells put no cell corner where a reflected ray lands.
+    for (const char* head : {"0 3 3", "1 3 3", "2 0.1 3 3", "3 0.1 3 3", "4 3 3"}) {
+        SCOPED_TRACE(head);
+        const Program_Result result =
+            Run(Mirror_Scene(head), {"+fd", "-oout.dis", "+w32", "+h32", "+q9"});
+        ASSERT_EQ(result.Exit_Status, 0) << result.Err;
+        const std::string picture = Read_File(directory.File("out.dis"));
+        int red = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const Rgb pixel = Dump_Pixel(picture, x, y);
+                const bool on_patch = x >= 11 && x <= 21 && y >= 10 && y <= 20;
+                EXPECT_EQ(pixel.red, on_patch ? 255 : 0) << x << ", " << y;
+                EXPECT_EQ(pixel.green, 0);
+                EXPECT_EQ(pixel.blue, 0);
+                red += pixel.red == 255;
+            }
+        EXPECT_EQ(red, 121);
+        // One collect with a hit per red pixel, and never one from a camera ray.
+        unsigned long tests = 0, succeeded = 0;
+        const size_t row = result.Out.find("  Bicubic ");
+        ASSERT_NE(row, std::string::npos) << result.Out;
+        ASSERT_EQ(std::sscanf(result.Out.c_str() + row, "  Bicubic %lu %lu", &tests, &succeeded),
+                  2);
+        EXPECT_EQ(succeeded, 121u);
+    }
+}
+
+// Sixteen control points in rows of four, for the statements below.
+const char* const POINTS =
+    "<0 0 0> <1 0 0> <2 0 0> <3 0 0> <0 1 0> <1 1 1> <2 1 1> <3 1 0>\n"
+    "<0 2 0> <1 2 1> <2 2 1> <3 2 0> <0 3 0> <1 3 0> <2 3 0> <3 3 0>\n";
+
+TEST_F(Patch_Run, StepCountBelowOneIsAParseError) {
+    const Program_Result result =
+        Run("OBJECT BICUBIC_PATCH 1 4\n0\n" + std::string(POINTS) + "END_BICUBIC END_OBJECT\n",
+            {"+fd", "-oout.dis", "+w8", "+h8"});
+    EXPECT_EQ(result.Exit_Status, 1);
+    EXPECT_NE(result.Err.find("Error in file scene.dat line 1\n"
+                              "Bicubic patch step count 0 is out of range (1 to 32767)\n"),
+              std::string::npos)
+        << result.Err;
+}
+
+// The patch lies in front of the camera, so the first pixel's ray reaches it and ends the run.
+TEST_F(Patch_Run, BadTypeEndsTheRenderAtItsStatement) {
+    const Program_Result result =
+        Run("VIEW_POINT LOCATION <1.5 1.5 -5> END_VIEW_POINT\n"
+            "OBJECT BICUBIC_PATCH 7 2 2\n" +
+                std::string(POINTS) + "END_BICUBIC END_OBJECT\n",
+            {"+fd", "-oout.dis", "+w8", "+h8"});
+    EXPECT_EQ(result.Exit_Status, 1);
+    EXPECT_NE(result.Err.find("Error in file scene.dat line 1\nBad patch type\n"),
+              std::string::npos)
+        << result.Err;
+}
+
+// Flatness 0 with 14 halvings each way asks for a tree of 4^14 leaves, far beyond the memory the
+// run is given: it ends at once with status 0 and one of the tree's own messages.
+TEST_F(Patch_Run, TreeBeyondMemoryEndsTheRunWithStatusZero) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer cannot run under a memory limit";
+#else
+    Write_File(directory.File("scene.dat"), "OBJECT BICUBIC_PATCH 3 0 14 14\n" +
+                                                std::string(POINTS) + "END_BICUBIC END_OBJECT\n");
+    Program_Run run;
+    run.Directory = directory.Path();
+    run.Unset = {"HALVOOPT"};
+    run.Arguments = {"-c", "ulimit -v 400000 && exec \"$0\" -iscene.dat +fd -oout.dis +w8 +h8",
+                     HALVO_BINARY};
+    const Program_Result result = Run_Program("/bin/sh", run);
+    EXPECT_EQ(result.Exit_Status, 0) << result.Err;
+    bool one_of_them = false;
+    for (const char* message :
+         {"Failed to allocate Bezier node\n", "Failed to allocate Bezier vertices\n",
+          "Failed to allocate Bezier children\n"}) {
+        const std::string text = message;
+        one_of_them |= result.Out.size() >= text.size() &&
+                       result.Out.compare(result.Out.size() - text.size(), text.size(), text) == 0;
+    }
+    EXPECT_TRUE(one_of_them) << result.Out;
+    EXPECT_EQ(result.Out.find("Statistics"), std::string::npos);
+#endif
+}
+
+// The example renders small without any message, to a picture that is not black, and a second
+// render gives the very same bytes.
+TEST(Patch_Example, RendersTheSameEveryTime) {
+    Temporary_Directory directory;
+    std::string pictures[2];
+    for (int run_number = 0; run_number < 2; ++run_number) {
+        Program_Run run;
+        run.Directory = HALVO_SOURCE_DIR;
+        run.Unset = {"HALVOOPT"};
+        run.Environment = {KEEP_SCENE};
+        const std::string output = directory.File("out" + std::to_string(run_number) + ".tga");
+        run.Arguments = {"-iscenes/patch.dat",
+                         "-lscenes/include",
+                         "+ft",
+                         "-o" + output,
+                         "+w64",
+                         "+h48",
+                         "+a0.3"};
+        const Program_Result result = Run_Program(HALVO_BINARY, run);
+        ASSERT_EQ(result.Exit_Status, 0) << result.Err;
+        EXPECT_EQ(result.Err.find("Error"), std::string::npos) << result.Err;
+        EXPECT_EQ(result.Out.find("No colour"), std::string::npos);
+        EXPECT_NE(result.Out.find("  Bicubic "), std::string::npos);
+        pictures[run_number] = Read_File(output);
+    }
+    ASSERT_EQ(pictures[0].size(), 18u + 64 * 48 * 3);
+    EXPECT_EQ(pictures[0], pictures[1]);
+    int bright = 0;
+    for (size_t at = 18; at < pictures[0].size(); ++at)
+        bright += static_cast<uint8_t>(pictures[0][at]) > 64;
+    EXPECT_GT(bright, 64 * 48);  // a lit scene, not a black or empty picture
+}
+
+}  // namespace
