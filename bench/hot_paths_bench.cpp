@@ -1,5 +1,6 @@
-// Micro benchmarks of the paths every pixel goes through: the sphere hit test, lattice noise, and
-// one Trace through a small lit scene with shadows and reflection.
+// Micro benchmarks of the paths every pixel goes through: the sphere hit test, the bicubic patch
+// hit test of each patch type, lattice noise, and one Trace through a small lit scene with
+// shadows and reflection.
 //
 //   halvo_bench                       all of them
 //   halvo_bench --benchmark_filter=Trace
@@ -12,6 +13,7 @@
 #include "scene/primary_caches.h"
 #include "scene/scene_settings.h"
 #include "scene/tokenizer.h"
+#include "shapes/bicubic_patch.h"
 #include "shapes/sphere.h"
 #include "textures/noise.h"
 #include "trace/prioq.h"
@@ -52,6 +54,42 @@ void Sphere_Collect(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(Sphere_Collect);
+
+// A ray from above onto a dome-shaped patch over [-1.5, 1.5]^2, sweeping across it and past its
+// rim. Every type is given the same triangles: a grid of n x n cells (types 0, 1, 4), or with
+// flatness 0 the log2(n) halvings each way that cut the same n x n pieces (types 2, 3).
+// Arguments: the patch type, n.
+void Bicubic_Collect(benchmark::State& state) {
+    Bench_Context bench;
+    Object owner;
+    const int type = static_cast<int>(state.range(0));
+    const int cells = static_cast<int>(state.range(1));
+    int halvings = 0;
+    while ((1 << halvings) < cells) ++halvings;
+    const double heights[4][4] = {
+        {0, 0.3, 0.3, 0}, {0.3, 1.2, 1.0, 0.3}, {0.3, 1.0, 1.2, 0.3}, {0, 0.3, 0.3, 0}};
+    Bicubic_Patch* patch = New_Bicubic_Patch();
+    patch->Parent = &owner;
+    patch->Patch_Type = static_cast<int16_t>(type);
+    const bool subdivides = type == 2 || type == 3;
+    patch->Flatness = subdivides ? 0 : DEFAULT_FLATNESS;
+    patch->U_Steps = patch->V_Steps = static_cast<int16_t>(subdivides ? halvings : cells);
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) patch->Control_Points[i][j] = {j - 1.5, i - 1.5, heights[i][j]};
+    Precompute_Patch(*patch);
+    Ray ray;
+    ray.Direction = {0, 0, -1};
+    int step = 0;
+    for (auto _ : state) {
+        const int k = step++;
+        ray.Origin = {(k % 37) / 9.0 - 2, (k / 37 % 41) / 10.0 - 2, 5};
+        Prioq* queue = Get_Queue(bench.context.Queues, 128);
+        benchmark::DoNotOptimize(Collect_Intersections(patch, ray, queue, bench.context));
+        Release_Queue(bench.context.Queues, queue);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(Bicubic_Collect)->ArgsProduct({{0, 1, 2, 3, 4}, {8, 32}});
 
 void Noise_At_Points(benchmark::State& state) {
     Bench_Context bench;

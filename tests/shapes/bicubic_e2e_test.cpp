@@ -23,10 +23,6 @@ using test_support::Run_Program;
 using test_support::Temporary_Directory;
 using test_support::Write_File;
 
-// The scene is kept until the program ends, on purpose; a sanitized build must not call that a
-// leak and change the exit status.
-const char* const KEEP_SCENE = "ASAN_OPTIONS=detect_leaks=0";
-
 struct Rgb {
     int red, green, blue;
 };
@@ -51,7 +47,6 @@ class Patch_Run : public ::testing::Test {
         Program_Run run;
         run.Directory = directory.Path();
         run.Unset = {"HALVOOPT"};
-        run.Environment = {KEEP_SCENE};
         run.Arguments = {"-iscene.dat"};
         run.Arguments.insert(run.Arguments.end(), arguments.begin(), arguments.end());
         return Run_Program(HALVO_BINARY, run);
@@ -89,15 +84,20 @@ std::string Mirror_Scene(const std::string& head) {
 }
 
 // Far more than 32 reflected rays meet the patch with no camera ray in between, and every one of
-// them still shows it: the patch never runs out of hits.
+// them still shows it: the patch never runs out of hits. Traced on one thread or on four, the
+// picture is the same.
 TEST_F(Patch_Run, PatchSeenOnlyInAMirrorShowsInEveryPixel) {
     // The grids' 3 x 3 cells put no cell corner where a reflected ray lands.
     for (const char* head : {"0 3 3", "1 3 3", "2 0.1 3 3", "3 0.1 3 3", "4 3 3"}) {
         SCOPED_TRACE(head);
+        const Program_Result threads =
+            Run(Mirror_Scene(head), {"+fd", "-oout4.dis", "+w32", "+h32", "+q9", "+n4"});
+        ASSERT_EQ(threads.Exit_Status, 0) << threads.Err;
         const Program_Result result =
-            Run(Mirror_Scene(head), {"+fd", "-oout.dis", "+w32", "+h32", "+q9"});
+            Run(Mirror_Scene(head), {"+fd", "-oout.dis", "+w32", "+h32", "+q9", "+n1"});
         ASSERT_EQ(result.Exit_Status, 0) << result.Err;
         const std::string picture = Read_File(directory.File("out.dis"));
+        EXPECT_EQ(Read_File(directory.File("out4.dis")), picture);
         int red = 0;
         for (int y = 0; y < 32; ++y)
             for (int x = 0; x < 32; ++x) {
@@ -185,7 +185,6 @@ TEST(Patch_Example, RendersTheSameEveryTime) {
         Program_Run run;
         run.Directory = HALVO_SOURCE_DIR;
         run.Unset = {"HALVOOPT"};
-        run.Environment = {KEEP_SCENE};
         const std::string output = directory.File("out" + std::to_string(run_number) + ".tga");
         run.Arguments = {"-iscenes/patch.dat",
                          "-lscenes/include",
