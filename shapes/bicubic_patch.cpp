@@ -18,6 +18,12 @@ namespace {
 constexpr double TINY = 1e-10;  // shorter normals, tangents and distances are taken as zero
 constexpr double DEPTH_TOLERANCE = 0.001;
 constexpr double SPLIT = 0.5;  // sub-patches are halved
+// The deepest a sub-patch is divided, whatever the step counts allow. After 20 halvings a piece
+// is a millionth of the patch across, far below any pixel (on a patch a few units wide its
+// triangles are then too small to have a plane at all). Deeper pieces could change nothing that
+// is seen, but would overflow the stack, and once rounding alone decides their sphere tests a
+// ray would meet ever more of them.
+constexpr int MAX_HALVINGS = 20;
 // Hit_Data.Part of a hit whose normal the collect put into Hit_Data.Normal.
 constexpr int32_t CARRIED_NORMAL = 1;
 
@@ -170,8 +176,9 @@ bool Flat_Enough(const Bicubic_Patch& patch, const Sub_Patch& sub) {
 // it may not be divided any further. The first step count limits the halvings in v, the second
 // those in u, and when both are allowed one step halves both ways.
 int Divide(const Bicubic_Patch& patch, const Sub_Patch& sub, int depth, Sub_Patch children[4]) {
-    const bool split_v = depth < patch.U_Steps;
-    const bool split_u = depth < patch.V_Steps;
+    const bool deeper = depth < MAX_HALVINGS;
+    const bool split_v = deeper && depth < patch.U_Steps;
+    const bool split_u = deeper && depth < patch.V_Steps;
     if (split_v && split_u) {
         Sub_Patch lower, upper;
         Split_V(sub, lower, upper);

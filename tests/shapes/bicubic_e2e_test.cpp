@@ -149,30 +149,35 @@ TEST_F(Patch_Run, BadTypeEndsTheRenderAtItsStatement) {
 }
 
 // Flatness 0 with 14 halvings each way asks for a tree of 4^14 leaves, far beyond the memory the
-// run is given: it ends at once with status 0 and one of the tree's own messages.
+// run is given, and counts of 30000 for more still: each ends at once with status 0 and one of
+// the tree's own messages.
 TEST_F(Patch_Run, TreeBeyondMemoryEndsTheRunWithStatusZero) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer cannot run under a memory limit";
 #else
-    Write_File(directory.File("scene.dat"), "OBJECT BICUBIC_PATCH 3 0 14 14\n" +
-                                                std::string(POINTS) + "END_BICUBIC END_OBJECT\n");
-    Program_Run run;
-    run.Directory = directory.Path();
-    run.Unset = {"HALVOOPT"};
-    run.Arguments = {"-c", "ulimit -v 400000 && exec \"$0\" -iscene.dat +fd -oout.dis +w8 +h8",
-                     HALVO_BINARY};
-    const Program_Result result = Run_Program("/bin/sh", run);
-    EXPECT_EQ(result.Exit_Status, 0) << result.Err;
-    bool one_of_them = false;
-    for (const char* message :
-         {"Failed to allocate Bezier node\n", "Failed to allocate Bezier vertices\n",
-          "Failed to allocate Bezier children\n"}) {
-        const std::string text = message;
-        one_of_them |= result.Out.size() >= text.size() &&
-                       result.Out.compare(result.Out.size() - text.size(), text.size(), text) == 0;
+    for (const char* counts : {"14 14", "30000 30000"}) {
+        SCOPED_TRACE(counts);
+        Write_File(directory.File("scene.dat"), "OBJECT BICUBIC_PATCH 3 0 " + std::string(counts) +
+                                                    "\n" + POINTS + "END_BICUBIC END_OBJECT\n");
+        Program_Run run;
+        run.Directory = directory.Path();
+        run.Unset = {"HALVOOPT"};
+        run.Arguments = {"-c", "ulimit -v 400000 && exec \"$0\" -iscene.dat +fd -oout.dis +w8 +h8",
+                         HALVO_BINARY};
+        const Program_Result result = Run_Program("/bin/sh", run);
+        EXPECT_EQ(result.Exit_Status, 0) << result.Err;
+        bool one_of_them = false;
+        for (const char* message :
+             {"Failed to allocate Bezier node\n", "Failed to allocate Bezier vertices\n",
+              "Failed to allocate Bezier children\n"}) {
+            const std::string text = message;
+            one_of_them |=
+                result.Out.size() >= text.size() &&
+                result.Out.compare(result.Out.size() - text.size(), text.size(), text) == 0;
+        }
+        EXPECT_TRUE(one_of_them) << result.Out;
+        EXPECT_EQ(result.Out.find("Statistics"), std::string::npos);
     }
-    EXPECT_TRUE(one_of_them) << result.Out;
-    EXPECT_EQ(result.Out.find("Statistics"), std::string::npos);
 #endif
 }
 

@@ -379,6 +379,23 @@ TEST_F(Patch_Test, TreeLeavesComeInWalkOrderWithTheirCorners) {
     }
 }
 
+// Step counts far beyond what can be seen stop at twenty halvings: a per-ray subdivision with
+// flatness 0 and counts of 30000 still ends, at the surface. The dome is made 100000 times
+// larger, so that the pieces after twenty halvings, 3 x 10^5 / 2^20 = 0.29 across, are whole
+// triangles; they sag less than 0.001 of the height.
+TEST_F(Patch_Test, DeepSubdivisionStopsAtTwentyHalvings) {
+    Points dome = Dome();
+    for (auto& row : dome)
+        for (Vector& p : row) p = {p.x * 1e5, p.y * 1e5, p.z * 1e5};
+    Bicubic_Patch* patch = Make(2, 30000, 30000, dome, 0);
+    for (const Vector& at : {Vector{0.21e5, -0.37e5, 0}, Vector{-1.1e5, 0.8e5, 0}}) {
+        auto hits = Hits(patch, Make_Ray({at.x, at.y, 1e6}, {0, 0, -1}));
+        ASSERT_EQ(hits.size(), 1u);
+        const double u = (at.y / 1e5 + 1.5) / 3, v = (at.x / 1e5 + 1.5) / 3;
+        EXPECT_NEAR(1e6 - hits[0].Depth, Surface(dome, u, v).z, 1e-3 * 1.2e5);
+    }
+}
+
 // ---- normals on a curved patch --------------------------------------------------------------
 
 // Rays straight down onto the dome, at (x, y) well off every cell boundary and cell diagonal of
