@@ -6,6 +6,25 @@ Texture* New_Texture() {
     return New_Record<Texture>("Cannot allocate object");
 }
 
+namespace {
+
+// The materials of a material map, each a list of layers of its own, chained through
+// Next_Material. Like a checker's tiles they move with the layer that holds them, so each copy of
+// the layer gets copies of them too.
+Texture* Copy_Materials(const Texture* first) {
+    Texture* head = nullptr;
+    Texture** link = &head;
+    for (const Texture* material = first; material != nullptr; material = material->Next_Material) {
+        Texture* copy = Copy_Textures(material);
+        *link = copy;
+        link = &copy->Next_Material;
+    }
+    *link = nullptr;
+    return head;
+}
+
+}  // namespace
+
 Texture* Copy_Textures(const Texture* list) {
     Texture* head = nullptr;
     Texture** link = &head;
@@ -20,6 +39,8 @@ Texture* Copy_Textures(const Texture* list) {
             copy->Colour1.Tiles = Copy_Textures(layer->Colour1.Tiles);
             copy->Colour2.Tiles = Copy_Textures(layer->Colour2.Tiles);
         }
+        if (layer->Colour_Kind == MATERIAL_MAP_PATTERN)
+            copy->Next_Material = Copy_Materials(layer->Next_Material);
         copy->Constant = 0;
         copy->Next = nullptr;
         *link = copy;
@@ -38,7 +59,7 @@ bool Needs_Transformation(const Texture& layer) {
 
 // Appends step to every patterned layer of the list held at link. A shared layer is first
 // replaced, together with the rest of the list after it, by a private copy stored in the link; a
-// checker of textures passes the step on to both tiles.
+// checker of textures passes the step on to both tiles, a material map to each of its materials.
 void Transform_Textures(Texture** link, const Transformation& step) {
     while (*link != nullptr) {
         Texture* layer = *link;
@@ -52,6 +73,11 @@ void Transform_Textures(Texture** link, const Transformation& step) {
             if (layer->Colour_Kind == CHECKER_TEXTURE_PATTERN) {
                 Transform_Textures(&layer->Colour1.Tiles, step);
                 Transform_Textures(&layer->Colour2.Tiles, step);
+            }
+            if (layer->Colour_Kind == MATERIAL_MAP_PATTERN) {
+                for (Texture** material = &layer->Next_Material; *material != nullptr;
+                     material = &(*material)->Next_Material)
+                    Transform_Textures(material, step);
             }
         }
         link = &layer->Next;

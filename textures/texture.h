@@ -99,10 +99,12 @@ struct Texture {
 
 // A new layer with the defaults above; "Cannot allocate object" when memory runs out.
 Texture* New_Texture();
-// A private copy of the whole list (Constant cleared in each copy); colours, colour maps, map
-// records and checker tiles stay shared. An empty list copies to null.
+// A private copy of the whole list (Constant cleared in each copy); colours, colour maps and map
+// records stay shared, while the tiles of a checker of textures and the materials of a material
+// map, which move with their layer, are copied too. An empty list copies to null.
 Texture* Copy_Textures(const Texture* list);
-// Move every patterned layer of the list held at link; a shared list is replaced there by its copy.
+// Move every patterned layer of the list held at link, with the tiles of a checker of textures and
+// the materials of a material map; a shared list is replaced there by its copy.
 void Translate_Textures(Texture** link, const Vector& amount);
 void Rotate_Textures(Texture** link, const Vector& degrees);
 void Scale_Textures(Texture** link, const Vector& factors);
