@@ -3,10 +3,16 @@
 // declared texture) is never changed in place: the block copies it the first time an item
 // changes it.
 
+#include <cmath>
+#include <cstdint>
 #include <new>
+#include <string>
 
 #include "base/fatal_error.h"
+#include "imagefiles/picture_readers.h"
+#include "scene/keywords.h"
 #include "scene/parser_internal.h"
+#include "textures/maps.h"
 #include "textures/texture.h"
 
 namespace {
@@ -16,6 +22,50 @@ constexpr double MIN_PHONG_SIZE = 1, MAX_PHONG_SIZE = 100;
 
 double Limit(double value, double low, double high) {
     return value > high ? high : (value < low ? low : value);
+}
+
+// A number kept in a 16-bit field: truncated toward zero, and cut to 16 bits like the register
+// it was kept in, so a number too large for the field cannot make the conversion undefined.
+int16_t To_Int16(double value) {
+    const double low_bits = std::fmod(std::trunc(value), 65536.0);  // exact
+    if (std::isnan(low_bits)) return 0;
+    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<int32_t>(low_bits) & 0xFFFF));
+}
+
+// What each of the four map blocks accepts. A material map names its materials with TEXTURE
+// items and ends with its own keyword; the others end with END_MAP.
+struct Map_Block {
+    int Keyword;
+    const char* No_Memory;
+    int16_t Use_Colour;     // the default: colours for image and bump maps, indices otherwise
+    bool Map_Type_In_Head;  // a number before the file name sets the map type
+    bool Use_Items;         // USE_COLOUR, USE_COLOR, USE_INDEX
+    bool Bump_Size;         // BUMPSIZE
+    bool Gouge_Size;        // GOUGESIZE
+    bool Alpha;             // ALPHA
+    bool Materials;         // TEXTURE, and the end keyword END_MATERIAL_MAP
+};
+
+const Map_Block map_blocks[] = {
+    {IMAGEMAP_TOKEN, "Cannot allocate imagemap texture", 1, true, true, false, false, true, false},
+    {BUMPMAP_TOKEN, "Cannot allocate bumpmap texture", 1, true, true, true, false, false, false},
+    {GOUGEMAP_TOKEN, "Cannot allocate gougemap texture", 0, false, true, true, true, false, false},
+    {MATERIAL_MAP_TOKEN, "Cannot allocate material map texture", 0, false, false, false, false,
+     false, true},
+};
+
+const Map_Block& Map_Block_For(int keyword) {
+    for (const Map_Block& block : map_blocks)
+        if (block.Keyword == keyword) return block;
+    return map_blocks[0];
+}
+
+// The reader of the picture format a keyword names (IFF, GIF, DUMP, and whatever formats the
+// readers' table lists), or null for any other token.
+const Picture_Reader* Reader_For(int token) {
+    const char* name = Token_Name(token);
+    if (Find_Keyword(name, false) != token) return nullptr;
+    return Find_Picture_Reader(name);
 }
 
 // Appends step to the layer's own transformation, making it on first use. Only this layer
@@ -210,10 +260,123 @@ Texture* Parser::Parse_Texture() {
                 Make_Scaling(step, vector);
                 Transform_Layer(layer, step);
                 break;
-            // IMAGEMAP, BUMPMAP, GOUGEMAP and MATERIAL_MAP need the picture readers; until
-            // those exist they end here like any item the block does not know.
+            case IMAGEMAP_TOKEN:
+                layer->Colour_Kind = IMAGEMAP_PATTERN;
+                layer->Image_Map = Parse_Map(IMAGEMAP_TOKEN, layer);
+                break;
+            case BUMPMAP_TOKEN:
+                layer->Normal_Kind = BUMPMAP_PERTURBATION;
+                layer->Bump_Map = Parse_Map(BUMPMAP_TOKEN, layer);
+                break;
+            case GOUGEMAP_TOKEN:
+                layer->Normal_Kind = GOUGEMAP_PERTURBATION;
+                layer->Bump_Map = Parse_Map(GOUGEMAP_TOKEN, layer);
+                break;
+            case MATERIAL_MAP_TOKEN:
+                layer->Colour_Kind = MATERIAL_MAP_PATTERN;
+                layer->Material_Map = Parse_Map(MATERIAL_MAP_TOKEN, layer);
+                break;
             default:
                 Source.Expected_Error(END_TEXTURE_TOKEN);
+        }
+    }
+}
+
+// The head (a map type and a vector in any order, then the picture file: IFF, GIF or DUMP and
+// its name), then the items. Numbers for the 16-bit settings are truncated toward zero.
+Map_Record* Parser::Parse_Map(int keyword, Texture* layer) {
+    const Map_Block& block = Map_Block_For(keyword);
+    Map_Record* map = New_Record<Map_Record>(block.No_Memory);
+    map->Use_Colour = block.Use_Colour;
+
+    for (bool head = true; head;) {
+        Get_Token();
+        const int token = Token_Id();
+        if (block.Map_Type_In_Head &&
+            (token == DASH_TOKEN || token == PLUS_TOKEN || token == FLOAT_TOKEN)) {
+            Unget_Token();
+            map->Map_Type = To_Int16(Parse_Float());
+        } else if (token == LEFT_ANGLE_TOKEN) {
+            Unget_Token();
+            Parse_Vector(map->Map_Vector);
+        } else if (const Picture_Reader* reader = Reader_For(token)) {
+            Get_Expected(STRING_TOKEN);
+            const std::string name = Current().Text;
+            reader->Read(*map, name, Settings.Library_Paths);
+            head = false;
+        } else {
+            Source.Expected_Error(DUMP_TOKEN);
+        }
+    }
+
+    // A later material map replaces an earlier one's list rather than adding to it: the list may
+    // be shared with the texture this layer was copied from.
+    Texture** last_material = &layer->Next_Material;
+    if (block.Materials) {
+        layer->Next_Material = nullptr;
+        layer->Material_Count = 0;
+    }
+    const int end_keyword = block.Materials ? END_MATERIAL_MAP_TOKEN : END_MAP_TOKEN;
+    for (;;) {
+        Get_Token();
+        const int item = Token_Id();
+        if (item == end_keyword) break;
+        if (item == ONCE_TOKEN) {
+            map->Map_Once = 1;
+        } else if (item == MAPTYPE_TOKEN) {
+            map->Map_Type = To_Int16(Parse_Float());
+        } else if (item == INTERPOLATE_TOKEN) {
+            map->Interpolation = To_Int16(Parse_Float());
+        } else if (block.Use_Items && (item == USE_COLOUR_TOKEN || item == USE_COLOR_TOKEN)) {
+            map->Use_Colour = 1;
+        } else if (block.Use_Items && item == USE_INDEX_TOKEN) {
+            map->Use_Colour = 0;
+        } else if ((block.Bump_Size && item == BUMPSIZE_TOKEN) ||
+                   (block.Gouge_Size && item == GOUGESIZE_TOKEN)) {
+            layer->Bump_Amount = Parse_Float();
+        } else if (block.Alpha && item == ALPHA_TOKEN) {
+            Parse_Alpha(map);
+        } else if (block.Materials && item == TEXTURE_TOKEN) {
+            Texture* material = Private_Textures(Parse_Texture());
+            material->Next_Material = nullptr;
+            *last_material = material;
+            last_material = &material->Next_Material;
+            ++layer->Material_Count;
+        } else {
+            Source.Expected_Error(end_keyword);
+        }
+    }
+    // A material map must have something to choose from.
+    if (block.Materials && layer->Material_Count == 0) Source.Expected_Error(TEXTURE_TOKEN);
+    return map;
+}
+
+// Tokens before the register number or ALL are passed over, as far as the end of the file. The
+// register is the number plus 0.01, truncated (so 2.999 is register 3); its transparency is the
+// next number times 255. ALL sets every register to the number itself, not times 255.
+void Parser::Parse_Alpha(Map_Record* map) {
+    for (;;) {
+        Get_Token();
+        switch (Token_Id()) {
+            case FLOAT_TOKEN: {
+                const double reg = std::trunc(Current().Value + 0.01);
+                if (!map->Is_Palette())
+                    Source.Parse_Error("Can't apply ALPHA to a non colour-mapped image\n");
+                if (reg < 0 || reg >= map->Palette_Size ||
+                    reg >= static_cast<double>(map->Palette.size()))
+                    Source.Parse_Error("ALPHA colour register value out of range.\n");
+                map->Palette[static_cast<size_t>(reg)].Entry_Alpha = To_Int16(Parse_Float() * 255);
+                return;
+            }
+            case ALL_TOKEN: {
+                const int16_t alpha = To_Int16(Parse_Float());
+                for (Palette_Entry& entry : map->Palette) entry.Entry_Alpha = alpha;
+                return;
+            }
+            case END_OF_FILE_TOKEN:
+                Source.Expected_Error(FLOAT_TOKEN);
+            default:
+                break;
         }
     }
 }

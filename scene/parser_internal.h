@@ -14,6 +14,8 @@ struct Sphere;
 struct Plane;
 struct Bicubic_Patch;
 struct CSG_Shape;
+struct Height_Field;
+struct Map_Record;
 struct Colour_Map;
 struct Colour_Map_Entry;
 
@@ -92,6 +94,7 @@ struct Parser {
     Bicubic_Patch* Parse_Bicubic_Patch();  // parse_bicubic.cpp
     // kind is UNION_CONSTANT, INTERSECTION_CONSTANT or DIFFERENCE_CONSTANT.
     CSG_Shape* Parse_Csg(Constant_Kind kind, struct Object* owner);
+    Height_Field* Parse_Height_Field();  // parse_height_field.cpp
     // The shape keywords whose statements this version cannot read yet all end here.
     [[noreturn]] void Parse_Unavailable_Shape();
 
@@ -106,6 +109,12 @@ struct Parser {
     void Parse_Checker_Texture(struct Texture* layer);
     // TEXTURE blocks while they come, each put in front of the tile's list.
     void Parse_Tile(struct Texture*& tile);
+    // The block after IMAGEMAP, BUMPMAP, GOUGEMAP or MATERIAL_MAP (the keyword given) up to its
+    // end keyword: the picture file, the settings, and for a material map the materials, which
+    // go into the layer. Returns the new map record.
+    Map_Record* Parse_Map(int keyword, struct Texture* layer);
+    // ALPHA in an image map: one palette register's transparency, or ALL of them.
+    void Parse_Alpha(Map_Record* map);
 
     // Helpers shared by the rules.
     const struct Token& Current() const { return Source.Current(); }

@@ -3,11 +3,12 @@
 #include <cmath>
 
 #include "scene/parser_internal.h"
-#include "textures/texture.h"
 #include "shapes/bicubic_patch.h"
 #include "shapes/csg.h"
+#include "shapes/height_field.h"
 #include "shapes/plane.h"
 #include "shapes/sphere.h"
+#include "textures/texture.h"
 
 namespace {
 
@@ -38,6 +39,11 @@ bool Sphere_Bounds(const Shape& shape, Bounding_Box& box) {
     const double r = std::fabs(sphere.Radius);
     box.Lower = {sphere.Center.x - r, sphere.Center.y - r, sphere.Center.z - r};
     box.Upper = {sphere.Center.x + r, sphere.Center.y + r, sphere.Center.z + r};
+    return true;
+}
+
+bool Height_Field_Bounds(const Shape& shape, Bounding_Box& box) {
+    box = Height_Field_Box(static_cast<const Height_Field&>(shape));
     return true;
 }
 
@@ -72,8 +78,9 @@ const Shape_Kind_Row rows[] = {
     {BICUBIC_PATCH_TOKEN, END_BICUBIC_TOKEN, BICUBIC_PATCH_CONSTANT,
      [](Parser& parser, Object*) -> Shape* { return parser.Parse_Bicubic_Patch(); },
      &Bicubic_Patch_Methods, nullptr, Bicubic_Patch_Bounds},
-    {HEIGHT_FIELD_TOKEN, END_HEIGHT_FIELD_TOKEN, HEIGHT_FIELD_CONSTANT, Read_Unavailable, nullptr,
-     nullptr, nullptr},
+    {HEIGHT_FIELD_TOKEN, END_HEIGHT_FIELD_TOKEN, HEIGHT_FIELD_CONSTANT,
+     [](Parser& parser, Object*) -> Shape* { return parser.Parse_Height_Field(); },
+     &Height_Field_Methods, nullptr, Height_Field_Bounds},
     // The constructive statements give their members the owner themselves. Any of the three END
     // keywords closes any of the three statements.
     {UNION_TOKEN, END_UNION_TOKEN, UNION_CONSTANT,

@@ -301,9 +301,9 @@ const Error_Case Error_Cases[] = {
     {"CheckerWithOneColour",
      "OBJECT SPHERE < 0 0 0 > 1 END_SPHERE TEXTURE CHECKER COLOUR RED 1 END_TEXTURE",
      At_Line(0, "COLOR expected but END_TEXTURE found instead\n")},
-    {"ImageMapNotYetRead",
-     "OBJECT SPHERE < 0 0 0 > 1 END_SPHERE TEXTURE IMAGEMAP GIF \"a.gif\" END_MAP END_TEXTURE",
-     At_Line(0, "END_TEXTURE expected but IMAGEMAP found instead\n")},
+    {"ImageMapWithoutPicture",
+     "OBJECT SPHERE < 0 0 0 > 1 END_SPHERE TEXTURE IMAGEMAP ONCE END_MAP END_TEXTURE",
+     At_Line(0, "DUMP expected but ONCE found instead\n")},
 };
 
 INSTANTIATE_TEST_SUITE_P(Statements, Parse_Error_Test, testing::ValuesIn(Error_Cases),
