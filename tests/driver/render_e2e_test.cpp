@@ -272,6 +272,7 @@ TEST_P(Example_Scene, RendersTheSameEveryTime) {
 
 INSTANTIATE_TEST_SUITE_P(Scenes, Example_Scene,
                          ::testing::Values("showcase.dat", "lights.dat", "glass.dat",
-                                           "patterns.dat", "fog.dat", "csg.dat"));
+                                           "patterns.dat", "fog.dat", "csg.dat", "landscape.dat",
+                                           "pictures.dat", "water.dat", "materials.dat"));
 
 }  // namespace

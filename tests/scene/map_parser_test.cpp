@@ -1,0 +1,302 @@
+// The map blocks of the texture language (IMAGEMAP, BUMPMAP, GOUGEMAP, MATERIAL_MAP, with ALPHA)
+// and the HEIGHT_FIELD statement, on scenes in memory whose pictures are small files written
+// into a temporary library directory.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/fatal_error.h"
+#include "scene/parser.h"
+#include "scene/scene_settings.h"
+#include "scene/tokenizer.h"
+#include "shapes/height_field.h"
+#include "tests/scene/picture_files.h"
+#include "tests/support/run_program.h"
+#include "textures/maps.h"
+#include "textures/texture.h"
+#include "trace/scene_model.h"
+
+namespace {
+
+using namespace picture_files;
+
+class Map_Parser : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // 4 x 2, four colours: indices 0 1 2 3 / 3 2 1 0
+        test_support::Write_File(
+            directory.File("p.gif"),
+            Gif_File(4, 2, 2, {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}},
+                     {0, 1, 2, 3, 3, 2, 1, 0}));
+        // 2 x 1, 256 greys
+        test_support::Write_File(directory.File("g.gif"), Grey_Gif(2, 1, {7, 9}));
+        test_support::Write_File(directory.File("d.dis"),
+                                 Dump_File(2, 1, {{10, 20, 30}, {40, 50, 60}}));
+        // heights: 3 x 2
+        test_support::Write_File(directory.File("h.gif"), Grey_Gif(3, 2, {1, 2, 3, 4, 5, 6}));
+        // a POT picture 5 wide: a grid 2 wide
+        test_support::Write_File(directory.File("pot.gif"), Grey_Gif(5, 1, {1, 2, 128, 64, 9}));
+        settings.Library_Paths = {directory.Path()};
+    }
+
+    // The error that ends the parse, or "" when the scene is read.
+    std::string Parse(const std::string& text) {
+        Tokenizer tokenizer(settings);
+        tokenizer.Open_Scene_Text("t.dat", text + "\n");
+        try {
+            Parse_Scene(tokenizer, frame, settings);
+        } catch (const Fatal_Error& error) {
+            return error.Text;
+        }
+        return "";
+    }
+    // The texture of the one object, made from the TEXTURE block items given.
+    Texture* Texture_Of(const std::string& items) {
+        const std::string error =
+            Parse("OBJECT PLANE <0 1 0> 0 END_PLANE TEXTURE " + items + " END_TEXTURE END_OBJECT");
+        EXPECT_EQ("", error);
+        if (!error.empty()) return nullptr;
+        return static_cast<Object*>(frame.Objects)->Texture;
+    }
+    std::string Error_Of_Texture(const std::string& items) {
+        return Parse("OBJECT PLANE <0 1 0> 0 END_PLANE TEXTURE " + items +
+                     " END_TEXTURE END_OBJECT");
+    }
+    static std::string At_Line(const std::string& message) {
+        return "Error in file t.dat line 0\n" + message;
+    }
+
+    test_support::Temporary_Directory directory;
+    Scene_Settings settings;
+    Frame frame;
+};
+
+TEST_F(Map_Parser, ImageMapDefaultsAndPicture) {
+    Texture* layer = Texture_Of("IMAGEMAP GIF \"p.gif\" END_MAP");
+    ASSERT_NE(nullptr, layer);
+    EXPECT_EQ(IMAGEMAP_PATTERN, layer->Colour_Kind);
+    const Map_Record* map = layer->Image_Map;
+    ASSERT_NE(nullptr, map);
+    EXPECT_EQ(PLANAR_MAP, map->Map_Type);
+    EXPECT_EQ(0, map->Interpolation);
+    EXPECT_EQ(0, map->Map_Once);
+    EXPECT_EQ(1, map->Use_Colour);
+    EXPECT_EQ(1, map->Map_Vector.x);
+    EXPECT_EQ(-1, map->Map_Vector.y);
+    EXPECT_EQ(0, map->Map_Vector.z);
+    EXPECT_EQ(4, map->Pixel_Width);
+    EXPECT_EQ(2, map->Pixel_Height);
+    EXPECT_EQ(4, map->Palette_Size);
+    ASSERT_EQ(2u, map->Index_Rows.size());
+    EXPECT_EQ(3, map->Index_Rows[1][0]);
+}
+
+TEST_F(Map_Parser, ImageMapSettings) {
+    // the head takes a type and a vector in any order; later items overwrite; 4.9 truncates
+    Texture* layer = Texture_Of(
+        "IMAGEMAP <0 0 1> 1 GIF \"p.gif\" ONCE MAPTYPE 2 INTERPOLATE 4.9 USE_INDEX END_MAP");
+    ASSERT_NE(nullptr, layer);
+    const Map_Record* map = layer->Image_Map;
+    EXPECT_EQ(CYLINDRICAL_MAP, map->Map_Type);
+    EXPECT_EQ(4, map->Interpolation);
+    EXPECT_EQ(1, map->Map_Once);
+    EXPECT_EQ(0, map->Use_Colour);
+    EXPECT_EQ(1, map->Map_Vector.z);
+    EXPECT_EQ(0, layer->Once);  // ONCE inside the block is the map's, not the layer's
+
+    layer = Texture_Of("IMAGEMAP -1.5 DUMP \"d.dis\" USE_COLOR MAPTYPE 5 END_MAP ONCE");
+    ASSERT_NE(nullptr, layer);
+    EXPECT_EQ(TORUS_MAP, layer->Image_Map->Map_Type);
+    EXPECT_EQ(1, layer->Image_Map->Use_Colour);
+    EXPECT_EQ(0, layer->Image_Map->Palette_Size);
+    EXPECT_EQ(1, layer->Once);
+}
+
+TEST_F(Map_Parser, BumpAndGougeMaps) {
+    Texture* bump = Texture_Of("BUMPMAP 1 GIF \"g.gif\" BUMPSIZE 0.5 END_MAP");
+    ASSERT_NE(nullptr, bump);
+    EXPECT_EQ(BUMPMAP_PERTURBATION, bump->Normal_Kind);
+    EXPECT_EQ(0.5, bump->Bump_Amount);
+    EXPECT_EQ(1, bump->Bump_Map->Use_Colour);
+    EXPECT_EQ(SPHERICAL_MAP, bump->Bump_Map->Map_Type);
+
+    Texture* gouge = Texture_Of("GOUGEMAP GIF \"g.gif\" GOUGESIZE 2 END_MAP");
+    ASSERT_NE(nullptr, gouge);
+    EXPECT_EQ(GOUGEMAP_PERTURBATION, gouge->Normal_Kind);
+    EXPECT_EQ(2, gouge->Bump_Amount);
+    EXPECT_EQ(0, gouge->Bump_Map->Use_Colour);
+    gouge = Texture_Of("GOUGEMAP GIF \"g.gif\" BUMPSIZE -3 USE_COLOUR END_MAP");
+    ASSERT_NE(nullptr, gouge);
+    EXPECT_EQ(-3, gouge->Bump_Amount);
+    EXPECT_EQ(1, gouge->Bump_Map->Use_Colour);
+}
+
+TEST_F(Map_Parser, MaterialsInTheOrderWritten) {
+    Texture* layer = Texture_Of(
+        "MATERIAL_MAP GIF \"p.gif\" TEXTURE AMBIENT 0.1 END_TEXTURE ONCE "
+        "TEXTURE AMBIENT 0.2 END_TEXTURE TEXTURE AMBIENT 0.3 END_TEXTURE END_MATERIAL_MAP");
+    ASSERT_NE(nullptr, layer);
+    EXPECT_EQ(MATERIAL_MAP_PATTERN, layer->Colour_Kind);
+    EXPECT_EQ(3, layer->Material_Count);
+    EXPECT_EQ(1, layer->Material_Map->Map_Once);  // items act on the map wherever they stand
+    EXPECT_EQ(0, layer->Material_Map->Use_Colour);
+    const double expected[3] = {0.1, 0.2, 0.3};
+    const Texture* material = layer->Next_Material;
+    for (double ambient : expected) {
+        ASSERT_NE(nullptr, material);
+        EXPECT_EQ(ambient, material->Ambient);
+        EXPECT_EQ(0, material->Constant);
+        material = material->Next_Material;
+    }
+    EXPECT_EQ(nullptr, material);
+}
+
+// A declared texture as a material is copied first: the list links through the copy, and the
+// declared texture keeps no link to the next material.
+TEST_F(Map_Parser, DeclaredMaterialsAreCopied) {
+    ASSERT_EQ("", Parse("DECLARE Stone = TEXTURE AMBIENT 0.4 END_TEXTURE\n"
+                        "OBJECT PLANE <0 1 0> 0 END_PLANE TEXTURE MATERIAL_MAP GIF \"p.gif\" "
+                        "TEXTURE Stone END_TEXTURE TEXTURE Stone END_TEXTURE END_MATERIAL_MAP "
+                        "END_TEXTURE END_OBJECT"));
+    const Texture* layer = static_cast<Object*>(frame.Objects)->Texture;
+    const Texture* first = layer->Next_Material;
+    ASSERT_NE(nullptr, first);
+    ASSERT_NE(nullptr, first->Next_Material);
+    EXPECT_NE(first, first->Next_Material);
+    EXPECT_EQ(0.4, first->Next_Material->Ambient);
+}
+
+struct Error_Case {
+    const char* Name;
+    std::string Items;  // inside TEXTURE ... END_TEXTURE
+    std::string Expected;
+};
+
+class Map_Errors : public Map_Parser, public ::testing::WithParamInterface<Error_Case> {};
+
+TEST_P(Map_Errors, EndWithTheMessage) {
+    EXPECT_EQ(GetParam().Expected, Error_Of_Texture(GetParam().Items));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Map_Errors,
+    ::testing::Values(
+        Error_Case{"NoPicture", "IMAGEMAP END_MAP",
+                   "Error in file t.dat line 0\nDUMP expected but END_MAP found instead\n"},
+        Error_Case{"NoFileName", "IMAGEMAP IFF END_MAP",
+                   "Error in file t.dat line 0\nSTRING expected but END_MAP found instead\n"},
+        Error_Case{"MissingFile", "IMAGEMAP GIF \"none.gif\" END_MAP",
+                   "Cannot open GIF file none.gif\n"},
+        Error_Case{"GougeTakesNoTypeInTheHead", "GOUGEMAP 1 GIF \"g.gif\" END_MAP",
+                   "Error in file t.dat line 0\nDUMP expected but FLOAT found instead\n"},
+        Error_Case{"MaterialTakesNoTypeInTheHead", "MATERIAL_MAP 1 GIF \"g.gif\" END_MATERIAL_MAP",
+                   "Error in file t.dat line 0\nDUMP expected but FLOAT found instead\n"},
+        Error_Case{"ImageMapHasNoBumpSize", "IMAGEMAP GIF \"g.gif\" BUMPSIZE 1 END_MAP",
+                   "Error in file t.dat line 0\nEND_MAP expected but BUMPSIZE found instead\n"},
+        Error_Case{"BumpMapHasNoGougeSize", "BUMPMAP GIF \"g.gif\" GOUGESIZE 1 END_MAP",
+                   "Error in file t.dat line 0\nEND_MAP expected but GOUGESIZE found instead\n"},
+        Error_Case{"BumpMapHasNoAlpha", "BUMPMAP GIF \"g.gif\" ALPHA 1 1 END_MAP",
+                   "Error in file t.dat line 0\nEND_MAP expected but ALPHA found instead\n"},
+        Error_Case{
+            "MaterialMapEndsWithItsOwnKeyword",
+            "MATERIAL_MAP GIF \"g.gif\" TEXTURE END_TEXTURE END_MAP",
+            "Error in file t.dat line 0\nEND_MATERIAL_MAP expected but END_MAP found instead\n"},
+        Error_Case{"MaterialMapHasNoUseColour",
+                   "MATERIAL_MAP GIF \"g.gif\" USE_COLOUR END_MATERIAL_MAP",
+                   "Error in file t.dat line 0\nEND_MATERIAL_MAP expected but USE_COLOUR found "
+                   "instead\n"},
+        Error_Case{"MaterialMapWithoutMaterials",
+                   "MATERIAL_MAP GIF \"g.gif\" ONCE END_MATERIAL_MAP",
+                   "Error in file t.dat line 0\nTEXTURE expected but END_MATERIAL_MAP found "
+                   "instead\n"},
+        Error_Case{"AlphaRegisterPastThePalette", "IMAGEMAP GIF \"g.gif\" ALPHA 300 0.5 END_MAP",
+                   "Error in file t.dat line 0\nALPHA colour register value out of range.\n"},
+        Error_Case{"AlphaOnTrueColour", "IMAGEMAP DUMP \"d.dis\" ALPHA 1 0.5 END_MAP",
+                   "Error in file t.dat line 0\nCan't apply ALPHA to a non colour-mapped image\n"},
+        Error_Case{"AlphaAtTheEnd", "IMAGEMAP GIF \"g.gif\" ALPHA",
+                   "Error in file t.dat line 0\nFLOAT expected but End of File found instead\n"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(Map_Parser, AlphaSetsPaletteTransparency) {
+    // register 2 of 256 greys: 0.5 x 255 truncated is 127
+    Texture* layer = Texture_Of("IMAGEMAP GIF \"g.gif\" ALPHA 2 0.5 END_MAP");
+    ASSERT_NE(nullptr, layer);
+    EXPECT_EQ(127, layer->Image_Map->Palette[2].Entry_Alpha);
+    EXPECT_EQ(0, layer->Image_Map->Palette[1].Entry_Alpha);
+    // 2.995 + 0.01 truncates to register 3; tokens before the number are passed over (ONCE too)
+    layer = Texture_Of("IMAGEMAP GIF \"g.gif\" ALPHA ONCE 2.995 1 END_MAP");
+    ASSERT_NE(nullptr, layer);
+    EXPECT_EQ(255, layer->Image_Map->Palette[3].Entry_Alpha);
+    EXPECT_EQ(0, layer->Image_Map->Map_Once);
+    // ALL takes the number as it stands, not times 255
+    layer = Texture_Of("IMAGEMAP GIF \"g.gif\" ALPHA ALL 1 END_MAP");
+    ASSERT_NE(nullptr, layer);
+    for (const Palette_Entry& entry : layer->Image_Map->Palette) EXPECT_EQ(1, entry.Entry_Alpha);
+    // without a palette ALL changes nothing
+    EXPECT_NE(nullptr, Texture_Of("IMAGEMAP DUMP \"d.dis\" ALPHA ALL 1 END_MAP"));
+}
+
+Height_Field* Field_Of(Frame& frame) {
+    Object* object = static_cast<Object*>(frame.Objects);
+    EXPECT_EQ(HEIGHT_FIELD_KIND, object->Shape->Kind);
+    return static_cast<Height_Field*>(object->Shape);
+}
+
+TEST_F(Map_Parser, HeightFieldStatement) {
+    ASSERT_EQ("", Parse("OBJECT HEIGHT_FIELD GIF \"h.gif\" WATER_LEVEL 5 TRANSLATE <1 0 0> "
+                        "TEXTURE COLOUR RED 1 END_TEXTURE END_HEIGHT_FIELD END_OBJECT"));
+    Height_Field* field = Field_Of(frame);
+    EXPECT_EQ(GIF_HEIGHTS, field->File_Kind);
+    EXPECT_EQ(3, field->Grid_Width);
+    EXPECT_EQ(2, field->Grid_Height);
+    const double distances[6] = {-3, 0, -256, 5, -2, 0};
+    for (int face = 0; face < 6; ++face) EXPECT_EQ(distances[face], field->Box_Distances[face]);
+    ASSERT_NE(nullptr, field->Transform);
+    EXPECT_EQ(1, field->Transform->matrix.m[3][0]);
+    ASSERT_NE(nullptr, field->Picture);
+    EXPECT_EQ(6, field->Picture->Index_Rows[1][2]);
+    EXPECT_NE(nullptr, field->Texture);
+    EXPECT_EQ(static_cast<Object*>(frame.Objects), field->Parent);
+}
+
+TEST_F(Map_Parser, PotHeightFieldHalvesTheWidth) {
+    ASSERT_EQ("", Parse("OBJECT HEIGHT_FIELD POT \"pot.gif\" END_HEIGHT_FIELD END_OBJECT"));
+    Height_Field* field = Field_Of(frame);
+    EXPECT_EQ(POT_HEIGHTS, field->File_Kind);
+    EXPECT_EQ(2, field->Grid_Width);
+    EXPECT_EQ(1, field->Grid_Height);
+    EXPECT_EQ(-2, field->Box_Distances[0]);
+}
+
+// Copying a declared height field and scaling the copy leaves the declared field as it was.
+TEST_F(Map_Parser, DeclaredHeightFieldIsCopied) {
+    ASSERT_EQ("",
+              Parse("DECLARE Hills = HEIGHT_FIELD GIF \"h.gif\" WATER_LEVEL 2 END_HEIGHT_FIELD\n"
+                    "OBJECT HEIGHT_FIELD Hills SCALE <2 2 2> END_HEIGHT_FIELD END_OBJECT\n"
+                    "OBJECT HEIGHT_FIELD Hills END_HEIGHT_FIELD END_OBJECT"));
+    Height_Field* plain = Field_Of(frame);
+    Height_Field* scaled =
+        static_cast<Height_Field*>(static_cast<Object*>(frame.Objects->Next)->Shape);
+    EXPECT_EQ(nullptr, plain->Transform);
+    ASSERT_NE(nullptr, scaled->Transform);
+    EXPECT_EQ(2, scaled->Transform->matrix.m[0][0]);
+    EXPECT_EQ(plain->Picture, scaled->Picture);
+    EXPECT_EQ(2, plain->Box_Distances[3]);
+}
+
+TEST_F(Map_Parser, HeightFieldErrors) {
+    EXPECT_EQ(At_Line("GIF expected but IFF found instead\n"),
+              Parse("OBJECT HEIGHT_FIELD IFF \"h.gif\" END_HEIGHT_FIELD END_OBJECT"));
+    EXPECT_EQ(At_Line("STRING expected but WATER_LEVEL found instead\n"),
+              Parse("OBJECT HEIGHT_FIELD GIF WATER_LEVEL 3 END_HEIGHT_FIELD END_OBJECT"));
+    EXPECT_EQ(At_Line("END_HEIGHT_FIELD expected but STURM found instead\n"),
+              Parse("OBJECT HEIGHT_FIELD GIF \"h.gif\" STURM END_HEIGHT_FIELD END_OBJECT"));
+    EXPECT_EQ("Cannot open GIF file none.gif\n",
+              Parse("OBJECT HEIGHT_FIELD POT \"none.gif\" END_HEIGHT_FIELD END_OBJECT"));
+    EXPECT_EQ(At_Line("Identifier Ball is the wrong type\n"),
+              Parse("DECLARE Ball = SPHERE <0 0 0> 1 END_SPHERE "
+                    "OBJECT HEIGHT_FIELD Ball END_HEIGHT_FIELD END_OBJECT"));
+}
+
+}  // namespace
