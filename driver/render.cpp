@@ -22,7 +22,7 @@ void Resume_From_Output(Run_State& run) {
     int last_line = 0;
     bool any_line = false;
     int result;
-    while ((result = handle->Read_Line(handle, line, line_number)) == 1) {
+    while ((result = Read_Line(handle, line, line_number)) == 1) {
         any_line = true;
         last_line = line_number;
         if (options.On(SW_DISPLAY)) screen.Plot_Line(line_number, line, run.Frame.Screen_Width);
@@ -35,10 +35,9 @@ void Resume_From_Output(Run_State& run) {
     if (result != 0) std::fprintf(stderr, "Error reading aborted data file\n");
     // A line cut short is dropped when the file is opened for appending (the file is cut back to
     // its last whole line), so both endings go on the same way and the finished file is whole.
-    handle->Close_Output(handle);
-    if (handle->Open_Output(handle, options.Output_File_Name, run.Frame.Screen_Width,
-                            run.Frame.Screen_Height, options.Output_Buffer_Size,
-                            OPEN_APPEND) != 1) {
+    Close_Output(handle);
+    if (Open_Output(handle, options.Output_File_Name, run.Frame.Screen_Width,
+                    run.Frame.Screen_Height, options.Output_Buffer_Size, OPEN_APPEND) != 1) {
         throw Fatal_Error{"Error opening output file\n", Message_Stream::Error, 1, true};
     }
 }

@@ -45,14 +45,14 @@ void Create_Output_Handle(Run_State& run) {
         run.Owns_Output = true;
     }
     if (options.Output_File_Name.empty()) {
-        options.Output_File_Name = run.Output->Default_Name(run.Output);
+        options.Output_File_Name = Default_Name(run.Output);
     }
 }
 
 void Open_Output_File(Run_State& run, int16_t mode) {
     const Options& options = run.Options;
-    if (run.Output->Open_Output(run.Output, options.Output_File_Name, run.Frame.Screen_Width,
-                                run.Frame.Screen_Height, options.Output_Buffer_Size, mode) != 1) {
+    if (Open_Output(run.Output, options.Output_File_Name, run.Frame.Screen_Width,
+                    run.Frame.Screen_Height, options.Output_Buffer_Size, mode) != 1) {
         throw Fatal_Error{"Error opening output file\n", Message_Stream::Error, 1, true};
     }
 }
@@ -209,7 +209,7 @@ bool Shut_Down_Outputs(Run_State& run) {
         run.Display_Opened = false;
     }
     // Closing a handle twice, or one whose file never opened, does nothing.
-    if (run.Output != nullptr) return run.Output->Close_Output(run.Output);
+    if (run.Output != nullptr) return Close_Output(run.Output);
     return true;
 }
 

@@ -8,7 +8,7 @@
 #include "imagefiles/output_handle.h"
 
 void Output_File_Sink::Line_Final(int y, const Colour* line) {
-    if (!handle_->Write_Line(handle_, line, y)) {
+    if (!Write_Line(handle_, line, y)) {
         throw Fatal_Error{"Error writing output file\n", Message_Stream::Error, 1, true};
     }
 }

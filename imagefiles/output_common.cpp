@@ -3,7 +3,6 @@
 #include "imagefiles/output_common.h"
 
 #include <filesystem>
-#include <new>
 #include <system_error>
 
 const char* Access_For(int16_t mode) {
@@ -81,8 +80,8 @@ bool Cut_To_Length(const std::string& path, long length) {
 std::FILE* Open_Single_File(Output_Handle& handle, const std::string& name, int16_t buffer_size,
                             int16_t mode) {
     handle.Buffer_Size = buffer_size;
-    bool cut = mode != OPEN_APPEND || Cut_To_Length(name, handle.Complete_Length[0]);
-    handle.Complete_Length[0] = -1;
+    bool cut = mode != OPEN_APPEND || Cut_To_Length(name, handle.Complete_Length);
+    handle.Complete_Length = -1;
     if (!cut) return nullptr;
     handle.File = Open_Stream(name, Access_For(mode), buffer_size, handle.Buffer);
     return handle.File;
@@ -92,14 +91,8 @@ bool Close_Single_File(Output_Handle* handle) {
     return Close_Stream(handle->File, handle->Buffer);
 }
 
-Output_Handle* New_Output_Handle() {
-    auto* handle = new (std::nothrow) Output_Handle();
-    if (handle == nullptr) std::fprintf(stderr, "Cannot allocate memory for output file handle\n");
-    return handle;
-}
-
 void Free_Output_Handle(Output_Handle* handle) {
     if (handle == nullptr) return;
-    handle->Close_Output(handle);
+    Close_Output(handle);
     delete handle;
 }

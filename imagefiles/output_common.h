@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "imagefiles/output_handle.h"
@@ -74,5 +75,11 @@ std::FILE* Open_Single_File(Output_Handle& handle, const std::string& name, int1
 // Close_Output of the dump and Targa families.
 bool Close_Single_File(Output_Handle* handle);
 
-// A new handle with every field at its default, or null after the out-of-memory message.
-Output_Handle* New_Output_Handle();
+// A new handle of the family's record type with the family's table and every field at its
+// default, or null after the out-of-memory message.
+template <class Handle = Output_Handle>
+Output_Handle* New_Output_Handle(const Output_Methods& methods) {
+    auto* handle = new (std::nothrow) Handle(&methods);
+    if (handle == nullptr) std::fprintf(stderr, "Cannot allocate memory for output file handle\n");
+    return handle;
+}

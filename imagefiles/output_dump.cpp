@@ -67,7 +67,7 @@ int Dump_Read_Line(Output_Handle* handle, Colour* line, int& line_number) {
     std::vector<uint8_t> record(Record_Size(*handle));
     size_t got = Read_Bytes(handle->File, record.data(), record.size());
     if (got < record.size()) {
-        handle->Complete_Length[0] =
+        handle->Complete_Length =
             DUMP_HEADER_SIZE + handle->Line_Counter * static_cast<long>(record.size());
         return got == 0 ? 0 : -1;
     }
@@ -81,15 +81,12 @@ int Dump_Read_Line(Output_Handle* handle, Colour* line, int& line_number) {
     return 1;
 }
 
+const Output_Methods Dump_Methods = {
+    Dump_Default_Name, Dump_Open_Output, Dump_Write_Line, Dump_Read_Line, Close_Single_File,
+};
+
 }  // namespace
 
 Output_Handle* Create_Dump_Handle() {
-    Output_Handle* handle = New_Output_Handle();
-    if (handle == nullptr) return nullptr;
-    handle->Default_Name = Dump_Default_Name;
-    handle->Open_Output = Dump_Open_Output;
-    handle->Write_Line = Dump_Write_Line;
-    handle->Read_Line = Dump_Read_Line;
-    handle->Close_Output = Close_Single_File;
-    return handle;
+    return New_Output_Handle(Dump_Methods);
 }

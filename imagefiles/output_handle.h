@@ -1,7 +1,8 @@
 #pragma once
-// The output picture formats, each a family of operations behind one handle, so the driver only
-// calls through the handle. A line is an array of colours, x from 0 to width - 1; only red, green
-// and blue reach the files, as bytes floor(component x 255).
+// The output picture formats, each a family of five operations in one constant table, so the
+// driver only calls through the handle's table (by the wrappers below). A line is an array of
+// colours, x from 0 to width - 1; only red, green and blue reach the files, as bytes
+// floor(component x 255).
 
 #include <cstdint>
 #include <cstdio>
@@ -13,45 +14,80 @@ constexpr int16_t OPEN_READ = 0;
 constexpr int16_t OPEN_WRITE = 1;
 constexpr int16_t OPEN_APPEND = 2;
 
+struct Output_Handle;
+
+// The operations of one family, in this order.
+struct Output_Methods {
+    // The family's default name: "data", "data.dis" or "data.tga".
+    const char* (*Default_Name)(Output_Handle* handle);
+    // 1 on success, 0 on failure. Reading replaces width and height with the file's where the
+    // format records them.
+    int (*Open_Output)(Output_Handle* handle, const std::string& name, int16_t& width,
+                       int16_t& height, int16_t buffer_size, int16_t mode);
+    // Appends one line; false when the data could not be written or committed to disk.
+    bool (*Write_Line)(Output_Handle* handle, const Colour* line, int line_number);
+    // 1: a whole line was read (and its number set); 0: the data ended cleanly before the line;
+    // -1: the data ended inside the line.
+    int (*Read_Line)(Output_Handle* handle, Colour* line, int& line_number);
+    // Closes the file or files; false when buffered data could not be written. Closing a closed
+    // handle does nothing.
+    bool (*Close_Output)(Output_Handle* handle);
+};
+
+// What every family keeps; a family with more files extends it (the raw planes below).
 struct Output_Handle {
+    explicit Output_Handle(const Output_Methods* methods) : Methods(methods) {}
+    virtual ~Output_Handle() = default;
+    Output_Handle(const Output_Handle&) = delete;
+    Output_Handle& operator=(const Output_Handle&) = delete;
+
+    const Output_Methods* Methods;
     const std::string* Name = nullptr;  // the options' output file name (raw family: base name)
     int16_t Mode = OPEN_WRITE;
     int16_t Width = 0, Height = 0;
     int16_t Buffer_Size = 0;  // 0: no buffer of our own, every line is committed to disk
     int16_t Start_Line = 0;   // the first line of the picture (Targa: read back from the header)
-    char* Buffer = nullptr;
+    char* Buffer = nullptr;   // the single file's stream buffer (dump, Targa)
     std::FILE* File = nullptr;
 
-    // The family's default name: "data", "data.dis" or "data.tga".
-    const char* (*Default_Name)(Output_Handle* handle) = nullptr;
-    // 1 on success, 0 on failure. Reading replaces width and height with the file's where the
-    // format records them.
-    int (*Open_Output)(Output_Handle* handle, const std::string& name, int16_t& width,
-                       int16_t& height, int16_t buffer_size, int16_t mode) = nullptr;
-    // Appends one line; false when the data could not be written or committed to disk.
-    bool (*Write_Line)(Output_Handle* handle, const Colour* line, int line_number) = nullptr;
-    // 1: a whole line was read (and its number set); 0: the data ended cleanly before the line;
-    // -1: the data ended inside the line.
-    int (*Read_Line)(Output_Handle* handle, Colour* line, int& line_number) = nullptr;
-    // Closes the file or files; false when buffered data could not be written.
-    bool (*Close_Output)(Output_Handle* handle) = nullptr;
+    // Lines read since the last open (every family); the raw and Targa families, whose files
+    // store no line numbers, number the lines read back by it.
+    int16_t Line_Counter = 0;
 
-    // Raw family only.
+    // Bytes of the file (of each raw plane alike) up to the end of the last whole line, measured
+    // when a read-back reaches the end of the data, so that appending after a line cut short
+    // starts on a line boundary.
+    // -1 until measured; an append uses the measure once.
+    long Complete_Length = -1;
+};
+
+// Dispatch: the only places that reach into a family's table.
+inline const char* Default_Name(Output_Handle* handle) {
+    return handle->Methods->Default_Name(handle);
+}
+inline int Open_Output(Output_Handle* handle, const std::string& name, int16_t& width,
+                       int16_t& height, int16_t buffer_size, int16_t mode) {
+    return handle->Methods->Open_Output(handle, name, width, height, buffer_size, mode);
+}
+inline bool Write_Line(Output_Handle* handle, const Colour* line, int line_number) {
+    return handle->Methods->Write_Line(handle, line, line_number);
+}
+inline int Read_Line(Output_Handle* handle, Colour* line, int& line_number) {
+    return handle->Methods->Read_Line(handle, line, line_number);
+}
+inline bool Close_Output(Output_Handle* handle) {
+    return handle->Methods->Close_Output(handle);
+}
+
+// The raw family writes three planes, each a file with a stream buffer of its own.
+struct Raw_Handle : Output_Handle {
+    using Output_Handle::Output_Handle;
     std::FILE* Red_File = nullptr;
     std::FILE* Green_File = nullptr;
     std::FILE* Blue_File = nullptr;
     char* Red_Buffer = nullptr;
     char* Green_Buffer = nullptr;
     char* Blue_Buffer = nullptr;
-
-    // Lines read since the last open (every family); the raw and Targa families, whose files
-    // store no line numbers, number the lines read back by it.
-    int16_t Line_Counter = 0;
-
-    // Bytes of each file up to the end of the last whole line, measured when a read-back reaches
-    // the end of the data, so that appending after a line cut short starts on a line boundary.
-    // -1 until measured; an append uses the measure once.
-    long Complete_Length[3] = {-1, -1, -1};
 };
 
 // A new handle of the family, or null after "Cannot allocate memory for output file handle\n".

@@ -11,10 +11,10 @@ namespace {
 constexpr int PLANES = 3;
 const char* const PLANE_SUFFIX[PLANES] = {".r8", ".g8", ".b8"};
 
-std::FILE*& Plane_File(Output_Handle& handle, int plane) {
+std::FILE*& Plane_File(Raw_Handle& handle, int plane) {
     return plane == 0 ? handle.Red_File : plane == 1 ? handle.Green_File : handle.Blue_File;
 }
-char*& Plane_Buffer(Output_Handle& handle, int plane) {
+char*& Plane_Buffer(Raw_Handle& handle, int plane) {
     return plane == 0 ? handle.Red_Buffer : plane == 1 ? handle.Green_Buffer : handle.Blue_Buffer;
 }
 double& Plane_Component(Colour& colour, int plane) {
@@ -28,10 +28,16 @@ const char* Raw_Default_Name(Output_Handle*) {
     return "data";
 }
 
+// Every handle of this family is a Raw_Handle: Create_Raw_Handle makes no other.
+Raw_Handle& Planes_Of(Output_Handle* handle) {
+    return *static_cast<Raw_Handle*>(handle);
+}
+
 bool Raw_Close_Output(Output_Handle* handle) {
+    Raw_Handle& raw = Planes_Of(handle);
     bool closed = true;
     for (int plane = 0; plane < PLANES; ++plane) {
-        closed = Close_Stream(Plane_File(*handle, plane), Plane_Buffer(*handle, plane)) && closed;
+        closed = Close_Stream(Plane_File(raw, plane), Plane_Buffer(raw, plane)) && closed;
     }
     return closed;
 }
@@ -40,6 +46,7 @@ bool Raw_Close_Output(Output_Handle* handle) {
 // read-back found whole in all three.
 int Raw_Open_Output(Output_Handle* handle, const std::string& name, int16_t& width, int16_t& height,
                     int16_t buffer_size, int16_t mode) {
+    Raw_Handle& raw = Planes_Of(handle);
     handle->Name = &name;
     handle->Mode = mode;
     const char* access = Access_For(mode);
@@ -50,25 +57,27 @@ int Raw_Open_Output(Output_Handle* handle, const std::string& name, int16_t& wid
     handle->Height = height;
     for (int plane = 0; plane < PLANES; ++plane) {
         std::string path = name + PLANE_SUFFIX[plane];
-        bool cut = mode != OPEN_APPEND || Cut_To_Length(path, handle->Complete_Length[plane]);
-        handle->Complete_Length[plane] = -1;
-        std::FILE*& file = Plane_File(*handle, plane);
-        if (cut) file = Open_Stream(path, access, buffer_size, Plane_Buffer(*handle, plane));
+        bool cut = mode != OPEN_APPEND || Cut_To_Length(path, handle->Complete_Length);
+        std::FILE*& file = Plane_File(raw, plane);
+        if (cut) file = Open_Stream(path, access, buffer_size, Plane_Buffer(raw, plane));
         if (!cut || file == nullptr) {
+            handle->Complete_Length = -1;
             Raw_Close_Output(handle);
             return 0;
         }
     }
+    handle->Complete_Length = -1;
     return 1;
 }
 
 bool Raw_Write_Line(Output_Handle* handle, const Colour* line, int) {
+    Raw_Handle& raw = Planes_Of(handle);
     std::vector<uint8_t> bytes(Pixel_Count(*handle));
     for (int plane = 0; plane < PLANES; ++plane) {
         for (size_t x = 0; x < bytes.size(); ++x) {
             bytes[x] = Component_Byte(Plane_Component(line[x], plane));
         }
-        if (!Write_Bytes(Plane_File(*handle, plane), bytes.data(), bytes.size(),
+        if (!Write_Bytes(Plane_File(raw, plane), bytes.data(), bytes.size(),
                          handle->Buffer_Size == 0)) {
             return false;
         }
@@ -83,12 +92,12 @@ bool Raw_Write_Line(Output_Handle* handle, const Colour* line, int) {
 int Raw_Read_Line(Output_Handle* handle, Colour* line, int& line_number) {
     size_t width = Pixel_Count(*handle);
     if (width == 0) return 0;
+    Raw_Handle& raw = Planes_Of(handle);
     std::vector<uint8_t> bytes(PLANES * width);
     for (int plane = 0; plane < PLANES; ++plane) {
-        size_t got = Read_Bytes(Plane_File(*handle, plane), bytes.data() + plane * width, width);
+        size_t got = Read_Bytes(Plane_File(raw, plane), bytes.data() + plane * width, width);
         if (got < width) {
-            long whole_lines = handle->Line_Counter * static_cast<long>(width);
-            for (long& length : handle->Complete_Length) length = whole_lines;
+            handle->Complete_Length = handle->Line_Counter * static_cast<long>(width);
             return plane == 0 && got == 0 ? 0 : -1;
         }
     }
@@ -101,16 +110,14 @@ int Raw_Read_Line(Output_Handle* handle, Colour* line, int& line_number) {
     return 1;
 }
 
+const Output_Methods Raw_Methods = {
+    Raw_Default_Name, Raw_Open_Output, Raw_Write_Line, Raw_Read_Line, Raw_Close_Output,
+};
+
 }  // namespace
 
 Output_Handle* Create_Raw_Handle(int16_t start_line) {
-    Output_Handle* handle = New_Output_Handle();
-    if (handle == nullptr) return nullptr;
-    handle->Start_Line = start_line;
-    handle->Default_Name = Raw_Default_Name;
-    handle->Open_Output = Raw_Open_Output;
-    handle->Write_Line = Raw_Write_Line;
-    handle->Read_Line = Raw_Read_Line;
-    handle->Close_Output = Raw_Close_Output;
+    Output_Handle* handle = New_Output_Handle<Raw_Handle>(Raw_Methods);
+    if (handle != nullptr) handle->Start_Line = start_line;
     return handle;
 }

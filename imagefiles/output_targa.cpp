@@ -80,7 +80,7 @@ int Targa_Read_Line(Output_Handle* handle, Colour* line, int& line_number) {
     std::vector<uint8_t> bytes(3 * width);
     size_t got = Read_Bytes(handle->File, bytes.data(), bytes.size());
     if (got < bytes.size()) {
-        handle->Complete_Length[0] =
+        handle->Complete_Length =
             TARGA_HEADER_SIZE + handle->Line_Counter * static_cast<long>(bytes.size());
         return got == 0 ? 0 : -1;
     }
@@ -93,16 +93,14 @@ int Targa_Read_Line(Output_Handle* handle, Colour* line, int& line_number) {
     return 1;
 }
 
+const Output_Methods Targa_Methods = {
+    Targa_Default_Name, Targa_Open_Output, Targa_Write_Line, Targa_Read_Line, Close_Single_File,
+};
+
 }  // namespace
 
 Output_Handle* Create_Targa_Handle(int16_t start_line) {
-    Output_Handle* handle = New_Output_Handle();
-    if (handle == nullptr) return nullptr;
-    handle->Start_Line = start_line;
-    handle->Default_Name = Targa_Default_Name;
-    handle->Open_Output = Targa_Open_Output;
-    handle->Write_Line = Targa_Write_Line;
-    handle->Read_Line = Targa_Read_Line;
-    handle->Close_Output = Close_Single_File;
+    Output_Handle* handle = New_Output_Handle(Targa_Methods);
+    if (handle != nullptr) handle->Start_Line = start_line;
     return handle;
 }

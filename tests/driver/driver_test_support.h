@@ -46,42 +46,47 @@ using Line = std::vector<Colour>;
 // Records every line written with its number; reads back Lines_To_Read, then ends with
 // Read_End (0: cleanly, -1: inside a line). Open number Failing_Open answers 0.
 struct Recording_Handle : Output_Handle {
-    Recording_Handle() {
-        Default_Name = [](Output_Handle*) { return "recorded"; };
-        Open_Output = [](Output_Handle* handle, const std::string& name, int16_t& width,
-                         int16_t& height, int16_t buffer_size, int16_t mode) {
-            auto* self = static_cast<Recording_Handle*>(handle);
-            self->Name = &name;
-            self->Mode = mode;
-            self->Width = width;
-            self->Height = height;
-            self->Buffer_Size = buffer_size;
-            self->Opens.push_back(mode);
-            const bool fails = self->Failing_Open != 0 &&
-                               static_cast<int>(self->Opens.size()) == self->Failing_Open;
-            return fails ? 0 : 1;
-        };
-        Write_Line = [](Output_Handle* handle, const Colour* line, int line_number) {
-            auto* self = static_cast<Recording_Handle*>(handle);
-            if (self->Fail_Writes) return false;
-            self->Written.push_back({line_number, Line(line, line + self->Width)});
-            return true;
-        };
-        Read_Line = [](Output_Handle* handle, Colour* line, int& line_number) {
-            auto* self = static_cast<Recording_Handle*>(handle);
-            if (self->Next_Read >= self->Lines_To_Read.size()) return self->Read_End;
-            const Line& source = self->Lines_To_Read[self->Next_Read];
-            for (size_t x = 0; x < source.size(); ++x) line[x] = source[x];
-            line_number = self->Read_Numbers[self->Next_Read];
-            ++self->Next_Read;
-            return 1;
-        };
-        Close_Output = [](Output_Handle* handle) {
-            auto* self = static_cast<Recording_Handle*>(handle);
-            ++self->Closes;
-            return !self->Fail_Close;
-        };
+    Recording_Handle() : Output_Handle(&Table) {}
+
+    static Recording_Handle* Self(Output_Handle* handle) {
+        return static_cast<Recording_Handle*>(handle);
     }
+    static const char* Record_Default_Name(Output_Handle*) { return "recorded"; }
+    static int Record_Open(Output_Handle* handle, const std::string& name, int16_t& width,
+                           int16_t& height, int16_t buffer_size, int16_t mode) {
+        Recording_Handle* self = Self(handle);
+        self->Name = &name;
+        self->Mode = mode;
+        self->Width = width;
+        self->Height = height;
+        self->Buffer_Size = buffer_size;
+        self->Opens.push_back(mode);
+        const bool fails =
+            self->Failing_Open != 0 && static_cast<int>(self->Opens.size()) == self->Failing_Open;
+        return fails ? 0 : 1;
+    }
+    static bool Record_Write(Output_Handle* handle, const Colour* line, int line_number) {
+        Recording_Handle* self = Self(handle);
+        if (self->Fail_Writes) return false;
+        self->Written.push_back({line_number, Line(line, line + self->Width)});
+        return true;
+    }
+    static int Record_Read(Output_Handle* handle, Colour* line, int& line_number) {
+        Recording_Handle* self = Self(handle);
+        if (self->Next_Read >= self->Lines_To_Read.size()) return self->Read_End;
+        const Line& source = self->Lines_To_Read[self->Next_Read];
+        for (size_t x = 0; x < source.size(); ++x) line[x] = source[x];
+        line_number = self->Read_Numbers[self->Next_Read];
+        ++self->Next_Read;
+        return 1;
+    }
+    static bool Record_Close(Output_Handle* handle) {
+        Recording_Handle* self = Self(handle);
+        ++self->Closes;
+        return !self->Fail_Close;
+    }
+    static constexpr Output_Methods Table = {Record_Default_Name, Record_Open, Record_Write,
+                                             Record_Read, Record_Close};
 
     struct Written_Line {
         int Number;

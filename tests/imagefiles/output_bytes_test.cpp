@@ -18,7 +18,7 @@ class Output_Bytes : public ::testing::Test {
     // Opens a handle of kind for writing a width x height picture, without a buffer.
     Handle Open_For_Writing(Format kind, int16_t width, int16_t height, int16_t start_line = 0) {
         Handle handle = Create(kind, start_line);
-        EXPECT_EQ(handle->Open_Output(handle.get(), name, width, height, 0, OPEN_WRITE), 1);
+        EXPECT_EQ(Open_Output(handle.get(), name, width, height, 0, OPEN_WRITE), 1);
         return handle;
     }
 };
@@ -26,9 +26,9 @@ class Output_Bytes : public ::testing::Test {
 TEST_F(Output_Bytes, DumpOf320By200StartsWithItsSizeAndHas962ByteRecords) {
     Handle handle = Open_For_Writing(Format::Dump, 320, 200);
     std::vector<Colour> line(320);
-    ASSERT_TRUE(handle->Write_Line(handle.get(), line.data(), 0));
-    ASSERT_TRUE(handle->Write_Line(handle.get(), line.data(), 1));
-    ASSERT_TRUE(handle->Close_Output(handle.get()));
+    ASSERT_TRUE(Write_Line(handle.get(), line.data(), 0));
+    ASSERT_TRUE(Write_Line(handle.get(), line.data(), 1));
+    ASSERT_TRUE(Close_Output(handle.get()));
     Bytes file = File_Bytes(name);
     ASSERT_EQ(file.size(), 4u + 2 * 962);  // 3 x 320 + 2 per record
     EXPECT_EQ(Bytes(file.begin(), file.begin() + 4), (Bytes{0x40, 0x01, 0xC8, 0x00}));
@@ -39,8 +39,8 @@ TEST_F(Output_Bytes, DumpOf320By200StartsWithItsSizeAndHas962ByteRecords) {
 TEST_F(Output_Bytes, DumpRecordIsLineNumberThenRedGreenAndBlueRuns) {
     Handle handle = Open_For_Writing(Format::Dump, 2, 1);
     std::vector<Colour> line = {{1.0, 0.999, 0.5, 0}, {0.0, 1 / 255.0, 0.25, 0}};
-    ASSERT_TRUE(handle->Write_Line(handle.get(), line.data(), 7));
-    ASSERT_TRUE(handle->Close_Output(handle.get()));
+    ASSERT_TRUE(Write_Line(handle.get(), line.data(), 7));
+    ASSERT_TRUE(Close_Output(handle.get()));
     Bytes expected = {0x02, 0x00, 0x01, 0x00,  // width 2, height 1
                       0x07, 0x00,              // line 7
                       0xFF, 0x00,              // red: 1.0, 0.0
@@ -52,8 +52,8 @@ TEST_F(Output_Bytes, DumpRecordIsLineNumberThenRedGreenAndBlueRuns) {
 TEST_F(Output_Bytes, TargaHeaderCarriesStartLineAndPixelsAreBlueGreenRed) {
     Handle handle = Open_For_Writing(Format::Targa, 3, 2, 10);
     std::vector<Colour> line = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0.004, 0.5, 0.999, 0}};
-    ASSERT_TRUE(handle->Write_Line(handle.get(), line.data(), 10));
-    ASSERT_TRUE(handle->Close_Output(handle.get()));
+    ASSERT_TRUE(Write_Line(handle.get(), line.data(), 10));
+    ASSERT_TRUE(Close_Output(handle.get()));
     Bytes expected = {0,    0,    2,           // no identification, no colour map, true colour
                       0,    0,    0,    0, 0,  // colour map specification
                       0,    0,                 // x origin
@@ -71,9 +71,9 @@ TEST_F(Output_Bytes, RawPlanesHoldBareBytesLineAfterLine) {
     Handle handle = Open_For_Writing(Format::Raw, 2, 2);
     std::vector<Colour> first = {{1, 0.5, 0, 0}, {0.25, 0.75, 0.003, 0}};
     std::vector<Colour> second = {{0, 0, 1, 0}, {0.999, 0.004, 1 / 255.0, 0}};
-    ASSERT_TRUE(handle->Write_Line(handle.get(), first.data(), 0));
-    ASSERT_TRUE(handle->Write_Line(handle.get(), second.data(), 1));
-    ASSERT_TRUE(handle->Close_Output(handle.get()));
+    ASSERT_TRUE(Write_Line(handle.get(), first.data(), 0));
+    ASSERT_TRUE(Write_Line(handle.get(), second.data(), 1));
+    ASSERT_TRUE(Close_Output(handle.get()));
     EXPECT_EQ(File_Bytes(name + ".r8"), (Bytes{0xFF, 0x3F, 0x00, 0xFE}));
     EXPECT_EQ(File_Bytes(name + ".g8"), (Bytes{0x7F, 0xBF, 0x00, 0x01}));
     EXPECT_EQ(File_Bytes(name + ".b8"), (Bytes{0x00, 0x00, 0xFF, 0x01}));
@@ -98,8 +98,8 @@ TEST_F(Output_Bytes, ComponentByteIsFloorOfComponentTimes255) {
         expected.push_back(c.Byte);
     }
     Handle handle = Open_For_Writing(Format::Raw, static_cast<int16_t>(line.size()), 1);
-    ASSERT_TRUE(handle->Write_Line(handle.get(), line.data(), 0));
-    ASSERT_TRUE(handle->Close_Output(handle.get()));
+    ASSERT_TRUE(Write_Line(handle.get(), line.data(), 0));
+    ASSERT_TRUE(Close_Output(handle.get()));
     EXPECT_EQ(File_Bytes(name + ".r8"), expected);
 }
 

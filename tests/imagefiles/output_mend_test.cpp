@@ -56,17 +56,15 @@ TEST_F(Output_Mend, ResumingAFileCutShortFinishesItWhole) {
         }
         Handle handle = Create(c.Kind);
         int16_t width = WIDTH, height = HEIGHT;
-        ASSERT_EQ(handle->Open_Output(handle.get(), name, width, height, c.Buffer_Size, OPEN_READ),
-                  1);
+        ASSERT_EQ(Open_Output(handle.get(), name, width, height, c.Buffer_Size, OPEN_READ), 1);
         std::vector<Colour> line(WIDTH);
         int number = -1, last = -1, result;
-        while ((result = handle->Read_Line(handle.get(), line.data(), number)) == 1) last = number;
+        while ((result = Read_Line(handle.get(), line.data(), number)) == 1) last = number;
         EXPECT_EQ(result, c.End_Result);
-        ASSERT_TRUE(handle->Close_Output(handle.get()));
-        ASSERT_EQ(
-            handle->Open_Output(handle.get(), name, width, height, c.Buffer_Size, OPEN_APPEND), 1);
+        ASSERT_TRUE(Close_Output(handle.get()));
+        ASSERT_EQ(Open_Output(handle.get(), name, width, height, c.Buffer_Size, OPEN_APPEND), 1);
         Write_Test_Lines(handle.get(), WIDTH, last + 1, HEIGHT);
-        ASSERT_TRUE(handle->Close_Output(handle.get()));
+        ASSERT_TRUE(Close_Output(handle.get()));
         for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(File_Bytes(files[i]), expected[i]);
     }
 }
@@ -85,7 +83,7 @@ class Output_Write_Errors : public Output_Mend {
         }
         Handle handle = Create(kind);
         int16_t height = HEIGHT;
-        EXPECT_EQ(handle->Open_Output(handle.get(), name, width, height, buffer_size, OPEN_WRITE),
+        EXPECT_EQ(Open_Output(handle.get(), name, width, height, buffer_size, OPEN_WRITE),
                   expected);
         return handle;
     }
@@ -115,8 +113,8 @@ TEST_F(Output_Write_Errors, ALineThatCannotBeWrittenIsReportedAndSoIsTheClose) {
                      std::to_string(c.Width));
         Handle handle = Open_On_Full_Disk(c.Kind, c.Width, c.Buffer_Size, 1);
         std::vector<Colour> line(c.Width);
-        EXPECT_FALSE(handle->Write_Line(handle.get(), line.data(), 0));
-        EXPECT_FALSE(handle->Close_Output(handle.get()));
+        EXPECT_FALSE(Write_Line(handle.get(), line.data(), 0));
+        EXPECT_FALSE(Close_Output(handle.get()));
         for (const std::string& file : Files_Of(c.Kind, name)) std::filesystem::remove(file);
     }
 }
@@ -127,8 +125,8 @@ TEST_F(Output_Write_Errors, ABufferThatCannotBeWrittenOutFailsTheClose) {
         SCOPED_TRACE(family.Name);
         Handle handle = Open_On_Full_Disk(family.Kind, WIDTH, 1024, 1);
         std::vector<Colour> line(WIDTH);
-        EXPECT_TRUE(handle->Write_Line(handle.get(), line.data(), 0));
-        EXPECT_FALSE(handle->Close_Output(handle.get()));
+        EXPECT_TRUE(Write_Line(handle.get(), line.data(), 0));
+        EXPECT_FALSE(Close_Output(handle.get()));
         for (const std::string& file : Files_Of(family.Kind, name)) std::filesystem::remove(file);
     }
 }

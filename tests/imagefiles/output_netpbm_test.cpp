@@ -122,7 +122,7 @@ TEST(Output_Netpbm, WeReadATargaFileWrittenByPamtotga) {
     test_support::Write_File(name, targa.Out);
     Handle handle = Create(Format::Targa);
     int16_t read_width = 1, read_height = 1;
-    ASSERT_EQ(handle->Open_Output(handle.get(), name, read_width, read_height, 0, OPEN_READ), 1);
+    ASSERT_EQ(Open_Output(handle.get(), name, read_width, read_height, 0, OPEN_READ), 1);
     EXPECT_EQ(read_width, width);
     EXPECT_EQ(read_height, height);
     std::vector<Colour> line(width);
@@ -130,14 +130,14 @@ TEST(Output_Netpbm, WeReadATargaFileWrittenByPamtotga) {
     for (uint8_t byte : raster) expected.push_back(byte / 255.0);
     int number = -1;
     for (int y = 0; y < height; ++y) {
-        ASSERT_EQ(handle->Read_Line(handle.get(), line.data(), number), 1);
+        ASSERT_EQ(Read_Line(handle.get(), line.data(), number), 1);
         EXPECT_EQ(number, y);
         for (const Colour& pixel : line) {
             read_back.insert(read_back.end(), {pixel.red, pixel.green, pixel.blue});
         }
     }
-    EXPECT_EQ(handle->Read_Line(handle.get(), line.data(), number), 0);
-    EXPECT_TRUE(handle->Close_Output(handle.get()));
+    EXPECT_EQ(Read_Line(handle.get(), line.data(), number), 0);
+    EXPECT_TRUE(Close_Output(handle.get()));
     EXPECT_EQ(read_back, expected);
 }
 

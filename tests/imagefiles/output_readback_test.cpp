@@ -30,7 +30,7 @@ class Output_Readback : public ::testing::Test {
         int number = -99;
         for (int result = 1; result == 1;) {
             std::vector<Colour> before = line;
-            result = handle->Read_Line(handle, line.data(), number);
+            result = Read_Line(handle, line.data(), number);
             results.push_back(result);
             if (result == 1) {
                 numbers.push_back(number);
@@ -80,7 +80,7 @@ TEST_F(Output_Readback, EveryFormatReadsBackWhatItWrote) {
         Write_Picture(c.Kind, name, WIDTH, HEIGHT, 3);
         Handle handle = Create(c.Kind, c.Reading_Start);
         int16_t width = c.Given_Width, height = c.Given_Height;
-        ASSERT_EQ(handle->Open_Output(handle.get(), name, width, height, 0, OPEN_READ), 1);
+        ASSERT_EQ(Open_Output(handle.get(), name, width, height, 0, OPEN_READ), 1);
         EXPECT_EQ(width, WIDTH);
         EXPECT_EQ(height, HEIGHT);
         std::vector<int> numbers;
@@ -88,7 +88,7 @@ TEST_F(Output_Readback, EveryFormatReadsBackWhatItWrote) {
         std::vector<int> expected_numbers;
         for (int i = 0; i < HEIGHT; ++i) expected_numbers.push_back(c.First_Number + i);
         EXPECT_EQ(numbers, expected_numbers);
-        EXPECT_TRUE(handle->Close_Output(handle.get()));
+        EXPECT_TRUE(Close_Output(handle.get()));
     }
 }
 
@@ -125,10 +125,10 @@ TEST_F(Output_Readback, EndOfDataOnALineBoundaryGives0AndInsideALineGivesMinus1)
             std::filesystem::resize_file(files[i], c.Lengths[i]);
         Handle handle = Create(c.Kind);
         int16_t width = WIDTH, height = HEIGHT;
-        ASSERT_EQ(handle->Open_Output(handle.get(), name, width, height, 0, OPEN_READ), 1);
+        ASSERT_EQ(Open_Output(handle.get(), name, width, height, 0, OPEN_READ), 1);
         std::vector<int> numbers;
         EXPECT_EQ(Read_All(handle.get(), numbers, 0), c.Results);
-        EXPECT_TRUE(handle->Close_Output(handle.get()));
+        EXPECT_TRUE(Close_Output(handle.get()));
     }
 }
 
@@ -160,19 +160,22 @@ TEST_F(Output_Readback, OpenFailuresGive0AndLeaveNothingOpen) {
         for (const std::string& file : c.Files) Write_Bytes_To(file, c.Contents);
         Handle handle = Create(c.Kind);
         int16_t width = WIDTH, height = HEIGHT;
-        EXPECT_EQ(handle->Open_Output(handle.get(), name, width, height, c.Buffer_Size, c.Mode), 0);
+        EXPECT_EQ(Open_Output(handle.get(), name, width, height, c.Buffer_Size, c.Mode), 0);
         EXPECT_EQ(handle->File, nullptr);
-        EXPECT_EQ(handle->Red_File, nullptr);
-        EXPECT_EQ(handle->Green_File, nullptr);
-        EXPECT_TRUE(handle->Close_Output(handle.get()));
+        if (c.Kind == Format::Raw) {
+            const auto& planes = static_cast<const Raw_Handle&>(*handle);
+            EXPECT_EQ(planes.Red_File, nullptr);
+            EXPECT_EQ(planes.Green_File, nullptr);
+            EXPECT_EQ(planes.Blue_File, nullptr);
+        }
+        EXPECT_TRUE(Close_Output(handle.get()));
         for (const std::string& file : Files_Of(c.Kind, name)) std::filesystem::remove(file);
     }
     for (const Family& family : FAMILIES) {
         SCOPED_TRACE(std::string("not creatable ") + family.Name);
         Handle handle = Create(family.Kind);
         int16_t width = WIDTH, height = HEIGHT;
-        EXPECT_EQ(
-            handle->Open_Output(handle.get(), missing_directory, width, height, 0, OPEN_WRITE), 0);
+        EXPECT_EQ(Open_Output(handle.get(), missing_directory, width, height, 0, OPEN_WRITE), 0);
     }
 }
 
@@ -181,10 +184,10 @@ TEST_F(Output_Readback, DefaultNamesAndUnknownModes) {
         {Format::Dump, "data.dis"}, {Format::Targa, "data.tga"}, {Format::Raw, "data"}};
     for (const auto& [kind, default_name] : defaults) {
         Handle handle = Create(kind);
-        EXPECT_EQ(handle->Default_Name(handle.get()), default_name);
+        EXPECT_EQ(Default_Name(handle.get()), default_name);
         // Any other mode is stored with the name, and nothing is opened or created.
         int16_t width = WIDTH, height = HEIGHT;
-        EXPECT_EQ(handle->Open_Output(handle.get(), name, width, height, 0, 3), 1);
+        EXPECT_EQ(Open_Output(handle.get(), name, width, height, 0, 3), 1);
         EXPECT_EQ(handle->Name, &name);
         EXPECT_EQ(handle->Mode, 3);
         for (const std::string& file : Files_Of(kind, name)) EXPECT_FALSE(File_Exists(file));
@@ -202,8 +205,7 @@ TEST_F(Output_Readback, LinesReachTheDiskAtOnceOnlyWithoutABuffer) {
             size_t line_bytes = (whole[0].size() - header) / HEIGHT;
             Handle handle = Create(family.Kind);
             int16_t width = WIDTH, height = HEIGHT;
-            ASSERT_EQ(
-                handle->Open_Output(handle.get(), name, width, height, buffer_size, OPEN_WRITE), 1);
+            ASSERT_EQ(Open_Output(handle.get(), name, width, height, buffer_size, OPEN_WRITE), 1);
             for (int y = 0; y < HEIGHT; ++y) {
                 Write_Test_Lines(handle.get(), WIDTH, y, y + 1);
                 size_t on_disk = buffer_size == 0 ? header + (y + 1) * line_bytes : 0;
@@ -211,7 +213,7 @@ TEST_F(Output_Readback, LinesReachTheDiskAtOnceOnlyWithoutABuffer) {
                     EXPECT_EQ(std::filesystem::file_size(file), on_disk) << file << " line " << y;
                 }
             }
-            ASSERT_TRUE(handle->Close_Output(handle.get()));
+            ASSERT_TRUE(Close_Output(handle.get()));
             std::vector<std::string> files = Files_Of(family.Kind, name);
             for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(File_Bytes(files[i]), whole[i]);
         }
@@ -230,14 +232,13 @@ TEST_F(Output_Readback, AppendKeepsTheSizeReadBack) {
         auto before = std::filesystem::file_size(first_file);
         Handle handle = Create(kind);
         int16_t width = WIDTH, height = HEIGHT;
-        ASSERT_EQ(handle->Open_Output(handle.get(), name, width, height, 0, OPEN_READ), 1);
-        ASSERT_TRUE(handle->Close_Output(handle.get()));
+        ASSERT_EQ(Open_Output(handle.get(), name, width, height, 0, OPEN_READ), 1);
+        ASSERT_TRUE(Close_Output(handle.get()));
         int16_t other_width = 9, other_height = 9;
-        ASSERT_EQ(
-            handle->Open_Output(handle.get(), name, other_width, other_height, 0, OPEN_APPEND), 1);
+        ASSERT_EQ(Open_Output(handle.get(), name, other_width, other_height, 0, OPEN_APPEND), 1);
         std::vector<Colour> line(9);
-        ASSERT_TRUE(handle->Write_Line(handle.get(), line.data(), HEIGHT));
-        ASSERT_TRUE(handle->Close_Output(handle.get()));
+        ASSERT_TRUE(Write_Line(handle.get(), line.data(), HEIGHT));
+        ASSERT_TRUE(Close_Output(handle.get()));
         EXPECT_EQ(std::filesystem::file_size(first_file), before + growth);
     }
 }

@@ -114,7 +114,7 @@ inline void Write_Bytes_To(const std::string& path, const Bytes& bytes) {
 // Writes the test picture's lines first to first + height - 1 through an open handle.
 inline void Write_Test_Lines(Output_Handle* handle, int width, int from, int to) {
     for (int y = from; y < to; ++y) {
-        ASSERT_TRUE(handle->Write_Line(handle, Test_Line(width, y).data(), y)) << "line " << y;
+        ASSERT_TRUE(Write_Line(handle, Test_Line(width, y).data(), y)) << "line " << y;
     }
 }
 
@@ -123,9 +123,9 @@ inline void Write_Picture(Format kind, const std::string& name, int width, int h
                           int first = 0, int16_t buffer_size = 0) {
     Handle handle = Create(kind, static_cast<int16_t>(first));
     int16_t w = static_cast<int16_t>(width), h = static_cast<int16_t>(height);
-    ASSERT_EQ(handle->Open_Output(handle.get(), name, w, h, buffer_size, OPEN_WRITE), 1);
+    ASSERT_EQ(Open_Output(handle.get(), name, w, h, buffer_size, OPEN_WRITE), 1);
     Write_Test_Lines(handle.get(), width, first, first + height);
-    ASSERT_TRUE(handle->Close_Output(handle.get()));
+    ASSERT_TRUE(Close_Output(handle.get()));
 }
 
 }  // namespace output_test
