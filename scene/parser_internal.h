@@ -12,6 +12,10 @@
 
 struct Sphere;
 struct Plane;
+struct Triangle;
+struct Smooth_Triangle;
+struct Quadric;
+struct Poly;
 struct Bicubic_Patch;
 struct CSG_Shape;
 struct Height_Field;
@@ -91,6 +95,14 @@ struct Parser {
     struct Shape* Parse_Shape(struct Object* owner);
     Sphere* Parse_Sphere();
     Plane* Parse_Plane();
+    // Triangles, quadrics and polynomial surfaces (parse_surfaces.cpp). Parse_Poly's order is 3
+    // for CUBIC, 4 for QUARTIC and 0 for POLY, whose order the statement gives.
+    Triangle* Parse_Triangle();
+    Smooth_Triangle* Parse_Smooth_Triangle();
+    Quadric* Parse_Quadric();
+    Poly* Parse_Poly(int order);
+    // "<", the Term_Count(order) coefficients, ">".
+    void Parse_Coefficients(int order, double coefficients[]);
     Bicubic_Patch* Parse_Bicubic_Patch();  // parse_bicubic.cpp
     // kind is UNION_CONSTANT, INTERSECTION_CONSTANT or DIFFERENCE_CONSTANT.
     CSG_Shape* Parse_Csg(Constant_Kind kind, struct Object* owner);

@@ -7,7 +7,10 @@
 #include "shapes/csg.h"
 #include "shapes/height_field.h"
 #include "shapes/plane.h"
+#include "shapes/poly.h"
+#include "shapes/quadric.h"
 #include "shapes/sphere.h"
+#include "shapes/triangle.h"
 #include "textures/texture.h"
 
 namespace {
@@ -47,12 +50,11 @@ bool Height_Field_Bounds(const Shape& shape, Bounding_Box& box) {
     return true;
 }
 
-Shape* Read_Unavailable(Parser& parser, Object*) {
-    parser.Parse_Unavailable_Shape();
+void Fill_Triangle_Cache(Shape& shape, const Vector& origin) {
+    Cache_Triangle_Primary(static_cast<Triangle&>(shape), origin);
 }
 
-// The kinds in the order the scene language lists them. Kinds this version cannot read yet have
-// no operations and refuse their statement.
+// The kinds in the order the scene language lists them.
 const Shape_Kind_Row rows[] = {
     {SPHERE_TOKEN, END_SPHERE_TOKEN, SPHERE_CONSTANT,
      [](Parser& parser, Object*) -> Shape* { return parser.Parse_Sphere(); }, &Sphere_Methods,
@@ -66,15 +68,28 @@ const Shape_Kind_Row rows[] = {
          Cache_Plane_Primary(static_cast<Plane&>(shape), origin);
      },
      nullptr},
-    {TRIANGLE_TOKEN, END_TRIANGLE_TOKEN, TRIANGLE_CONSTANT, Read_Unavailable, nullptr, nullptr,
+    {TRIANGLE_TOKEN, END_TRIANGLE_TOKEN, TRIANGLE_CONSTANT,
+     [](Parser& parser, Object*) -> Shape* { return parser.Parse_Triangle(); }, &Triangle_Methods,
+     Fill_Triangle_Cache, Triangle_Bounds},
+    {SMOOTH_TRIANGLE_TOKEN, END_SMOOTH_TRIANGLE_TOKEN, SMOOTH_TRIANGLE_CONSTANT,
+     [](Parser& parser, Object*) -> Shape* { return parser.Parse_Smooth_Triangle(); },
+     &Smooth_Triangle_Methods, Fill_Triangle_Cache, Triangle_Bounds},
+    {QUADRIC_TOKEN, END_QUADRIC_TOKEN, QUADRIC_CONSTANT,
+     [](Parser& parser, Object*) -> Shape* { return parser.Parse_Quadric(); }, &Quadric_Methods,
+     [](Shape& shape, const Vector& origin) {
+         Cache_Quadric_Primary(static_cast<Quadric&>(shape), origin);
+     },
      nullptr},
-    {SMOOTH_TRIANGLE_TOKEN, END_SMOOTH_TRIANGLE_TOKEN, SMOOTH_TRIANGLE_CONSTANT, Read_Unavailable,
-     nullptr, nullptr, nullptr},
-    {QUADRIC_TOKEN, END_QUADRIC_TOKEN, QUADRIC_CONSTANT, Read_Unavailable, nullptr, nullptr,
-     nullptr},
-    {CUBIC_TOKEN, END_CUBIC_TOKEN, POLY_CONSTANT, Read_Unavailable, nullptr, nullptr, nullptr},
-    {QUARTIC_TOKEN, END_QUARTIC_TOKEN, POLY_CONSTANT, Read_Unavailable, nullptr, nullptr, nullptr},
-    {POLY_TOKEN, END_POLY_TOKEN, POLY_CONSTANT, Read_Unavailable, nullptr, nullptr, nullptr},
+    // The three polynomial statements make one kind; any of their END keywords closes any of them.
+    {CUBIC_TOKEN, END_CUBIC_TOKEN, POLY_CONSTANT,
+     [](Parser& parser, Object*) -> Shape* { return parser.Parse_Poly(3); }, &Poly_Methods,
+     nullptr, nullptr},
+    {QUARTIC_TOKEN, END_QUARTIC_TOKEN, POLY_CONSTANT,
+     [](Parser& parser, Object*) -> Shape* { return parser.Parse_Poly(4); }, &Poly_Methods,
+     nullptr, nullptr},
+    {POLY_TOKEN, END_POLY_TOKEN, POLY_CONSTANT,
+     [](Parser& parser, Object*) -> Shape* { return parser.Parse_Poly(0); }, &Poly_Methods,
+     nullptr, nullptr},
     {BICUBIC_PATCH_TOKEN, END_BICUBIC_TOKEN, BICUBIC_PATCH_CONSTANT,
      [](Parser& parser, Object*) -> Shape* { return parser.Parse_Bicubic_Patch(); },
      &Bicubic_Patch_Methods, nullptr, Bicubic_Patch_Bounds},
