@@ -99,23 +99,20 @@ int Sign_Changes(const Sturm_Sequence& s, double x) {
 }
 
 // Regula falsi with the Illinois change (the value kept at an end that stays twice is halved), on
-// an interval the counts say holds exactly one root. A value at the lower end that is merely
-// small may belong to a root just below the interval (a ray that starts on the surface meets it
-// at a depth of about 0 either side), which the counts excluded; answering the lower end would
-// hide the root the interval does hold, so only an exact zero there is taken, and otherwise the
-// halving by counts decides.
+// an interval the counts say holds exactly one root. An end can be the root only where the
+// counts put it: a value of exactly 0 counts as a root of the interval that starts there, so
+// the lower end is taken when p is 0 there. A value at either end that is merely small belongs
+// to a root within rounding of that end, which may lie just outside the interval (a ray that
+// starts on the surface meets it at a depth of about 0, just below or above), and taking the end
+// would hide the root the interval does hold; the halving by counts decides then.
 bool Regula_Falsi(const Sturm_Polynomial& p, double a, double b, double& root) {
     double fa = Evaluate(p, a), fb = Evaluate(p, b);
     if (fa * fb > 0) return false;
-    if (std::fabs(fa) < RELATIVE_ERROR) {
-        if (fa != 0) return false;
+    if (fa == 0) {
         root = a;
         return true;
     }
-    if (std::fabs(fb) < RELATIVE_ERROR) {
-        root = b;
-        return true;
-    }
+    if (std::fabs(fa) < RELATIVE_ERROR || std::fabs(fb) < RELATIVE_ERROR) return false;
     double last = fa;
     for (int i = 0; i < MAX_ITERATIONS; ++i) {
         const double x = (fb * a - fa * b) / (fb - fa);
@@ -148,7 +145,8 @@ bool Close_Enough(double min, double max, double mid) {
                                            : std::fabs(max - min) < RELATIVE_ERROR;
 }
 
-// Writes the at_min - at_max roots of (min, max] into roots, in increasing order.
+// Writes the at_min - at_max roots the counts give to the interval from min to max into roots,
+// in increasing order.
 void Isolate_Roots(const Sturm_Sequence& s, double min, double max, int at_min, int at_max,
                    double roots[]) {
     double mid = min;
