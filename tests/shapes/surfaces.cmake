@@ -9,3 +9,7 @@ halvo_test(shapes_surfaces_tests
 halvo_test(shapes_surfaces_allocation_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/no_allocation_test.cpp
   LIBS halvo_shapes halvo_trace)
+# The same shapes through the real program: refused scenes, statistics, hand-worked pixels.
+halvo_test(shapes_surfaces_e2e_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/surfaces_e2e_test.cpp
+  PROGRAMS halvo)
