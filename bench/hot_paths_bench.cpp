@@ -1,6 +1,7 @@
 // Micro benchmarks of the paths every pixel goes through: the sphere hit test, the bicubic patch
-// hit test of each patch type, lattice noise, and one Trace through a small lit scene with
-// shadows and reflection.
+// hit test of each patch type, lattice noise, one Trace through a small lit scene with shadows
+// and reflection, and the root solvers and hit tests of the polynomial surfaces, quadrics and
+// triangles.
 //
 //   halvo_bench                       all of them
 //   halvo_bench --benchmark_filter=Trace
@@ -8,13 +9,18 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "scene/parser.h"
 #include "scene/primary_caches.h"
 #include "scene/scene_settings.h"
 #include "scene/tokenizer.h"
 #include "shapes/bicubic_patch.h"
+#include "shapes/poly.h"
+#include "shapes/quadric.h"
+#include "shapes/roots.h"
 #include "shapes/sphere.h"
+#include "shapes/triangle.h"
 #include "textures/noise.h"
 #include "trace/prioq.h"
 #include "trace/ray.h"
@@ -153,6 +159,158 @@ void Trace_Small_Scene(benchmark::State& state) {
         static_cast<double>(state.iterations());
 }
 BENCHMARK(Trace_Small_Scene);
+
+// --- Root solvers, polynomial surfaces, quadrics and triangles ---
+
+// lead x the product of (t - root) and of the quadratic factors (t^2 + p t + q), highest power
+// first.
+std::vector<double> Polynomial(const std::vector<double>& roots,
+                               const std::vector<std::pair<double, double>>& quadratics) {
+    std::vector<double> c = {1};
+    auto times = [&c](const std::vector<double>& factor) {
+        std::vector<double> product(c.size() + factor.size() - 1, 0.0);
+        for (size_t i = 0; i < c.size(); ++i)
+            for (size_t j = 0; j < factor.size(); ++j) product[i + j] += c[i] * factor[j];
+        c = product;
+    };
+    for (double root : roots) times({1, -root});
+    for (const auto& q : quadratics) times({1, q.first, q.second});
+    return c;
+}
+
+// 64 polynomials of the degree: quartics with four, two or no real roots (like a ray that
+// crosses a torus's tube twice, once or not at all), and for degree 6 those with two more roots
+// or one more complex pair.
+std::vector<std::vector<double>> Test_Polynomials(int degree) {
+    std::vector<std::vector<double>> set;
+    for (int n = 0; n < 64; ++n) {
+        const double a = 1 + 0.05 * n, b = a + 0.5, c = b + 1.5 + 0.01 * n, d = c + 0.4;
+        std::vector<double> roots;
+        std::vector<std::pair<double, double>> quadratics;
+        if (n % 3 == 0) {
+            for (double root : {a, b, c, d}) roots.push_back(root);
+        } else if (n % 3 == 1) {
+            roots.push_back(a);
+            roots.push_back(d);
+            quadratics.push_back({-2 * b, b * b + 0.1});
+        } else {
+            quadratics.push_back({-2 * a, a * a + 0.2});
+            quadratics.push_back({-2 * c, c * c + 0.05});
+        }
+        if (degree == 6 && n % 2 == 0) {
+            roots.push_back(-0.5 * a);
+            roots.push_back(d + 2);
+        } else if (degree == 6) {
+            quadratics.push_back({1, 3});
+        }
+        set.push_back(Polynomial(roots, quadratics));
+    }
+    return set;
+}
+
+void Quartic_Closed_Form(benchmark::State& state) {
+    const auto set = Test_Polynomials(4);
+    double roots[4];
+    size_t n = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(Roots_Of_Quartic(set[n++ % 64].data(), roots));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(Quartic_Closed_Form);
+
+// The Sturm solver on the same quartics, and on polynomials of degree 6 (range(0)).
+void Sturm_Solver(benchmark::State& state) {
+    const int degree = static_cast<int>(state.range(0));
+    const auto set = Test_Polynomials(degree);
+    double roots[MAX_POLY_ORDER];
+    size_t n = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(Sturm_Roots(degree, set[n++ % 64].data(), roots));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(Sturm_Solver)->Arg(4)->Arg(6);
+
+// The torus of radii 1 and 0.25, in the term order of a quartic.
+Poly* New_Torus() {
+    Poly* torus = New_Poly(4);
+    auto set = [torus](int i, int j, int k, double value) {
+        torus->Coefficients[Term_Index(4, i, j, k)] = value;
+    };
+    // (x^2 + y^2 + z^2 + 0.9375)^2 - 4 (x^2 + z^2), multiplied out.
+    set(4, 0, 0, 1), set(0, 4, 0, 1), set(0, 0, 4, 1);
+    set(2, 2, 0, 2), set(2, 0, 2, 2), set(0, 2, 2, 2);
+    set(2, 0, 0, -2.125), set(0, 2, 0, 1.875), set(0, 0, 2, -2.125), set(0, 0, 0, 0.87890625);
+    return torus;
+}
+
+// A secondary ray from (0, 0.1, -5) sweeping across a shape: hits and misses both count.
+void Sweep(benchmark::State& state, const Shape* shape) {
+    Bench_Context bench;
+    Ray ray;
+    ray.Origin = {0, 0.1, -5};
+    int step = 0;
+    for (auto _ : state) {
+        const double sx = (step++ % 64) / 64.0 - 0.5;
+        ray.Direction = Normalise({sx, 0.01, 1});
+        Prioq* queue = Get_Queue(bench.context.Queues, 128);
+        benchmark::DoNotOptimize(Collect_Intersections(shape, ray, queue, bench.context));
+        Release_Queue(bench.context.Queues, queue);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// The torus by the closed formula (range(0) = 0) or by the Sturm solver (1).
+void Torus_Collect(benchmark::State& state) {
+    Object owner;
+    Poly* torus = New_Torus();
+    torus->Parent = &owner;
+    torus->Sturm = static_cast<int16_t>(state.range(0));
+    Sweep(state, torus);
+}
+BENCHMARK(Torus_Collect)->Arg(0)->Arg(1);
+
+// The same torus as a polynomial of order 6 (times x^2 + y^2 + z^2 - 9), which goes through the
+// general expansion along the ray and the Sturm solver.
+void Order_Six_Collect(benchmark::State& state) {
+    Object owner;
+    Poly* torus = New_Torus();
+    Poly* sextic = New_Poly(6);
+    sextic->Parent = &owner;
+    for (int index = 0; index < Term_Count(4); ++index) {
+        int e[4];
+        Term_Exponents(4, index, e);
+        const double a = torus->Coefficients[index];
+        if (a == 0) continue;
+        sextic->Coefficients[Term_Index(6, e[0] + 2, e[1], e[2])] += a;
+        sextic->Coefficients[Term_Index(6, e[0], e[1] + 2, e[2])] += a;
+        sextic->Coefficients[Term_Index(6, e[0], e[1], e[2] + 2)] += a;
+        sextic->Coefficients[Term_Index(6, e[0], e[1], e[2])] -= 9 * a;
+    }
+    Sweep(state, sextic);
+}
+BENCHMARK(Order_Six_Collect);
+
+void Quadric_Collect(benchmark::State& state) {
+    Object owner;
+    Quadric* ellipsoid = New_Quadric();
+    ellipsoid->Parent = &owner;
+    ellipsoid->Square_Terms = {1, 4, 1};
+    ellipsoid->Constant_Term = -1;
+    Set_Has_Square_Terms(*ellipsoid);
+    Sweep(state, ellipsoid);
+}
+BENCHMARK(Quadric_Collect);
+
+// A flat triangle (range(0) = 0) or a smooth one (1): the same hit test.
+void Triangle_Collect(benchmark::State& state) {
+    Object owner;
+    Triangle* triangle = state.range(0) ? New_Smooth_Triangle() : New_Triangle();
+    triangle->Parent = &owner;
+    triangle->P1 = {-0.3, -1, 0};
+    triangle->P2 = {0.3, -1, 0};
+    triangle->P3 = {0, 1, 0.2};
+    Compute_Triangle(*triangle);
+    Sweep(state, triangle);
+}
+BENCHMARK(Triangle_Collect)->Arg(0)->Arg(1);
 
 }  // namespace
 

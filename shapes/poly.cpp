@@ -61,13 +61,17 @@ void Expand_Column(const Matrix& m, int column, int order, Column_Expansion& exp
         powers[row][0] = 1;
         for (int e = 1; e <= order; ++e) powers[row][e] = powers[row][e - 1] * m.m[row][column];
     }
+    // A zero entry gives every term with a power of it a zero factor; those terms are not
+    // enumerated at all (the matrix of a ray has two zero rows).
+    const bool used[3] = {m.m[0][column] != 0, m.m[1][column] != 0, m.m[2][column] != 0};
     int count = 0;
     for (int e = 0; e <= order; ++e) {
         expansion.Start[e] = count;
-        for (int p = e; p >= 0; --p)
-            for (int q = e - p; q >= 0; --q)
-                for (int r = e - p - q; r >= 0; --r) {
+        for (int p = used[0] ? e : 0; p >= 0; --p)
+            for (int q = used[1] ? e - p : 0; q >= 0; --q)
+                for (int r = used[2] ? e - p - q : 0; r >= 0; --r) {
                     const int s = e - p - q - r;
+                    if (s > 0 && m.m[3][column] == 0) continue;
                     const double multinomial =
                         FACTORIAL[e] / (FACTORIAL[p] * FACTORIAL[q] * FACTORIAL[r] * FACTORIAL[s]);
                     const double factor =
