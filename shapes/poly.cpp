@@ -19,6 +19,7 @@ namespace {
 constexpr double NEGLIGIBLE = 1e-20;  // matrix entries and coefficients below this are 0
 constexpr double VALUE_ZERO = 1e-5;   // |P| below this counts as 0 in the inside test
 constexpr double INSIDE_SLACK = 0.001;
+constexpr double DEPTH_TOLERANCE = 0.001;  // nearer roots are the surface the ray starts on
 
 // C(m, k) for m <= 10, 0 when m < k.
 constexpr int16_t BINOMIAL[11][11] = {
@@ -121,9 +122,12 @@ void Insert_Hit(const Poly* poly, const Ray& ray, double depth, Prioq* queue) {
     Queue_Insert(queue, hit);
 }
 
-// Roots in the order the solver gave them; a root behind the ray, or one met already (a double
-// root of a tangent ray), is no hit. A root of exactly 0 is. A root that is not a number (from
-// coefficients beyond the range of doubles) is no hit either.
+// Roots in the order the solver gave them; a root behind the ray or nearer than the depth
+// tolerance, or one met already (a double root of a tangent ray), is no hit. A ray that starts on
+// the surface (the reflected, refracted and shadow rays of a hit on it) has a root within rounding
+// of 0 either side, and taken as a hit it would hide the surface's far side from a refracted
+// ray. A root that is not a number (from coefficients beyond the range of doubles) is no hit
+// either.
 bool Poly_Collect_Intersections(const Record_Header* record, const Ray& ray, Prioq* queue,
                                 Render_Context& context) {
     const Poly* poly = static_cast<const Poly*>(record);
@@ -136,7 +140,7 @@ bool Poly_Collect_Intersections(const Record_Header* record, const Ray& ray, Pri
     bool added = false;
     for (int i = 0; i < count; ++i) {
         const double depth = roots[i];
-        if (!(depth >= 0)) continue;
+        if (!(depth >= DEPTH_TOLERANCE)) continue;
         bool repeated = false;
         for (int j = 0; j < i && !repeated; ++j) repeated = roots[j] == depth;
         if (repeated) continue;

@@ -273,6 +273,7 @@ TEST_P(Example_Scene, RendersTheSameEveryTime) {
 INSTANTIATE_TEST_SUITE_P(Scenes, Example_Scene,
                          ::testing::Values("showcase.dat", "lights.dat", "glass.dat",
                                            "patterns.dat", "fog.dat", "csg.dat", "landscape.dat",
-                                           "pictures.dat", "water.dat", "materials.dat"));
+                                           "pictures.dat", "water.dat", "materials.dat",
+                                           "polys.dat", "quadrics.dat", "meshes.dat"));
 
 }  // namespace

@@ -241,9 +241,10 @@ INSTANTIATE_TEST_SUITE_P(
         Ray_Case{"MissSturm", Torus, 4, true, {0, 2, -5}, {0, 0, 1}, {}, 0}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-// A ray that starts on the torus, as a shadow ray does: from the outer rim at angle 0.3 (a
-// point that rounding puts just off the surface) through the middle, it crosses the tube again
-// at depths 0.5, 2 and 2.5, which neither solver may lose to the root at about 0.
+// A ray that starts on the torus, as the shadow, reflected and refracted rays of a hit on it do:
+// from the outer rim at angle 0.3 (a point that rounding puts just off the surface) through the
+// middle, it crosses the tube again at depths 0.5, 2 and 2.5. The root at about 0 is the surface
+// the ray leaves, no hit, and neither solver may lose the others to it.
 TEST(PolyRoots, RayFromTheSurfaceFindsTheFurtherCrossings) {
     Records records;
     Render render;
@@ -253,10 +254,26 @@ TEST(PolyRoots, RayFromTheSurfaceFindsTheFurtherCrossings) {
         SCOPED_TRACE(sturm);
         Poly* torus = Make_Poly(Torus, 4);
         torus->Sturm = static_cast<int16_t>(sturm);
-        std::vector<double> further;
-        for (const Intersection& hit : Collect_Hits(torus, ray, render.context))
-            if (hit.Depth > 1e-6) further.push_back(hit.Depth);
-        Expect_Depths_Near(further, {0.5, 2, 2.5}, 1e-9);
+        Expect_Depths_Near(Depths(Collect_Hits(torus, ray, render.context)), {0.5, 2, 2.5}, 1e-9);
+    }
+}
+
+// Roots nearer than 0.001 are no hits, as for every other shape. From the origin along z, the
+// sphere of radius 1 about (0, 0, c) is met at depths c - 1 and c + 1.
+TEST(PolyRoots, RootsNearerThanTheToleranceAreNoHits) {
+    Records records;
+    Render render;
+    const struct {
+        double Centre;
+        std::vector<double> Depths;
+    } cases[] = {{1.0015, {0.0015, 2.0015}}, {1.0005, {2.0005}}, {1, {2}}, {0.9995, {1.9995}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Centre);
+        Poly* ball = Make_Poly(Sphere_Terms(1), 2);
+        Translate(ball, {0, 0, c.Centre});
+        Expect_Depths_Near(Depths(Collect_Hits(ball, Make_Ray({0, 0, 0}, {0, 0, 1}),
+                                               render.context)),
+                           c.Depths, 1e-12);
     }
 }
 
