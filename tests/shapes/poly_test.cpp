@@ -228,6 +228,15 @@ INSTANTIATE_TEST_SUITE_P(
                  {0, 0, 1},
                  {2, 3.75, 4.25, 5.75, 6.25, 8},
                  1e-9},
+        // The Sturm choice changes nothing for orders other than 4.
+        Ray_Case{"OrderSixSturm",
+                 Torus_In_Ball,
+                 6,
+                 true,
+                 {0, 0, -5},
+                 {0, 0, 1},
+                 {2, 3.75, 4.25, 5.75, 6.25, 8},
+                 1e-9},
         // And the plane z = 0.5, order 7.
         Ray_Case{"OrderSeven",
                  Times(Torus_In_Ball, Plus(Z, Constant(-0.5))),
@@ -271,9 +280,9 @@ TEST(PolyRoots, RootsNearerThanTheToleranceAreNoHits) {
         SCOPED_TRACE(c.Centre);
         Poly* ball = Make_Poly(Sphere_Terms(1), 2);
         Translate(ball, {0, 0, c.Centre});
-        Expect_Depths_Near(Depths(Collect_Hits(ball, Make_Ray({0, 0, 0}, {0, 0, 1}),
-                                               render.context)),
-                           c.Depths, 1e-12);
+        Expect_Depths_Near(
+            Depths(Collect_Hits(ball, Make_Ray({0, 0, 0}, {0, 0, 1}), render.context)), c.Depths,
+            1e-12);
     }
 }
 
@@ -317,6 +326,20 @@ TEST(PolyRoots, SturmAgreesWithTheClosedFormOnTorusRays) {
         for (size_t i = 0; i < a.size(); ++i) EXPECT_NEAR(a[i], b[i], 1e-5) << "ray " << n;
     }
     EXPECT_GT(compared, rays * 9 / 10);
+}
+
+// Roots count as a success of the test even when all of them lie behind the ray: the closed
+// formula gives the torus's four crossings at depths -6.25 to -3.75, and no hit comes of them.
+TEST(PolyRoots, RootsBehindTheRayCountAsSuccessButNoHit) {
+    Records records;
+    Render render;
+    Poly* torus = Make_Poly(Torus, 4);
+    bool collected = true;
+    EXPECT_TRUE(
+        Collect_Hits(torus, Make_Ray({0, 0, 5}, {0, 0, 1}), render.context, &collected).empty());
+    EXPECT_FALSE(collected);
+    EXPECT_EQ(render.context.Stats.Poly_Tests, 1u);
+    EXPECT_EQ(render.context.Stats.Poly_Succeeded, 1u);
 }
 
 struct Inside_Case {
