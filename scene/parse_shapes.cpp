@@ -33,11 +33,6 @@ Shape* Parser::Parse_Shape(Object* owner) {
     return shape;
 }
 
-// The one place for the shape keywords this version does not read yet.
-void Parser::Parse_Unavailable_Shape() {
-    Source.Parse_Error("This shape is not available in this version\n");
-}
-
 bool Parser::Parse_Shape_Surface(Shape* shape) {
     switch (Token_Id()) {
         case TEXTURE_TOKEN: {

@@ -107,8 +107,6 @@ struct Parser {
     // kind is UNION_CONSTANT, INTERSECTION_CONSTANT or DIFFERENCE_CONSTANT.
     CSG_Shape* Parse_Csg(Constant_Kind kind, struct Object* owner);
     Height_Field* Parse_Height_Field();  // parse_height_field.cpp
-    // The shape keywords whose statements this version cannot read yet all end here.
-    [[noreturn]] void Parse_Unavailable_Shape();
 
     // Textures (parse_textures.cpp).
 

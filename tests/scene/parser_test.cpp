@@ -296,8 +296,6 @@ const Error_Case Error_Cases[] = {
      "DECLARE Ball = SPHERE < 0 0 0 > 1 END_SPHERE "
      "OBJECT PLANE Ball END_PLANE END_OBJECT",
      At_Line(0, "Identifier Ball is the wrong type\n")},
-    {"ShapeNotYetAvailable", "OBJECT QUADRIC < 1 1 1 > < 0 0 0 > < 0 0 0 > -1 END_QUADRIC",
-     At_Line(0, "This shape is not available in this version\n")},
     {"CheckerWithOneColour",
      "OBJECT SPHERE < 0 0 0 > 1 END_SPHERE TEXTURE CHECKER COLOUR RED 1 END_TEXTURE",
      At_Line(0, "COLOR expected but END_TEXTURE found instead\n")},
