@@ -55,7 +55,7 @@ Terms Torus_Terms(double major, double minor) {
     return Plus(Times(s, s), Plus(Times(X, X), Times(Z, Z)), -4 * major * major);
 }
 
-// The coefficients in the documented term order: decreasing power of x, then of y, then of z.
+// The coefficients in term order (shapes/poly.h): decreasing power of x, then of y, then of z.
 std::vector<double> In_Term_Order(const Terms& terms, int order) {
     std::vector<double> coefficients;
     for (int i = order; i >= 0; --i)
