@@ -1,8 +1,8 @@
 #pragma once
 // The screen the picture is shown on while it is traced (option d). The render loop reaches it
-// only through this small interface. For now the one screen there is the in-memory model below:
-// a run with option d plots into it and nothing appears on a real screen. The adapter logic
-// (mode choice, palettes, scaling, centring, bank switching) goes behind the same interface.
+// only through this small interface. Behind it: the VGA adapter logic (display/vga_display.h) on
+// a modelled machine, shown in a window when one can be opened (display/windowed_display.h), and
+// the plain in-memory picture below that tests of the render loop look at.
 
 #include <cstdint>
 #include <vector>
@@ -24,6 +24,9 @@ class Display {
     virtual void Open(int16_t width, int16_t height, const Display_Settings& settings) = 0;
     // One pixel at image coordinates, as three bytes 0 to 255.
     virtual void Plot(int16_t x, int16_t y, uint8_t red, uint8_t green, uint8_t blue) = 0;
+    // Every pixel of line y that is going to be plotted now has been: a moment to show what was
+    // drawn. Plots come one by one; a screen that shows them somewhere does so here, not per pixel.
+    virtual void Line_Done(int16_t y) { (void)y; }
     // Back to text.
     virtual void Close() = 0;
 };
@@ -35,6 +38,9 @@ inline void Display_Open(Display& display, int16_t width, int16_t height,
 inline void Display_Plot(Display& display, int16_t x, int16_t y, uint8_t red, uint8_t green,
                          uint8_t blue) {
     display.Plot(x, y, red, green, blue);
+}
+inline void Display_Line_Done(Display& display, int16_t y) {
+    display.Line_Done(y);
 }
 inline void Display_Close(Display& display) {
     display.Close();
@@ -51,6 +57,7 @@ class Memory_Display : public Display {
 
     void Open(int16_t width, int16_t height, const Display_Settings& settings) override;
     void Plot(int16_t x, int16_t y, uint8_t red, uint8_t green, uint8_t blue) override;
+    void Line_Done(int16_t y) override;
     void Close() override;
 
     // The pixel at (x, y) of the picture, or null outside it.
@@ -58,8 +65,9 @@ class Memory_Display : public Display {
 
     int Open_Count = 0;
     int Close_Count = 0;
-    int Plot_Count = 0;          // every plot, inside the picture or not
-    int Outside_Plot_Count = 0;  // plots that fell outside the picture (and were dropped)
+    int Plot_Count = 0;               // every plot, inside the picture or not
+    int Outside_Plot_Count = 0;       // plots that fell outside the picture (and were dropped)
+    std::vector<int16_t> Lines_Done;  // the lines told done, in order
     bool Is_Open = false;
     int16_t Width = 0, Height = 0;
     Display_Settings Settings;

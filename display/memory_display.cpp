@@ -10,6 +10,7 @@ void Memory_Display::Open(int16_t width, int16_t height, const Display_Settings&
     Width = width;
     Height = height;
     Settings = settings;
+    Lines_Done.clear();
     // A size below one pixel shows nothing rather than being an error.
     const std::size_t columns = width > 0 ? static_cast<std::size_t>(width) : 0;
     const std::size_t rows = height > 0 ? static_cast<std::size_t>(height) : 0;
@@ -27,6 +28,10 @@ void Memory_Display::Plot(int16_t x, int16_t y, uint8_t red, uint8_t green, uint
     pixel->Green = green;
     pixel->Blue = blue;
     pixel->Plots += 1;
+}
+
+void Memory_Display::Line_Done(int16_t y) {
+    Lines_Done.push_back(y);
 }
 
 void Memory_Display::Close() {

@@ -2,19 +2,50 @@
 // status.
 
 #include <cstdio>
+#include <cstdlib>
 #include <new>
+#include <string>
 
-#include "display/display.h"
 #include "base/fatal_error.h"
+#include "display/screen_window.h"
+#include "display/vga_display.h"
+#include "display/vga_machine.h"
+#include "display/windowed_display.h"
 #include "driver/keyboard.h"
 #include "driver/run.h"
+#include "driver/window_keyboard.h"
 
+namespace {
+
+// The machine option d draws on: a Tseng Labs ET4000 with 1 MB and a high-colour converter,
+// unless HALVO_VGA describes another.
+Vga_Machine_Config Display_Machine() {
+    Vga_Machine_Config config = Machine_With(Vga_Chip::Tseng_4000, 1024);
+    config.High_Colour_Dac = true;
+    if (const char* description = std::getenv("HALVO_VGA")) {
+        std::string error;
+        Vga_Machine_Config described = config;
+        if (Parse_Machine_Description(description, described, error)) {
+            config = described;
+        } else {
+            std::fprintf(stderr, "HALVO_VGA: %s\n", error.c_str());
+        }
+    }
+    config.Real_Clock = true;
+    config.Print_Messages = true;
+    return config;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    // No screen adapter is driven yet: with option d the picture goes to a screen in memory and
-    // nothing is shown.
-    Memory_Display screen;
-    Terminal_Keyboard keyboard;
+    // Nothing of the machine is allocated, and no window opened, unless option d opens it.
+    Vga_Machine machine(Display_Machine());
+    Vga_Display adapter(machine);
+    Screen_Window window(machine);
+    Windowed_Display screen(adapter, window);
+    Terminal_Keyboard terminal;
+    Window_Keyboard keyboard(terminal, window);
     Run_State run(screen, keyboard);
     try {
         return Run_Halvo(argc, argv, run);

@@ -19,8 +19,13 @@ void Display_Sink::Pixel_Traced(int x, int y, const Colour& colour) {
                  bytes.Green, bytes.Blue);
 }
 
+void Display_Sink::Line_Traced(int y, int) {
+    Display_Line_Done(screen_, static_cast<int16_t>(y));
+}
+
 void Display_Sink::Plot_Line(int y, const Colour* line, int width) {
     for (int x = 0; x < width; ++x) Pixel_Traced(x, y, line[x]);
+    Display_Line_Done(screen_, static_cast<int16_t>(y));
 }
 
 Progress_Sink::Progress_Sink(const Options& options, int width, int height)

@@ -40,12 +40,14 @@ class Output_File_Sink : public Line_Sink {
     Output_Handle* handle_;
 };
 
-// The screen (option d): every pixel plotted through the palette option.
+// The screen (option d): every pixel plotted through the palette option, and the screen told
+// when a line is done so that it can show the line.
 class Display_Sink : public Line_Sink {
   public:
     Display_Sink(Display& screen, char palette_option)
         : screen_(screen), palette_option_(palette_option) {}
     void Pixel_Traced(int x, int y, const Colour& colour) override;
+    void Line_Traced(int y, int refined) override;
     // A whole line at once, as when the lines of a resumed file are shown.
     void Plot_Line(int y, const Colour* line, int width);
 
