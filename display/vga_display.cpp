@@ -93,7 +93,8 @@ void Vga_Display::Open(int16_t width, int16_t height, const Display_Settings& se
         s.X_Offset = static_cast<int16_t>(s.Mode_Width / 2 - width / 2);
         s.Y_Offset = static_cast<int16_t>(s.Mode_Height / 2 - height / 2);
     }
-    if (settings.Box_Given) {
+    // A picture without pixels has no outline (the corner plot would land beside it).
+    if (settings.Box_Given && width > 0 && height > 0) {
         Draw_Box(0, 0, static_cast<int16_t>(width - 1), static_cast<int16_t>(height - 1));
         // The box's plots are not in render order: without this, a picture taller than the mode
         // would have every line dropped as lying above the box's last line.

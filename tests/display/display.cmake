@@ -5,5 +5,7 @@ halvo_test(display_memory_tests
 # The adapter logic on modelled machines: detection, modes, banks, palettes, plotting; and the
 # machine model itself.
 halvo_test(display_adapter_tests
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/detection_test.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/detection_test.cpp ${CMAKE_CURRENT_LIST_DIR}/modes_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/banks_test.cpp ${CMAKE_CURRENT_LIST_DIR}/palette_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/plot_test.cpp ${CMAKE_CURRENT_LIST_DIR}/machine_test.cpp
   LIBS halvo_display)
