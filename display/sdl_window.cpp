@@ -92,9 +92,16 @@ int Character_Code(const SDL_Keysym& key) {
 
 }  // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// The leak checker of a sanitizer build: the D-Bus library SDL opens keeps a little memory until
+// the process ends, by design.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+#endif
+
 struct Screen_Window::Backend {
     SDL_Window* Window = nullptr;
-    bool Video_Started = false;
     int Width = 0, Height = 0;
     std::vector<uint32_t> Pixels;
     Uint32 Last_Shown = 0;
@@ -131,11 +138,12 @@ struct Screen_Window::Backend {
         }
     }
 
+    // Closes the window. SDL's video part stays up until the program ends: shutting it down
+    // would unload the X libraries it opened, and with them the record of what they still hold.
     void Destroy() {
         if (Window != nullptr) SDL_DestroyWindow(Window);
         Window = nullptr;
-        if (Video_Started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        Video_Started = false;
+        SDL_PumpEvents();  // the server hears of it now
     }
 };
 
@@ -159,12 +167,11 @@ bool Screen_Window::Open(std::string& reason) {
         backend_.reset();
         return false;
     }
-    backend_->Video_Started = true;
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!Shows_Windows(driver)) {
         reason = std::string("no display to show a window on (only SDL's '") +
                  (driver != nullptr ? driver : "?") + "' video driver)";
-        backend_->Destroy();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         backend_.reset();
         return false;
     }
@@ -175,7 +182,6 @@ bool Screen_Window::Open(std::string& reason) {
                                         backend_->Width, backend_->Height, SDL_WINDOW_SHOWN);
     if (backend_->Window == nullptr) {
         reason = std::string("the window could not be made (") + SDL_GetError() + ")";
-        backend_->Destroy();
         backend_.reset();
         return false;
     }
