@@ -158,6 +158,9 @@ bool Screen_Window::Open(std::string& reason) {
     backend_ = std::make_unique<Backend>();
     // The run keeps its own handlers (they put the terminal back); SDL must not take them.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The window's pixels go to the X server as they are; through OpenGL they would cost more
+    // than the tracing where only a software renderer is to be had.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // Only drivers that show a window are tried (SDL_VIDEODRIVER still wins when set), and
     // Wayland only when there is one: asked without, its library complains on the error stream.
     const char* wayland = SDL_getenv("WAYLAND_DISPLAY");

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -90,6 +91,8 @@ class Background_Program {
         pid_ = fork();
         if (pid_ == 0) {
             setsid();
+            // A test killed part-way leaves no X server or program behind.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
             dup2(null, 0);
             dup2(out, 1);
             dup2(err, 2);
@@ -193,15 +196,20 @@ class Window_Test : public testing::Test {
         return missing;
     }
 
-    // A key sent to halvo's window; a few tries, as the window may be between two updates.
-    Program_Result Type_Into_Window(const std::string& key) {
-        Program_Result typed;
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            if (attempt > 0) Pause(200);
-            typed = X_Tool("xdotool", {"search", "--sync", "--name", "^halvo$", "key", key});
-            if (typed.Exit_Status == 0) break;
+    // A key pressed in halvo's window, until halvo ends (at most a few tries). Only the press
+    // is sent: the program may be gone before a release could reach its window.
+    bool Type_Until_Ended(Background_Program& halvo, const std::string& key, std::string& why) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const Program_Result typed =
+                X_Tool("xdotool", {"search", "--name", "^halvo$", "keydown", key});
+            if (typed.Exit_Status == 127) {
+                why = typed.Err;
+                return false;
+            }
+            if (halvo.Wait(attempt == 2 ? 120 : 10)) return true;
+            why = "still running after the key: " + typed.Err;
         }
-        return typed;
+        return false;
     }
 
     // halvo in the background on this X screen, in the test's directory with the scene.
@@ -417,9 +425,7 @@ TEST_F(Window_Test, Shows_The_Picture_Through_The_Palette_And_Ends_The_Prompt_By
     EXPECT_GT(distinct, 100);
 
     // A key typed into the window ends the prompt; the run then finishes normally.
-    const Program_Result typed = Type_Into_Window("q");
-    ASSERT_EQ(typed.Exit_Status, 0) << typed.Err;
-    ASSERT_TRUE(halvo.Wait(60)) << "still waiting after the key";
+    ASSERT_TRUE(Type_Until_Ended(halvo, "q", why)) << why;
     EXPECT_EQ(halvo.Status, 0) << Halvo_Err();
     EXPECT_NE(Halvo_Out().find(" Statistics\n"), std::string::npos);
     // The window closed with the display.
@@ -439,9 +445,8 @@ TEST_F(Window_Test, A_Key_In_The_Window_Stops_The_Render) {
         120);
     ASSERT_TRUE(shown) << "no window; error stream:\n" << Halvo_Err();
     ASSERT_FALSE(halvo.Ended()) << Halvo_Out() << Halvo_Err();
-    const Program_Result typed = Type_Into_Window("x");
-    ASSERT_EQ(typed.Exit_Status, 0) << typed.Err;
-    ASSERT_TRUE(halvo.Wait(120)) << "the key did not stop the render";
+    std::string why;
+    ASSERT_TRUE(Type_Until_Ended(halvo, "x", why)) << why;
     if (Halvo_Out().find(" Statistics\n") != std::string::npos) {
         GTEST_SKIP() << "the render finished before the key arrived";
     }
