@@ -39,9 +39,21 @@ Program_Result Halvo(const Temporary_Directory& dir, std::vector<std::string> ar
     run.Arguments = std::move(arguments);
     run.Directory = dir.Path();
     run.Environment = std::move(environment);
-    run.Unset = {"HALVOOPT"};
+    // No display either: option d then draws on the built-in modelled machine and opens no window.
+    run.Unset = {"HALVOOPT", "DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "HALVO_VGA"};
     run.Timeout_Seconds = 30;
     return Run_Program(HALVO_BINARY, run);
+}
+
+// The error stream without the display's one line saying that no window can be shown (its
+// reason depends on the build), and whether that line was there.
+std::string Without_Display_Notice(const std::string& err, bool& had_notice) {
+    const std::string start = "Display: nothing can be shown, ";
+    const size_t at = err.find(start);
+    had_notice = at != std::string::npos;
+    if (!had_notice) return err;
+    const size_t end = err.find('\n', at);
+    return err.substr(0, at) + (end == std::string::npos ? "" : err.substr(end + 1));
 }
 
 // A directory holding an empty scene, "empty.dat", which parses to an empty frame.
@@ -322,8 +334,12 @@ TEST(Halvo_Program, Progress_Texts) {
          "",
          "Rendering...\n" + none + "\n" + none + "\n" + none + "\n",
          9},
-        // Nothing verbose while the display is on (it is the in-memory screen for now).
-        {{"+v", "+d"}, "+d00 -v -f -g -j -k -p -x -a", "", "Displaying...\n", 6},
+        // Nothing verbose while the display is on; the display says what it found.
+        {{"+v", "+d"},
+         "+d00 -v -f -g -j -k -p -x -a",
+         "",
+         "Displaying...\nDisplay detected: (4) Tseng Labs 4000 SVGA Adapter, with >= 512K RAM\n",
+         6},
         {{"+v", "-v"}, "-d -v -f -g -j -k -p -x -a", "", "", 6},
     };
     Scene_Directory dir;
@@ -332,8 +348,11 @@ TEST(Halvo_Program, Progress_Texts) {
         arguments.insert(arguments.end(), {"+w3", "+h2", "-iempty.dat"});
         Program_Result result = Halvo(dir, arguments);
         EXPECT_EQ(result.Exit_Status, 0) << c.Summary;
-        EXPECT_EQ(result.Err, BANNER + "Options in effect: -c " + c.Summary +
-                                  " -q9 -w3 -h2 -s0 -e2\n-iempty.dat \nParsing..." + c.Err);
+        bool notice = false;
+        EXPECT_EQ(Without_Display_Notice(result.Err, notice),
+                  BANNER + "Options in effect: -c " + c.Summary +
+                      " -q9 -w3 -h2 -s0 -e2\n-iempty.dat \nParsing..." + c.Err);
+        EXPECT_EQ(notice, c.Summary[0] == '+') << c.Summary;
         EXPECT_EQ(Without_Time(result.Out),
                   AFTER_PARSING + c.Out + Empty_Scene_Report(c.Pixels, c.Pixels))
             << c.Summary;
