@@ -67,7 +67,7 @@ Vga_Machine_Config Machine_With(Vga_Chip chip, uint32_t kilobytes);
 bool Parse_Machine_Description(const std::string& text, Vga_Machine_Config& config,
                                std::string& error);
 // The adapter names Parse_Machine_Description knows, in one line.
-const char* Machine_Names();
+std::string Machine_Names();
 
 struct Screen_Geometry {
     int Width = 0, Height = 0;
