@@ -170,9 +170,11 @@ class Window_Test : public testing::Test {
         }
         close(pipe_fds[0]);
         if (number.find('\n') == std::string::npos) {
+            const bool missing = xvfb_.Wait(1) && xvfb_.Status == 127;
             xvfb_.Stop();
-            GTEST_SKIP() << "Xvfb cannot start here (scripts/install-deps installs xvfb): "
-                         << Read_File(directory_.File("xvfb.err"));
+            GTEST_SKIP() << "Xvfb cannot start here: "
+                         << (missing ? "it is not installed (scripts/install-deps installs xvfb)"
+                                     : Read_File(directory_.File("xvfb.err")));
         }
         display_ = ":" + number.substr(0, number.find('\n'));
     }
