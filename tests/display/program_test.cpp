@@ -36,7 +36,7 @@ struct Render_Result {
 
 // A 32 x 24 render with the given option words, no display, and HALVO_VGA as given ("" unset).
 Render_Result Render(const std::vector<std::string>& options, const std::string& machine,
-           std::vector<std::string> environment = {}) {
+                     std::vector<std::string> environment = {}) {
     Temporary_Directory directory;
     Write_File(directory.File("scene.dat"), SCENE);
     Program_Run run;
