@@ -22,6 +22,10 @@ struct Picture {
     // A row a file left short is shorter, and a row it never reached is empty.
     std::vector<std::vector<uint8_t>> Index_Rows;
     std::vector<std::vector<uint8_t>> Red_Rows, Green_Rows, Blue_Rows;
+    // Grey pictures that keep their samples at full precision (PNG) hold them here as well, in
+    // 256ths of a byte step: an 8-bit grey g is g x 256, a 16-bit grey sample its own value. A
+    // height field reads its heights from these; every other picture leaves them empty.
+    std::vector<std::vector<uint16_t>> Grey_Rows;
 
     bool Is_Palette() const { return Palette_Size != 0; }
 };

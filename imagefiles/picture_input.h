@@ -57,6 +57,7 @@ class Picture_Input {
 void Read_Iff_Stream(Picture& picture, std::FILE* file);
 void Read_Gif_Stream(Picture& picture, std::FILE* file, const std::string& name);
 void Read_Dump_Stream(Picture& picture, std::FILE* file, const std::string& name);
+void Read_Png_Stream(Picture& picture, std::FILE* file, const std::string& name);
 
 template <class T>
 void Allocate(std::vector<T>& vector, size_t count, const std::string& message) {

@@ -6,6 +6,7 @@ const Picture_Reader readers[] = {
     {"IFF", Read_Iff_Picture},
     {"GIF", Read_Gif_Picture},
     {"DUMP", Read_Dump_Picture},
+    {"PNG", Read_Png_Picture},
 };
 
 }  // namespace

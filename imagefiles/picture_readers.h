@@ -15,10 +15,12 @@ void Read_Gif_Picture(Picture& picture, const std::string& name,
                       const std::vector<std::string>& library_paths);
 void Read_Dump_Picture(Picture& picture, const std::string& name,
                        const std::vector<std::string>& library_paths);
+void Read_Png_Picture(Picture& picture, const std::string& name,
+                      const std::vector<std::string>& library_paths);
 
 // One row per picture format the scene language names.
 struct Picture_Reader {
-    const char* Format;  // the keyword that names it: "IFF", "GIF", "DUMP"
+    const char* Format;  // the keyword that names it: "IFF", "GIF", "DUMP", "PNG"
     void (*Read)(Picture& picture, const std::string& name,
                  const std::vector<std::string>& library_paths);
 };

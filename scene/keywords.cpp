@@ -104,6 +104,7 @@ constexpr Keyword Keyword_Table[KEYWORD_COUNT] = {
     {PHONG_TOKEN, "PHONG"},
     {PHONGSIZE_TOKEN, "PHONGSIZE"},
     {PLANE_TOKEN, "PLANE"},
+    {PNG_TOKEN, "PNG"},
     {POINTS_TOKEN, "POINTS"},
     {POINT_AT_TOKEN, "POINT_AT"},
     {POLY_TOKEN, "POLY"},
@@ -183,7 +184,7 @@ namespace {
 
 // The keyword entries come first, from AGATE to WRINKLES; punctuation and the names of the other
 // kinds follow.
-constexpr int KEYWORD_ENTRY_COUNT = 135;
+constexpr int KEYWORD_ENTRY_COUNT = 136;
 static_assert(Keyword_Table[KEYWORD_ENTRY_COUNT - 1].Token_Number == WRINKLES_TOKEN);
 static_assert(Keyword_Table[KEYWORD_ENTRY_COUNT].Token_Number == AMPERSAND_TOKEN);
 static_assert(Keyword_Table[KEYWORD_COUNT - 1].Token_Number == END_OF_FILE_TOKEN);

@@ -10,7 +10,7 @@ struct Keyword {
     const char* Text;
 };
 
-constexpr int KEYWORD_COUNT = 166;
+constexpr int KEYWORD_COUNT = 167;
 extern const Keyword Keyword_Table[KEYWORD_COUNT];
 
 // The kind of the keyword a word spells, or -1 when it spells none. In the case-sensitive mode

@@ -1,5 +1,6 @@
 // HEIGHT_FIELD: the picture whose palette indices are the heights (GIF, or POT with its heights in
-// two halves), then transformations, the shape's own texture and colour, and the water level.
+// two halves, or PNG, whose grey levels can be heights as well), then transformations, the shape's
+// own texture and colour, and the water level.
 
 #include <string>
 
@@ -12,7 +13,7 @@
 
 namespace {
 
-// The picture formats a height field reads; both are read as GIF files.
+// The picture formats a height field reads; POT files are read as GIF files.
 struct Height_Format {
     int Keyword;
     int16_t File_Kind;
@@ -22,6 +23,7 @@ struct Height_Format {
 const Height_Format height_formats[] = {
     {GIF_TOKEN, GIF_HEIGHTS, "GIF"},
     {POT_TOKEN, POT_HEIGHTS, "GIF"},
+    {PNG_TOKEN, PNG_HEIGHTS, "PNG"},
 };
 
 const Height_Format* Height_Format_For(int token) {
@@ -45,6 +47,12 @@ Height_Field* Parser::Parse_Height_Field() {
         Get_Expected(STRING_TOKEN);
         const std::string name = Current().Text;
         Find_Picture_Reader(format->Reader)->Read(*picture, name, Settings.Library_Paths);
+        // A colour picture has no one number per pixel to stand for its height.
+        if (format->File_Kind == PNG_HEIGHTS && !picture->Is_Palette() &&
+            picture->Grey_Rows.empty()) {
+            throw Fatal_Error{"A height field needs a grey or palette PNG picture: " + name + "\n",
+                              Message_Stream::Error, 1, true};
+        }
         Set_Height_Field_Picture(*field, picture);
     } else {
         Source.Expected_Error(GIF_TOKEN);

@@ -102,6 +102,7 @@ enum Token_Kind : int16_t {
     PHONG_TOKEN,
     PHONGSIZE_TOKEN,
     PLANE_TOKEN,
+    PNG_TOKEN,
     POINTS_TOKEN,
     POINT_AT_TOKEN,
     POLY_TOKEN,

@@ -23,6 +23,7 @@ constexpr double PARALLEL = 0.001;  // a direction component this small counts a
 // The walk keeps its errors as whole numbers in steps of 1/10000 of a cell.
 constexpr double FIXED_POINT = 10000;
 constexpr double POT_FRACTION = 256;
+constexpr double GREY_FRACTION = 256;  // grey samples are kept in 256ths of a level
 // A hit this little below the water level still counts, so terrain lying exactly at the level
 // is not lost to rounding.
 constexpr double WATER_SLACK = 0.001;
@@ -45,6 +46,14 @@ inline double Index_At(const Map_Record& picture, int row, int column) {
     return bytes[static_cast<size_t>(column)];
 }
 
+// The grey sample at a row and column of a grey picture, in 256ths; 0 where there is none.
+inline double Grey_At(const Map_Record& picture, int row, int column) {
+    if (row < 0 || static_cast<size_t>(row) >= picture.Grey_Rows.size()) return 0;
+    const auto& samples = picture.Grey_Rows[static_cast<size_t>(row)];
+    if (column < 0 || static_cast<size_t>(column) >= samples.size()) return 0;
+    return samples[static_cast<size_t>(column)];
+}
+
 // The height of the grid point (x, z): z = 0 is the bottom row of the picture, and rows run up
 // the picture as z grows. Points off the grid are at height 0.
 double Vertex_Height(int x, int z, const Height_Field& field, Render_Context& context) {
@@ -57,6 +66,9 @@ double Vertex_Height(int x, int z, const Height_Field& field, Render_Context& co
         else if (field.File_Kind == POT_HEIGHTS)
             height = Index_At(*field.Picture, row, x) +
                      Index_At(*field.Picture, row, x + field.Grid_Width) / POT_FRACTION;
+        else if (field.File_Kind == PNG_HEIGHTS)
+            height = field.Picture->Is_Palette() ? Index_At(*field.Picture, row, x)
+                                                 : Grey_At(*field.Picture, row, x) / GREY_FRACTION;
     }
     if (Debugging(context)) context.Messages.Print("Returning vertex height as %f", height);
     return height;

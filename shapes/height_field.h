@@ -1,6 +1,7 @@
 #pragma once
 // Height field: a landscape made from a picture. Each pixel's palette index (or, for a POT
-// picture, a pair of pixels: whole part and 256ths) is the height of one point of a grid, and each
+// picture, a pair of pixels: whole part and 256ths; for a grey PNG, its grey level) is the height
+// of one point of a grid, and each
 // square of the grid is covered by two flat triangles. In its own space the grid spans x from 0
 // to Grid_Width and z from 0 to Grid_Height, with heights from 0 to 256 up y; a transformation
 // places it in the scene. Nothing below the water level is part of it.
@@ -14,6 +15,9 @@ struct Map_Record;
 
 constexpr int16_t GIF_HEIGHTS = 0;  // one palette index per height
 constexpr int16_t POT_HEIGHTS = 1;  // the left half the whole part, the right half the 256ths
+// A palette PNG's indices as GIF heights; a grey PNG's samples in 256ths (Grey_Rows), so a 16-bit
+// grey picture has 65,536 levels from 0 to 255 + 255/256.
+constexpr int16_t PNG_HEIGHTS = 2;
 constexpr double HEIGHT_FIELD_TOP = 256;
 constexpr int WATER_LEVEL_FACE = 3;  // the box face y = water level
 
@@ -26,7 +30,7 @@ struct Height_Field : Shape {
     double Box_Distances[6] = {1, 0, 1, 0, 1, 0};
     int16_t Grid_Width = 1;               // height samples along x
     int16_t Grid_Height = 1;              // height samples along z
-    const Map_Record* Picture = nullptr;  // shared by copies; a palette picture
+    const Map_Record* Picture = nullptr;  // shared by copies; a palette or (PNG) grey picture
 };
 
 extern const struct Methods Height_Field_Methods;

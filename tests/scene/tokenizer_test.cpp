@@ -246,11 +246,11 @@ TEST(Keywords, EveryWordReadsAsItsKeyword) {
         "END_TRIANGLE END_UNION END_VIEW_POINT FOG FREQUENCY GIF GOUGEMAP GOUGESIZE GRANITE "
         "GRADIENT GREEN HEIGHT_FIELD IFF IMAGEMAP INTERPOLATE INTERSECTION INVERSE IOR "
         "LEOPARD LIGHT_SOURCE LOCATION LOOK_AT MARBLE MATERIAL_MAP MAPTYPE METALLIC OBJECT ONCE "
-        "ONION PAINTED1 PAINTED2 PAINTED3 PHASE PHONG PHONGSIZE PLANE POINTS POINT_AT POLY POLYGON "
-        "POT QUADRIC QUARTIC RAW RED REFLECTION REFRACTION REVOLVE RIGHT RIPPLES ROTATE ROUGHNESS "
-        "SCALE SHAPE SKY SIZE SMOOTH_TRIANGLE SPECULAR SPHERE SPOTLIGHT SPOTTED STURM TEXTURE "
-        "TILE2 TRANSLATE TRANSMIT TRIANGLE TURBULENCE UNION UP USE_COLOR USE_COLOUR USE_INDEX "
-        "VIEW_POINT WATER_LEVEL WAVES WOOD WRINKLES";  // and INCLUDE, which reaches no caller
+        "ONION PAINTED1 PAINTED2 PAINTED3 PHASE PHONG PHONGSIZE PLANE PNG POINTS POINT_AT POLY "
+        "POLYGON POT QUADRIC QUARTIC RAW RED REFLECTION REFRACTION REVOLVE RIGHT RIPPLES ROTATE "
+        "ROUGHNESS SCALE SHAPE SKY SIZE SMOOTH_TRIANGLE SPECULAR SPHERE SPOTLIGHT SPOTTED STURM "
+        "TEXTURE TILE2 TRANSLATE TRANSMIT TRIANGLE TURBULENCE UNION UP USE_COLOR USE_COLOUR "
+        "USE_INDEX VIEW_POINT WATER_LEVEL WAVES WOOD WRINKLES";  // and INCLUDE, never handed on
     // A kind is named by its first spelling in messages.
     std::string expected;
     std::istringstream in(words);
@@ -267,14 +267,14 @@ TEST(Keywords, EveryWordReadsAsItsKeyword) {
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     EXPECT_EQ(Read_Scene(lower + "\n", CASE_SENSITIVE_OPT).Tokens, expected);
     EXPECT_EQ(Read_Scene(lower + "\n", CASE_SENSITIVE_NO).Tokens, expected);
-    // In mode yes every lower-case word is an identifier of its own: 134 of them.
+    // In mode yes every lower-case word is an identifier of its own: 135 of them.
     Reading identifiers = Read_Scene(lower + "\n", CASE_SENSITIVE_YES);
     EXPECT_EQ(identifiers.Tokens.find("IDENTIFIER(agate,1)"), 0u);
-    EXPECT_NE(identifiers.Tokens.find("IDENTIFIER(wrinkles,134)"), std::string::npos);
+    EXPECT_NE(identifiers.Tokens.find("IDENTIFIER(wrinkles,135)"), std::string::npos);
 }
 
 TEST(Keywords, TableNamesEveryKind) {
-    EXPECT_EQ(sizeof Keyword_Table / sizeof Keyword_Table[0], 166u);
+    EXPECT_EQ(sizeof Keyword_Table / sizeof Keyword_Table[0], 167u);
     for (int kind = 0; kind < TOKEN_KIND_COUNT; ++kind) {
         EXPECT_STRNE(Token_Name(kind), "") << kind;
     }
