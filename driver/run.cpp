@@ -28,6 +28,10 @@ void Create_Output_Handle(Run_State& run) {
             case 'D':
                 run.Output = Create_Dump_Handle();
                 break;
+            case 'p':
+            case 'P':
+                run.Output = Create_Png_Handle(options.Start_Line, options.End_Line);
+                break;
             case 'r':
             case 'R':
                 run.Output = Create_Raw_Handle(options.Start_Line);

@@ -18,7 +18,7 @@ struct Output_Handle;
 
 // The operations of one family, in this order.
 struct Output_Methods {
-    // The family's default name: "data", "data.dis" or "data.tga".
+    // The family's default name: "data", "data.dis", "data.tga" or "data.png".
     const char* (*Default_Name)(Output_Handle* handle);
     // 1 on success, 0 on failure. Reading replaces width and height with the file's where the
     // format records them.
@@ -97,5 +97,8 @@ struct Raw_Handle : Output_Handle {
 Output_Handle* Create_Dump_Handle();
 Output_Handle* Create_Targa_Handle(int16_t start_line);
 Output_Handle* Create_Raw_Handle(int16_t start_line);
+// A PNG file holds the lines from start_line to end_line - 1, the render's range, and records
+// start_line; a resume takes the range the file records.
+Output_Handle* Create_Png_Handle(int16_t start_line, int16_t end_line);
 // Closes the handle's files, if still open, and frees it; a null handle is ignored.
 void Free_Output_Handle(Output_Handle* handle);

@@ -1,0 +1,536 @@
+// The PNG format: an 8-bit RGB picture of the lines the render was asked for, from the start line
+// to the line before the end line, so a finished render is a whole PNG file. Text chunks record
+// the program ("Software": halvo), the first line ("Start line") and the height of the whole
+// picture ("Picture height"), which a resume takes back as it takes a Targa header's.
+//
+// Each row is compressed and flushed on its own (a zlib sync flush) into an IDAT chunk of its own,
+// so a stopped render leaves a file whose whole rows any PNG reader decodes; it only lacks its
+// last IDAT chunks and the IEND. The chunks are framed here, over zlib: libpng's writer keeps the
+// compressed bytes of a flush in its own buffer until 8 KiB have gathered, so a finished row would
+// not reach the disk. The read-back is ours as well, so that it can tell a file that ends between
+// two rows from one that ends inside a row, and read a file that holds no row yet.
+//
+// A PNG file cannot be appended to: its header says how many rows follow, and one compressed
+// stream runs through them all. Resuming therefore keeps the rows read back and writes the file
+// afresh from them, row by row through the same steps, so the bytes come out as an uninterrupted
+// render's.
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "imagefiles/output_common.h"
+
+namespace {
+
+const char* const SOFTWARE = "halvo";
+const char* const START_KEY = "Start line";
+const char* const HEIGHT_KEY = "Picture height";
+constexpr int ZLIB_LEVEL = 6;
+constexpr int ZLIB_WINDOW_BITS = 15;
+constexpr int ZLIB_MEMORY_LEVEL = 8;
+constexpr size_t SIGNATURE_SIZE = 8;
+const uint8_t SIGNATURE[SIGNATURE_SIZE] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr size_t HEADER_SIZE = 13;  // of the IHDR chunk's data
+constexpr uint32_t LARGEST_CHUNK = 0x7FFFFFFF;
+constexpr int FILTER_KINDS = 5;  // None, Sub, Up, Average, Paeth
+constexpr size_t PIXEL_BYTES = 3;
+
+enum class Stream_Use { None, Compressing, Decompressing };
+
+struct Png_Handle : Output_Handle {
+    Png_Handle(const Output_Methods* methods, int16_t start_line, int16_t end_line)
+        : Output_Handle(methods), End_Line(end_line) {
+        Start_Line = start_line;
+    }
+    ~Png_Handle() override;
+
+    int16_t End_Line;          // the render's end line: the file holds the lines before it
+    bool Failed = false;       // a write or read went wrong: nothing more goes through the file
+    int Rows = 0;              // rows of the whole file, as its header says
+    int Rows_Done = 0;         // rows written, or read back, since the open
+    std::vector<uint8_t> Row;  // one row of red, green, blue bytes
+    std::vector<uint8_t> Previous;  // the row above, which the filters refer to
+    std::vector<uint8_t> Filtered;  // a row with its filter byte first
+    std::vector<uint8_t> Kept;      // the rows read back, 3 x width bytes each, for the rewrite
+
+    // The compressed stream, written or read.
+    z_stream Stream{};
+    Stream_Use Use = Stream_Use::None;
+    std::vector<uint8_t> Trial;       // writing: a row filtered one way
+    std::vector<uint8_t> Compressed;  // writing: a row's compressed bytes; reading: a chunk's data
+    size_t Filled = 0;                // reading: bytes of Filtered inflated so far
+    bool Stream_Ended = false;        // reading: the compressed stream is complete
+};
+
+// Every handle of this family is a Png_Handle: Create_Png_Handle makes no other.
+Png_Handle& Png_Of(Output_Handle* handle) {
+    return *static_cast<Png_Handle*>(handle);
+}
+
+void Stop_Stream(Png_Handle& handle) {
+    if (handle.Use == Stream_Use::Compressing) deflateEnd(&handle.Stream);
+    if (handle.Use == Stream_Use::Decompressing) inflateEnd(&handle.Stream);
+    handle.Use = Stream_Use::None;
+}
+
+Png_Handle::~Png_Handle() {
+    Stop_Stream(*this);
+    Close_Stream(File, Buffer);
+}
+
+const char* Png_Default_Name(Output_Handle*) {
+    return "data.png";
+}
+
+// Big-endian 32-bit numbers, as every number in a PNG file is.
+void Put_Big_32(std::vector<uint8_t>& bytes, uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes.push_back(static_cast<uint8_t>(value >> shift));
+}
+uint32_t Get_Big_32(const uint8_t* at) {
+    return static_cast<uint32_t>(at[0]) << 24 | static_cast<uint32_t>(at[1]) << 16 |
+           static_cast<uint32_t>(at[2]) << 8 | at[3];
+}
+
+// The Paeth predictor: of left, up and up-left, the one nearest to left + up - up-left.
+inline int Paeth(int left, int up, int up_left) {
+    const int guess = left + up - up_left;
+    const int to_left = std::abs(guess - left), to_up = std::abs(guess - up),
+              to_up_left = std::abs(guess - up_left);
+    if (to_left <= to_up && to_left <= to_up_left) return left;
+    return to_up <= to_up_left ? up : up_left;
+}
+
+// What a filter predicts for byte i of a row from the bytes before it (row) and above it.
+inline int Predicted(int filter, const uint8_t* row, const uint8_t* above, size_t i) {
+    const int left = i >= PIXEL_BYTES ? row[i - PIXEL_BYTES] : 0, up = above[i];
+    switch (filter) {
+        case 1:
+            return left;
+        case 2:
+            return up;
+        case 3:
+            return (left + up) / 2;
+        case 4:
+            return Paeth(left, up, i >= PIXEL_BYTES ? above[i - PIXEL_BYTES] : 0);
+        default:
+            return 0;
+    }
+}
+
+// One chunk: its length, its type, its data and the CRC of type and data. False when it could
+// not be written.
+bool Write_Chunk(Png_Handle& handle, const char* type, const uint8_t* data, size_t size) {
+    if (size > 0x7FFFFFFFu) return false;
+    std::vector<uint8_t> head;
+    Put_Big_32(head, static_cast<uint32_t>(size));
+    head.insert(head.end(), type, type + 4);
+    uLong crc = crc32(0L, head.data() + 4, 4);
+    if (size > 0) crc = crc32(crc, data, static_cast<uInt>(size));
+    std::vector<uint8_t> tail;
+    Put_Big_32(tail, static_cast<uint32_t>(crc));
+    return std::fwrite(head.data(), 1, head.size(), handle.File) == head.size() &&
+           (size == 0 || std::fwrite(data, 1, size, handle.File) == size) &&
+           std::fwrite(tail.data(), 1, tail.size(), handle.File) == tail.size();
+}
+
+bool Write_Text(Png_Handle& handle, const std::string& key, const std::string& text) {
+    std::vector<uint8_t> data(key.begin(), key.end());
+    data.push_back(0);
+    data.insert(data.end(), text.begin(), text.end());
+    return Write_Chunk(handle, "tEXt", data.data(), data.size());
+}
+
+// The signature, the header (8-bit RGB, deflate, adaptive filters, not interlaced) and the text
+// chunks.
+bool Write_Header(Png_Handle& handle) {
+    std::vector<uint8_t> header;
+    Put_Big_32(header, static_cast<uint32_t>(handle.Width));
+    Put_Big_32(header, static_cast<uint32_t>(handle.Rows));
+    header.insert(header.end(), {8, 2, 0, 0, 0});
+    return std::fwrite(SIGNATURE, 1, SIGNATURE_SIZE, handle.File) == SIGNATURE_SIZE &&
+           Write_Chunk(handle, "IHDR", header.data(), header.size()) &&
+           Write_Text(handle, "Software", SOFTWARE) &&
+           Write_Text(handle, START_KEY, std::to_string(handle.Start_Line)) &&
+           Write_Text(handle, HEIGHT_KEY, std::to_string(handle.Height));
+}
+
+// The row filtered each of the five ways (None, Sub, Up, Average, Paeth), keeping the one whose
+// bytes, read as signed, add up to the least: the usual choice, and a fixed one, so the same rows
+// always give the same bytes. The filtered row, its filter byte first, goes to handle.Filtered.
+void Filter_Row(Png_Handle& handle, const uint8_t* row) {
+    const size_t size = handle.Row.size();
+    const uint8_t* above = handle.Previous.data();
+    long best_cost = -1;
+    for (int filter = 0; filter < FILTER_KINDS; ++filter) {
+        handle.Trial[0] = static_cast<uint8_t>(filter);
+        long cost = 0;
+        for (size_t i = 0; i < size; ++i) {
+            const auto value = static_cast<uint8_t>(row[i] - Predicted(filter, row, above, i));
+            handle.Trial[i + 1] = value;
+            cost += value < 128 ? value : 256 - value;
+        }
+        if (best_cost < 0 || cost < best_cost) {
+            best_cost = cost;
+            handle.Filtered.swap(handle.Trial);
+        }
+    }
+    std::copy(row, row + size, handle.Previous.begin());
+}
+
+// One row into the compressed stream, flushed so the bytes so far decode on their own, and the
+// compressed bytes written as one IDAT chunk. The last row of the file ends the stream instead.
+bool Write_Row(Png_Handle& handle, const uint8_t* row) {
+    Filter_Row(handle, row);
+    const bool last = handle.Rows_Done + 1 == handle.Rows;
+    z_stream& stream = handle.Stream;
+    stream.next_in = handle.Filtered.data();
+    stream.avail_in = static_cast<uInt>(handle.Filtered.size());
+    handle.Compressed.clear();
+    uint8_t out[16384];
+    int result;
+    do {
+        stream.next_out = out;
+        stream.avail_out = sizeof out;
+        result = deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
+        // No progress (Z_BUF_ERROR) only ends a flush that is already complete.
+        if (result != Z_OK && result != Z_STREAM_END && (result != Z_BUF_ERROR || last)) {
+            return false;
+        }
+        handle.Compressed.insert(handle.Compressed.end(), out,
+                                 out + (sizeof out - stream.avail_out));
+    } while (stream.avail_out == 0 || (last && result != Z_STREAM_END));
+    ++handle.Rows_Done;
+    return Write_Chunk(handle, "IDAT", handle.Compressed.data(), handle.Compressed.size());
+}
+
+// Creates (or empties) the file and writes everything before the new rows: the header, the text
+// chunks and the rows kept from a read-back, each flushed as the render flushes its rows.
+bool Start_Writing(Png_Handle& handle, const std::string& name, int16_t buffer_size) {
+    handle.Buffer_Size = buffer_size;
+    handle.Rows_Done = 0;
+    handle.Failed = false;
+    if (handle.Width <= 0 || handle.Rows <= 0) return false;
+    handle.File = Open_Stream(name, "wb", buffer_size, handle.Buffer);
+    if (handle.File == nullptr) return false;
+    const size_t row_size = PIXEL_BYTES * Pixel_Count(handle);
+    bool written = false;
+    try {
+        handle.Row.assign(row_size, 0);
+        handle.Previous.assign(row_size, 0);
+        handle.Trial.assign(row_size + 1, 0);
+        handle.Filtered.assign(row_size + 1, 0);
+        // The compression is fixed here, so that a rewrite compresses as the first write did.
+        handle.Stream = z_stream{};
+        if (deflateInit2(&handle.Stream, ZLIB_LEVEL, Z_DEFLATED, ZLIB_WINDOW_BITS,
+                         ZLIB_MEMORY_LEVEL, Z_DEFAULT_STRATEGY) == Z_OK) {
+            handle.Use = Stream_Use::Compressing;
+        }
+        written = handle.Use == Stream_Use::Compressing && Write_Header(handle);
+        for (size_t at = 0; written && at + row_size <= handle.Kept.size(); at += row_size) {
+            written = Write_Row(handle, handle.Kept.data() + at) &&
+                      (buffer_size != 0 || std::fflush(handle.File) == 0);
+        }
+        written = written && (buffer_size != 0 || std::fflush(handle.File) == 0);
+    } catch (const std::bad_alloc&) {
+        written = false;
+    }
+    std::vector<uint8_t>().swap(handle.Kept);
+    if (written) return true;
+    Stop_Stream(handle);
+    Close_Stream(handle.File, handle.Buffer);
+    return false;
+}
+
+// ---- Reading
+
+// How reading a chunk ended.
+enum class Chunk_Read { Whole, No_More, Cut, Bad };
+
+// The next chunk: its type (4 characters and a nul) and its data in handle.Compressed. No_More
+// when the file ends where the chunk would begin, Cut when it ends inside it, Bad when its CRC
+// does not match.
+Chunk_Read Read_Chunk(Png_Handle& handle, char* type) {
+    uint8_t head[8];
+    const size_t got = Read_Bytes(handle.File, head, sizeof head);
+    if (got == 0) return Chunk_Read::No_More;
+    if (got < sizeof head) return Chunk_Read::Cut;
+    const uint32_t length = Get_Big_32(head);
+    if (length > LARGEST_CHUNK) return Chunk_Read::Bad;
+    std::memcpy(type, head + 4, 4);
+    type[4] = '\0';
+    // The data is taken only as far as the file holds it, so a length the file cannot hold
+    // allocates nothing beyond the file's own size.
+    handle.Compressed.clear();
+    uint8_t part[16384];
+    for (uint32_t left = length; left > 0;) {
+        const size_t want = left < sizeof part ? left : sizeof part;
+        const size_t read = Read_Bytes(handle.File, part, want);
+        handle.Compressed.insert(handle.Compressed.end(), part, part + read);
+        if (read < want) return Chunk_Read::Cut;
+        left -= static_cast<uint32_t>(read);
+    }
+    uint8_t tail[4];
+    if (Read_Bytes(handle.File, tail, sizeof tail) < sizeof tail) return Chunk_Read::Cut;
+    uLong crc = crc32(0L, head + 4, 4);
+    if (length > 0) crc = crc32(crc, handle.Compressed.data(), length);
+    return Get_Big_32(tail) == static_cast<uint32_t>(crc) ? Chunk_Read::Whole : Chunk_Read::Bad;
+}
+
+// A decimal number of a tEXt chunk's data ("key", a nul, the text) whose key is key.
+bool Text_Number(const std::vector<uint8_t>& data, const char* key, int16_t& value) {
+    const size_t key_size = std::strlen(key);
+    if (data.size() <= key_size || std::memcmp(data.data(), key, key_size) != 0 ||
+        data[key_size] != 0) {
+        return false;
+    }
+    const std::string text(data.begin() + static_cast<long>(key_size) + 1, data.end());
+    char* end = nullptr;
+    const long number = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || number < INT16_MIN || number > INT16_MAX) return false;
+    value = static_cast<int16_t>(number);
+    return true;
+}
+
+// Reads the signature, the header and the chunks up to the first IDAT, whose data is left in
+// the stream's input. Only the kind of picture this family writes is taken: 8-bit RGB,
+// not interlaced, 1 to 32767 pixels wide and high. A file that ends where a chunk ends before any
+// IDAT holds no row yet, which is no error; one that ends inside a chunk there is refused.
+bool Read_Header(Png_Handle& handle) {
+    uint8_t signature[SIGNATURE_SIZE];
+    if (Read_Bytes(handle.File, signature, SIGNATURE_SIZE) != SIGNATURE_SIZE ||
+        std::memcmp(signature, SIGNATURE, SIGNATURE_SIZE) != 0) {
+        return false;
+    }
+    char type[5];
+    if (Read_Chunk(handle, type) != Chunk_Read::Whole || std::strcmp(type, "IHDR") != 0 ||
+        handle.Compressed.size() != HEADER_SIZE) {
+        return false;
+    }
+    const uint8_t* header = handle.Compressed.data();
+    const uint32_t width = Get_Big_32(header), rows = Get_Big_32(header + 4);
+    const uint8_t rgb_8[5] = {8, 2, 0, 0, 0};  // depth, colour type, compression, filter, interlace
+    if (width < 1 || width > INT16_MAX || rows < 1 || rows > INT16_MAX ||
+        std::memcmp(header + 8, rgb_8, sizeof rgb_8) != 0) {
+        return false;
+    }
+    handle.Width = static_cast<int16_t>(width);
+    handle.Rows = static_cast<int>(rows);
+    for (;;) {
+        const Chunk_Read read = Read_Chunk(handle, type);
+        if (read == Chunk_Read::No_More) {
+            handle.Stream_Ended = true;
+            handle.Compressed.clear();
+            return true;
+        }
+        if (read != Chunk_Read::Whole) return false;
+        if (std::strcmp(type, "IDAT") == 0) return true;
+        if (std::strcmp(type, "IEND") == 0) return false;
+        if (std::strcmp(type, "tEXt") == 0) {
+            Text_Number(handle.Compressed, START_KEY, handle.Start_Line);
+            int16_t height = 0;
+            if (Text_Number(handle.Compressed, HEIGHT_KEY, height) && height > 0) {
+                handle.Height = height;
+            }
+        }
+    }
+}
+
+// Opens the file and reads as far as the first row's data. A file that does not record its start
+// line or picture height (not one of ours) takes them from the resuming run.
+bool Start_Reading(Png_Handle& handle, const std::string& name, int16_t buffer_size,
+                   int16_t height) {
+    handle.Buffer_Size = buffer_size;
+    handle.Rows_Done = 0;
+    handle.Failed = false;
+    handle.Filled = 0;
+    handle.Stream_Ended = false;
+    handle.Height = height;
+    std::vector<uint8_t>().swap(handle.Kept);
+    handle.File = Open_Stream(name, "rb", buffer_size, handle.Buffer);
+    if (handle.File == nullptr) return false;
+    bool ready = false;
+    try {
+        ready = Read_Header(handle);
+        if (ready) {
+            const size_t row_size = PIXEL_BYTES * Pixel_Count(handle);
+            handle.Row.assign(row_size, 0);
+            handle.Previous.assign(row_size, 0);
+            handle.Filtered.assign(row_size + 1, 0);
+            handle.Stream = z_stream{};
+            ready = inflateInit(&handle.Stream) == Z_OK;
+        }
+    } catch (const std::bad_alloc&) {
+        ready = false;
+    }
+    if (ready) {
+        handle.Use = Stream_Use::Decompressing;
+        handle.Stream.next_in = handle.Compressed.data();
+        handle.Stream.avail_in = static_cast<uInt>(handle.Compressed.size());
+        return true;
+    }
+    Close_Stream(handle.File, handle.Buffer);
+    return false;
+}
+
+// Undoes the row's filter against the row above; false for a filter that does not exist.
+bool Unfilter_Row(Png_Handle& handle) {
+    const int filter = handle.Filtered[0];
+    if (filter >= FILTER_KINDS) return false;
+    uint8_t* row = handle.Row.data();
+    for (size_t i = 0; i < handle.Row.size(); ++i) {
+        row[i] = static_cast<uint8_t>(handle.Filtered[i + 1] +
+                                      Predicted(filter, row, handle.Previous.data(), i));
+    }
+    std::copy(handle.Row.begin(), handle.Row.end(), handle.Previous.begin());
+    return true;
+}
+
+// Inflates the next row into handle.Row. 1: a whole row; 0: the file ended where a chunk ends,
+// before any byte of the row; -1: it ended inside the row, or the data is not sound.
+int Read_Row(Png_Handle& handle) {
+    z_stream& stream = handle.Stream;
+    const size_t size = handle.Filtered.size();
+    while (handle.Filled < size) {
+        if (stream.avail_in == 0) {
+            if (handle.Stream_Ended) return handle.Filled == 0 ? 0 : -1;
+            char type[5];
+            const Chunk_Read read = Read_Chunk(handle, type);
+            if (read == Chunk_Read::No_More) {
+                handle.Stream_Ended = true;
+                continue;
+            }
+            // The image data runs on in IDAT chunks only; anything else means rows are missing.
+            if (read != Chunk_Read::Whole || std::strcmp(type, "IDAT") != 0) return -1;
+            stream.next_in = handle.Compressed.data();
+            stream.avail_in = static_cast<uInt>(handle.Compressed.size());
+            continue;
+        }
+        stream.next_out = handle.Filtered.data() + handle.Filled;
+        stream.avail_out = static_cast<uInt>(size - handle.Filled);
+        const int result = inflate(&stream, Z_NO_FLUSH);
+        handle.Filled = size - stream.avail_out;
+        if (result == Z_STREAM_END && handle.Filled < size) return -1;
+        if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) return -1;
+    }
+    handle.Filled = 0;
+    return Unfilter_Row(handle) ? 1 : -1;
+}
+
+// ---- The family's operations
+
+// Writing sizes the file from the render's line range; reading takes width and height from the
+// file. Appending follows a read-back: the file is written afresh with the rows read, and the
+// width, height and start line of the file read.
+int Png_Open_Output(Output_Handle* handle, const std::string& name, int16_t& width, int16_t& height,
+                    int16_t buffer_size, int16_t mode) {
+    Png_Handle& png = Png_Of(handle);
+    handle->Name = &name;
+    handle->Mode = mode;
+    if (Access_For(mode) == nullptr) return 1;
+    Close_Output(handle);
+    switch (mode) {
+        case OPEN_READ:
+            if (!Start_Reading(png, name, buffer_size, height)) return 0;
+            width = png.Width;
+            height = png.Height;
+            return 1;
+        case OPEN_WRITE:
+            png.Width = width;
+            png.Height = height;
+            png.Rows = png.End_Line - png.Start_Line;
+            std::vector<uint8_t>().swap(png.Kept);
+            return Start_Writing(png, name, buffer_size) ? 1 : 0;
+        default:
+            // Without a read-back before it, an append starts the file as a write would.
+            if (png.Rows == 0) {
+                png.Width = width;
+                png.Height = height;
+                png.Rows = png.End_Line - png.Start_Line;
+            }
+            return Start_Writing(png, name, buffer_size) ? 1 : 0;
+    }
+}
+
+// Line y is row y - Start_Line. Lines outside the file's rows are not its business and are
+// passed over; a line that would leave a row out is refused.
+bool Png_Write_Line(Output_Handle* handle, const Colour* line, int line_number) {
+    Png_Handle& png = Png_Of(handle);
+    if (png.Use != Stream_Use::Compressing || png.Failed) return false;
+    const int row = line_number - png.Start_Line;
+    if (row < png.Rows_Done || row >= png.Rows) return true;
+    if (row > png.Rows_Done) return false;
+    for (size_t x = 0; x < Pixel_Count(png); ++x) {
+        png.Row[PIXEL_BYTES * x] = Component_Byte(line[x].red);
+        png.Row[PIXEL_BYTES * x + 1] = Component_Byte(line[x].green);
+        png.Row[PIXEL_BYTES * x + 2] = Component_Byte(line[x].blue);
+    }
+    bool written = false;
+    try {
+        written =
+            Write_Row(png, png.Row.data()) && (png.Buffer_Size != 0 || std::fflush(png.File) == 0);
+    } catch (const std::bad_alloc&) {
+        written = false;
+    }
+    png.Failed = !written;
+    return written;
+}
+
+// Lines are numbered from the start line the file records. The rows read are kept for the
+// rewrite that an append makes. The data ends cleanly (0) after the file's last row, or where
+// the file ends between two rows; anywhere else, or at data that is not sound, it ends inside the
+// line (-1).
+int Png_Read_Line(Output_Handle* handle, Colour* line, int& line_number) {
+    Png_Handle& png = Png_Of(handle);
+    if (png.Use != Stream_Use::Decompressing || png.Rows_Done >= png.Rows) return 0;
+    if (png.Failed) return -1;
+    int result = -1;
+    try {
+        result = Read_Row(png);
+        if (result == 1) png.Kept.insert(png.Kept.end(), png.Row.begin(), png.Row.end());
+    } catch (const std::bad_alloc&) {
+        result = -1;
+    }
+    if (result != 1) {
+        png.Failed = result < 0;
+        return result;
+    }
+    for (size_t x = 0; x < Pixel_Count(png); ++x) {
+        line[x].red = Byte_Component(png.Row[PIXEL_BYTES * x]);
+        line[x].green = Byte_Component(png.Row[PIXEL_BYTES * x + 1]);
+        line[x].blue = Byte_Component(png.Row[PIXEL_BYTES * x + 2]);
+    }
+    line_number = png.Start_Line + png.Rows_Done++;
+    return 1;
+}
+
+// A file with all its rows gets its IEND; one stopped short is left as it is, to be resumed.
+bool Png_Close_Output(Output_Handle* handle) {
+    Png_Handle& png = Png_Of(handle);
+    const bool writing = png.Use == Stream_Use::Compressing;
+    bool closed = !(writing && png.Failed);
+    if (writing && !png.Failed && png.Rows_Done == png.Rows) {
+        closed = Write_Chunk(png, "IEND", nullptr, 0);
+    }
+    Stop_Stream(png);
+    png.Failed = false;
+    return Close_Stream(png.File, png.Buffer) && closed;
+}
+
+const Output_Methods Png_Methods = {
+    Png_Default_Name, Png_Open_Output, Png_Write_Line, Png_Read_Line, Png_Close_Output,
+};
+
+}  // namespace
+
+Output_Handle* Create_Png_Handle(int16_t start_line, int16_t end_line) {
+    auto* handle = new (std::nothrow) Png_Handle(&Png_Methods, start_line, end_line);
+    if (handle == nullptr) std::fprintf(stderr, "Cannot allocate memory for output file handle\n");
+    return handle;
+}
