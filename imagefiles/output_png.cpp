@@ -42,6 +42,9 @@ constexpr int FILTER_KINDS = 5;  // None, Sub, Up, Average, Paeth
 constexpr size_t PIXEL_BYTES = 3;
 
 enum class Stream_Use { None, Compressing, Decompressing };
+// How the image data of a file read back ends: not yet; cleanly, where a chunk ends; or inside a
+// chunk, at a chunk whose CRC fails, or at a chunk that has no place among the image data.
+enum class Data_End { None, Clean, Cut };
 
 struct Png_Handle : Output_Handle {
     Png_Handle(const Output_Methods* methods, int16_t start_line, int16_t end_line)
@@ -65,7 +68,7 @@ struct Png_Handle : Output_Handle {
     std::vector<uint8_t> Trial;       // writing: a row filtered one way
     std::vector<uint8_t> Compressed;  // writing: a row's compressed bytes; reading: a chunk's data
     size_t Filled = 0;                // reading: bytes of Filtered inflated so far
-    bool Stream_Ended = false;        // reading: the compressed stream is complete
+    Data_End End = Data_End::None;    // reading: how the file's image data ended, once it has
 };
 
 // Every handle of this family is a Png_Handle: Create_Png_Handle makes no other.
@@ -257,6 +260,8 @@ enum class Chunk_Read { Whole, No_More, Cut, Bad };
 // when the file ends where the chunk would begin, Cut when it ends inside it, Bad when its CRC
 // does not match.
 Chunk_Read Read_Chunk(Png_Handle& handle, char* type) {
+    type[0] = '\0';
+    handle.Compressed.clear();
     uint8_t head[8];
     const size_t got = Read_Bytes(handle.File, head, sizeof head);
     if (got == 0) return Chunk_Read::No_More;
@@ -267,7 +272,6 @@ Chunk_Read Read_Chunk(Png_Handle& handle, char* type) {
     type[4] = '\0';
     // The data is taken only as far as the file holds it, so a length the file cannot hold
     // allocates nothing beyond the file's own size.
-    handle.Compressed.clear();
     uint8_t part[16384];
     for (uint32_t left = length; left > 0;) {
         const size_t want = left < sizeof part ? left : sizeof part;
@@ -298,10 +302,41 @@ bool Text_Number(const std::vector<uint8_t>& data, const char* key, int16_t& val
     return true;
 }
 
-// Reads the signature, the header and the chunks up to the first IDAT, whose data is left in
-// the stream's input. Only the kind of picture this family writes is taken: 8-bit RGB,
-// not interlaced, 1 to 32767 pixels wide and high. A file that ends where a chunk ends before any
-// IDAT holds no row yet, which is no error; one that ends inside a chunk there is refused.
+// Makes the next IDAT chunk's data the stream's input: true when there is some. Before the first
+// IDAT (header_chunks) the chunks are read for their texts; after it nothing but IDAT chunks
+// belong to the image data. Where the file ends, the end is noted: a chunk cut short still gives
+// the part the file holds, so that every row the file holds whole is read.
+bool Next_Data(Png_Handle& handle, bool header_chunks) {
+    for (;;) {
+        char type[5];
+        const Chunk_Read read = Read_Chunk(handle, type);
+        const bool data = std::strcmp(type, "IDAT") == 0;
+        if (read == Chunk_Read::No_More) {
+            handle.End = Data_End::Clean;
+            return false;
+        }
+        if (read != Chunk_Read::Whole || !(data || header_chunks) ||
+            std::strcmp(type, "IEND") == 0) {
+            handle.End = Data_End::Cut;
+            if (read != Chunk_Read::Cut || !data || handle.Compressed.empty()) return false;
+        }
+        if (data) {
+            handle.Stream.next_in = handle.Compressed.data();
+            handle.Stream.avail_in = static_cast<uInt>(handle.Compressed.size());
+            return true;
+        }
+        if (std::strcmp(type, "tEXt") == 0) {
+            Text_Number(handle.Compressed, START_KEY, handle.Start_Line);
+            int16_t height = 0;
+            if (Text_Number(handle.Compressed, HEIGHT_KEY, height) && height > 0) {
+                handle.Height = height;
+            }
+        }
+    }
+}
+
+// Reads the signature and the header. Only the kind of picture this family writes is taken: 8-bit
+// RGB, not interlaced, 1 to 32767 pixels wide and high.
 bool Read_Header(Png_Handle& handle) {
     uint8_t signature[SIGNATURE_SIZE];
     if (Read_Bytes(handle.File, signature, SIGNATURE_SIZE) != SIGNATURE_SIZE ||
@@ -322,24 +357,7 @@ bool Read_Header(Png_Handle& handle) {
     }
     handle.Width = static_cast<int16_t>(width);
     handle.Rows = static_cast<int>(rows);
-    for (;;) {
-        const Chunk_Read read = Read_Chunk(handle, type);
-        if (read == Chunk_Read::No_More) {
-            handle.Stream_Ended = true;
-            handle.Compressed.clear();
-            return true;
-        }
-        if (read != Chunk_Read::Whole) return false;
-        if (std::strcmp(type, "IDAT") == 0) return true;
-        if (std::strcmp(type, "IEND") == 0) return false;
-        if (std::strcmp(type, "tEXt") == 0) {
-            Text_Number(handle.Compressed, START_KEY, handle.Start_Line);
-            int16_t height = 0;
-            if (Text_Number(handle.Compressed, HEIGHT_KEY, height) && height > 0) {
-                handle.Height = height;
-            }
-        }
-    }
+    return true;
 }
 
 // Opens the file and reads as far as the first row's data. A file that does not record its start
@@ -350,7 +368,7 @@ bool Start_Reading(Png_Handle& handle, const std::string& name, int16_t buffer_s
     handle.Rows_Done = 0;
     handle.Failed = false;
     handle.Filled = 0;
-    handle.Stream_Ended = false;
+    handle.End = Data_End::None;
     handle.Height = height;
     std::vector<uint8_t>().swap(handle.Kept);
     handle.File = Open_Stream(name, "rb", buffer_size, handle.Buffer);
@@ -366,15 +384,15 @@ bool Start_Reading(Png_Handle& handle, const std::string& name, int16_t buffer_s
             handle.Stream = z_stream{};
             ready = inflateInit(&handle.Stream) == Z_OK;
         }
+        if (ready) {
+            handle.Use = Stream_Use::Decompressing;
+            Next_Data(handle, true);
+        }
     } catch (const std::bad_alloc&) {
         ready = false;
     }
-    if (ready) {
-        handle.Use = Stream_Use::Decompressing;
-        handle.Stream.next_in = handle.Compressed.data();
-        handle.Stream.avail_in = static_cast<uInt>(handle.Compressed.size());
-        return true;
-    }
+    if (ready) return true;
+    Stop_Stream(handle);
     Close_Stream(handle.File, handle.Buffer);
     return false;
 }
@@ -392,24 +410,17 @@ bool Unfilter_Row(Png_Handle& handle) {
     return true;
 }
 
-// Inflates the next row into handle.Row. 1: a whole row; 0: the file ended where a chunk ends,
-// before any byte of the row; -1: it ended inside the row, or the data is not sound.
+// Inflates the next row into handle.Row. 1: a whole row; 0: the file ended cleanly before any
+// byte of the row; -1: it ended inside the row, or the data is not sound.
 int Read_Row(Png_Handle& handle) {
     z_stream& stream = handle.Stream;
     const size_t size = handle.Filtered.size();
     while (handle.Filled < size) {
         if (stream.avail_in == 0) {
-            if (handle.Stream_Ended) return handle.Filled == 0 ? 0 : -1;
-            char type[5];
-            const Chunk_Read read = Read_Chunk(handle, type);
-            if (read == Chunk_Read::No_More) {
-                handle.Stream_Ended = true;
-                continue;
+            if (handle.End != Data_End::None) {
+                return handle.End == Data_End::Clean && handle.Filled == 0 ? 0 : -1;
             }
-            // The image data runs on in IDAT chunks only; anything else means rows are missing.
-            if (read != Chunk_Read::Whole || std::strcmp(type, "IDAT") != 0) return -1;
-            stream.next_in = handle.Compressed.data();
-            stream.avail_in = static_cast<uInt>(handle.Compressed.size());
+            Next_Data(handle, false);
             continue;
         }
         stream.next_out = handle.Filtered.data() + handle.Filled;
