@@ -1,15 +1,22 @@
 // A libFuzzer target: any bytes as a picture file, held in memory, read by the reader that
-// HALVO_FUZZ_READER names (0 IFF, 1 GIF, 2 dump). Built by scripts/fuzz-pictures.sh. A run that
-// ends with a fatal error of the program is a normal end; a crash, a hang, a sanitizer report,
+// HALVO_FUZZ_READER names (0 IFF, 1 GIF, 2 dump, 3 PNG). Built by scripts/fuzz-pictures.sh. A run
+// that ends with a fatal error of the program is a normal end; a crash, a hang, a sanitizer report,
 // a leak, or a picture that does not hold what its size and kind promise is a finding.
+// HALVO_FUZZ_READER 4 takes the bytes as a PNG output file to resume instead: whatever it holds,
+// the lines read back are numbered in order, and once rewritten and finished the file reads back
+// whole.
+
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "base/fatal_error.h"
 #include "base/picture.h"
+#include "imagefiles/output_handle.h"
 #include "imagefiles/picture_input.h"
 
 #ifndef HALVO_FUZZ_READER
@@ -23,7 +30,8 @@ void Require(bool condition) {
 }
 
 // Rows no longer than the picture is wide, as many rows as it is high, indices inside the
-// palette, and the three colour rows of a pixel row alike.
+// palette, the three colour rows of a pixel row alike, and grey samples, when kept, for every
+// pixel and matching its bytes.
 void Check(const Picture& picture) {
     const size_t width = static_cast<size_t>(picture.Pixel_Width);
     const size_t height = static_cast<size_t>(picture.Pixel_Height);
@@ -41,16 +49,75 @@ void Check(const Picture& picture) {
     }
     Require(picture.Index_Rows.empty() && picture.Red_Rows.size() == height &&
             picture.Green_Rows.size() == height && picture.Blue_Rows.size() == height);
+    Require(picture.Grey_Rows.empty() || picture.Grey_Rows.size() == height);
     for (size_t y = 0; y < height; ++y) {
         Require(picture.Red_Rows[y].size() <= width);
         Require(picture.Green_Rows[y].size() == picture.Red_Rows[y].size());
         Require(picture.Blue_Rows[y].size() == picture.Red_Rows[y].size());
+        if (picture.Grey_Rows.empty()) continue;
+        Require(picture.Grey_Rows[y].size() == picture.Red_Rows[y].size());
+        for (size_t x = 0; x < picture.Grey_Rows[y].size(); ++x) {
+            const uint8_t byte = picture.Red_Rows[y][x];
+            Require(byte == picture.Green_Rows[y][x] && byte == picture.Blue_Rows[y][x]);
+            // the byte nearest to the sample: 256 g for a byte g, (255 v + 32767) / 65535 else
+            const uint32_t sample = picture.Grey_Rows[y][x];
+            Require(sample == byte * 256u || byte == (sample * 255 + 32767) / 65535);
+        }
     }
+}
+
+// Reads the lines back as a resume would; returns how many came, or -1 when the file did not
+// open.
+int Read_Back(Output_Handle* handle, const std::string& path, int16_t& width) {
+    int16_t height = 10;
+    if (Open_Output(handle, path, width, height, 0, OPEN_READ) != 1) return -1;
+    Require(width >= 1 && height >= 1);
+    std::vector<Colour> line(static_cast<size_t>(width));
+    int number = -1, count = 0, result;
+    while ((result = Read_Line(handle, line.data(), number)) == 1) {
+        Require(number == handle->Start_Line + count);
+        ++count;
+    }
+    Require(result == 0 || result == -1);
+    Close_Output(handle);
+    return count;
+}
+
+void Resume_Png(const uint8_t* data, size_t size) {
+    static const std::string path = "/tmp/halvo-fuzz-" + std::to_string(getpid()) + ".png";
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return;
+    std::fwrite(data, 1, size, file);
+    std::fclose(file);
+    Output_Handle* handle = Create_Png_Handle(0, 10);
+    int16_t width = 4;
+    const int read = Read_Back(handle, path, width);
+    // The rows the header promises; an opened file holds its header at bytes 16 to 23.
+    const uint32_t rows = read < 0 ? 0
+                                   : static_cast<uint32_t>(data[20]) << 24 | data[21] << 16 |
+                                         data[22] << 8 | data[23];
+    int16_t height = 10;
+    if (read >= 0 && uint64_t{rows} * static_cast<uint64_t>(width) <= (1u << 16) &&
+        Open_Output(handle, path, width, height, 0, OPEN_APPEND) == 1) {
+        std::vector<Colour> line(static_cast<size_t>(width));
+        for (int y = handle->Start_Line + read; y < handle->Start_Line + static_cast<int>(rows);
+             ++y) {
+            Require(Write_Line(handle, line.data(), y));
+        }
+        Require(Close_Output(handle));
+        Require(Read_Back(handle, path, width) == static_cast<int>(rows));
+    }
+    Free_Output_Handle(handle);
+    std::remove(path.c_str());
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+#if HALVO_FUZZ_READER == 4
+    Resume_Png(data, size);
+    return 0;
+#endif
     std::vector<uint8_t> copy(data, data + size);
     std::FILE* file = fmemopen(copy.empty() ? nullptr : copy.data(), copy.size(), "rb");
     if (file == nullptr) return 0;
@@ -60,8 +127,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Read_Iff_Stream(picture, file);
 #elif HALVO_FUZZ_READER == 1
         Read_Gif_Stream(picture, file, "fuzz.gif");
-#else
+#elif HALVO_FUZZ_READER == 2
         Read_Dump_Stream(picture, file, "fuzz.dis");
+#else
+        Read_Png_Stream(picture, file, "fuzz.png");
 #endif
     } catch (const Fatal_Error&) {
         return 0;  // the program's own end of a run: its message, then exit status 1

@@ -1,6 +1,6 @@
 // The map blocks of the texture language (IMAGEMAP, BUMPMAP, GOUGEMAP, MATERIAL_MAP, with ALPHA)
-// and the HEIGHT_FIELD statement, on scenes in memory whose pictures are small files written
-// into a temporary library directory.
+// with each picture format and the HEIGHT_FIELD statement, on scenes in memory whose pictures are
+// small files written into a temporary library directory.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include "scene/tokenizer.h"
 #include "shapes/height_field.h"
 #include "tests/scene/picture_files.h"
+#include "tests/support/png_bytes.h"
 #include "tests/support/run_program.h"
 #include "textures/maps.h"
 #include "textures/texture.h"
@@ -297,6 +298,76 @@ TEST_F(Map_Parser, HeightFieldErrors) {
     EXPECT_EQ(At_Line("Identifier Ball is the wrong type\n"),
               Parse("DECLARE Ball = SPHERE <0 0 0> 1 END_SPHERE "
                     "OBJECT HEIGHT_FIELD Ball END_HEIGHT_FIELD END_OBJECT"));
+}
+
+}  // namespace
+
+namespace {
+
+void Write_Png(const std::string& path, const png_bytes::Bytes& file) {
+    test_support::Write_File(path, std::string(file.begin(), file.end()));
+}
+
+// The scanlines of one-byte-per-sample rows: filter byte 0, then the row.
+png_bytes::Bytes Rows_Of(const std::vector<png_bytes::Bytes>& rows) {
+    png_bytes::Bytes bytes;
+    for (const auto& row : rows) {
+        bytes.push_back(0);
+        bytes.insert(bytes.end(), row.begin(), row.end());
+    }
+    return bytes;
+}
+
+// PNG in every map block: the palette picture of p.gif as a palette PNG reads alike, so gouge
+// and material maps get its indices.
+TEST_F(Map_Parser, EveryMapBlockReadsPng) {
+    Write_Png(directory.File("p.png"),
+              png_bytes::Png_File(
+                  4, 2, 8, 3, Rows_Of({{0, 1, 2, 3}, {3, 2, 1, 0}}),
+                  {png_bytes::Chunk("PLTE", {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255})}));
+    Texture* from_gif = Texture_Of("IMAGEMAP GIF \"p.gif\" END_MAP");
+    ASSERT_NE(nullptr, from_gif);
+    const Map_Record gif = *from_gif->Image_Map;
+    for (const char* block : {"IMAGEMAP", "BUMPMAP", "GOUGEMAP"}) {
+        SCOPED_TRACE(block);
+        Texture* layer = Texture_Of(std::string(block) + " PNG \"p.png\" END_MAP");
+        ASSERT_NE(nullptr, layer);
+        const Map_Record* map = block[0] == 'I' ? layer->Image_Map : layer->Bump_Map;
+        ASSERT_NE(nullptr, map);
+        EXPECT_EQ(gif.Index_Rows, map->Index_Rows);
+        ASSERT_EQ(4, map->Palette_Size);
+        EXPECT_EQ(255, map->Palette[3].Entry_Blue);
+    }
+    Texture* material =
+        Texture_Of("MATERIAL_MAP PNG \"p.png\" TEXTURE AMBIENT 0.1 END_TEXTURE END_MATERIAL_MAP");
+    ASSERT_NE(nullptr, material);
+    EXPECT_EQ(gif.Index_Rows, material->Material_Map->Index_Rows);
+    EXPECT_EQ("Cannot open PNG file none.png\n",
+              Error_Of_Texture("IMAGEMAP PNG \"none.png\" END_MAP"));
+}
+
+// A 16-bit grey PNG makes a height field whose heights are its samples in 256ths; a colour PNG
+// has no heights.
+TEST_F(Map_Parser, PngHeightFields) {
+    // 3 x 2, samples 256 v for v = 1 .. 5, and 65535
+    Write_Png(
+        directory.File("h16.png"),
+        png_bytes::Png_File(3, 2, 16, 0, Rows_Of({{1, 0, 2, 0, 3, 0}, {4, 0, 5, 0, 0xFF, 0xFF}})));
+    Write_Png(directory.File("rgb.png"), png_bytes::Png_File(1, 1, 8, 2, {0, 1, 2, 3}));
+    ASSERT_EQ("", Parse("OBJECT HEIGHT_FIELD PNG \"h16.png\" WATER_LEVEL 1 END_HEIGHT_FIELD "
+                        "END_OBJECT"));
+    Height_Field* field = Field_Of(frame);
+    EXPECT_EQ(PNG_HEIGHTS, field->File_Kind);
+    EXPECT_EQ(3, field->Grid_Width);
+    EXPECT_EQ(2, field->Grid_Height);
+    EXPECT_EQ(1, field->Box_Distances[3]);
+    ASSERT_NE(nullptr, field->Picture);
+    EXPECT_EQ((std::vector<std::vector<uint16_t>>{{256, 512, 768}, {1024, 1280, 65535}}),
+              field->Picture->Grey_Rows);
+    EXPECT_EQ("A height field needs a grey or palette PNG picture: rgb.png\n",
+              Parse("OBJECT HEIGHT_FIELD PNG \"rgb.png\" END_HEIGHT_FIELD END_OBJECT"));
+    EXPECT_EQ("Cannot open PNG file none.png\n",
+              Parse("OBJECT HEIGHT_FIELD PNG \"none.png\" END_HEIGHT_FIELD END_OBJECT"));
 }
 
 }  // namespace

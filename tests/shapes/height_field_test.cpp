@@ -211,6 +211,41 @@ TEST_F(Field_Test, PotHeightsHaveFractions) {
     EXPECT_NEAR(100 - 12.75, hits[0].Depth, 1e-9);
 }
 
+// A grey PNG picture keeps its samples in 256ths: 2688 and 5184 are the heights 10.5 and 20.25 of
+// the POT test above, so straight down at u = 0.5, v = 0.25 the first triangle stands 12.75
+// high. The top sample, 65535, is 255 + 255/256 = 255.99609375: alone in a 1 x 1 picture, with
+// the other corners off the picture at 0, it raises the first triangle to
+// 255.99609375 x (1 - 0.25 - 0.25) = 127.998046875 at u = v = 0.25. A palette PNG's heights are
+// its indices, as a GIF's.
+TEST_F(Field_Test, PngHeightsAreGreySamplesOrIndices) {
+    Map_Record grey;
+    grey.Pixel_Width = 2;
+    grey.Pixel_Height = 1;
+    grey.Grey_Rows = {{2688, 5184}};
+    Height_Field* field = Make_Field(grey, PNG_HEIGHTS);
+    records.Keep(Make_Object(field));
+    EXPECT_EQ(2, field->Grid_Width);
+    auto hits = Hits(field, {0.5, 100, 0.25}, {0, -1, 0});
+    ASSERT_EQ(1u, hits.size());
+    EXPECT_NEAR(100 - 12.75, hits[0].Depth, 1e-9);
+
+    Map_Record top;
+    top.Pixel_Width = top.Pixel_Height = 1;
+    top.Grey_Rows = {{65535}};
+    Height_Field* peak = Make_Field(top, PNG_HEIGHTS);
+    records.Keep(Make_Object(peak));
+    hits = Hits(peak, {0.25, 300, 0.25}, {0, -1, 0});
+    ASSERT_EQ(1u, hits.size());
+    EXPECT_NEAR(300 - 127.998046875, hits[0].Depth, 1e-9);
+
+    Map_Record indices = Heights({{10, 10}, {10, 10}});
+    Height_Field* flat = Make_Field(indices, PNG_HEIGHTS);
+    records.Keep(Make_Object(flat));
+    hits = Hits(flat, {0.5, 100, 0.5}, {0, -1, 0});
+    ASSERT_EQ(1u, hits.size());
+    EXPECT_NEAR(90, hits[0].Depth, 1e-9);
+}
+
 // Scaled by (2, 0.5, 2) and raised by 1, a flat field of height 10 lies at y = 6 in the world,
 // and depths are world distances.
 TEST_F(Field_Test, TransformationPlacesTheField) {
