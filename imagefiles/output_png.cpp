@@ -130,7 +130,7 @@ inline int Predicted(int filter, const uint8_t* row, const uint8_t* above, size_
 // One chunk: its length, its type, its data and the CRC of type and data. False when it could
 // not be written.
 bool Write_Chunk(Png_Handle& handle, const char* type, const uint8_t* data, size_t size) {
-    if (size > 0x7FFFFFFFu) return false;
+    if (size > LARGEST_CHUNK) return false;
     std::vector<uint8_t> head;
     Put_Big_32(head, static_cast<uint32_t>(size));
     head.insert(head.end(), type, type + 4);

@@ -164,8 +164,8 @@ TEST(Png_Output, ReadBackGivesTheLinesFromTheStartLine) {
 
 // Cut at every byte, the file reads back as many lines as it holds whole (a row whose IDAT
 // chunk lost only its last bytes may still be whole), says whether it ended between rows or
-// after the last (0) or inside a row (-1), and resumes into the bytes of the whole file. A file cut inside its signature
-// or header cannot be opened.
+// after the last (0) or inside a row (-1), and resumes into the bytes of the whole file. A file cut
+// inside its signature or header cannot be opened.
 TEST(Png_Output, AFileCutAnywhereResumesIntoTheWholeFile) {
     Temporary_Directory directory;
     const std::string whole_name = directory.File("whole.png"), name = directory.File("cut.png");
