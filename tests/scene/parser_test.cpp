@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "shapes/csg.h"
 #include "shapes/plane.h"
 #include "shapes/sphere.h"
+#include "tests/support/expect_fatal.h"
 #include "textures/texture.h"
 #include "trace/scene_model.h"
 
@@ -38,14 +40,12 @@ void Parse(Scene_Text& scene) {
 // The text of the error that ends the parse, or "(no error)".
 std::string Error_Of(const std::string& text) {
     Scene_Text scene(text);
-    try {
-        Parse(scene);
-    } catch (const Fatal_Error& error) {
-        EXPECT_EQ(error.Status, 1);
-        EXPECT_EQ(error.Stream, Message_Stream::Error);
-        return error.Text;
-    }
-    return "(no error)";
+    const std::optional<Fatal_Error> error = test_support::Fatal_Of([&] { Parse(scene); });
+    if (!error) return "(no error)";
+    EXPECT_EQ(error->Status, 1);
+    EXPECT_EQ(error->Stream, Message_Stream::Error);
+    EXPECT_FALSE(error->Shut_Down);
+    return error->Text;
 }
 
 std::string At_Line(int line, const std::string& message) {
@@ -242,13 +242,8 @@ TEST(Parse_Scene_Frame, DegenerateTriangleRefusesTheSceneAtItsEnd) {
     Parser parser(tokenizer, frame, settings);
     parser.Start_Scene();
     parser.Degenerate_Found = true;
-    try {
-        parser.Parse_Frame();
-        ADD_FAILURE() << "the scene was accepted";
-    } catch (const Fatal_Error& error) {
-        EXPECT_EQ(error.Text, "Cannot continue due to degenerate triangles.\n");
-        EXPECT_EQ(error.Status, 1);
-    }
+    test_support::Expect_Fatal([&] { parser.Parse_Frame(); },
+                               "Cannot continue due to degenerate triangles.\n");
     EXPECT_NE(frame.Objects, nullptr);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/expect_fatal.h"
 #include "tests/trace/scene_test_support.h"
 
 namespace {
@@ -126,14 +127,8 @@ TEST(Sphere, UnevenScalingEndsTheRun) {
     Records records;
     Sphere* sphere = records.Keep(Make_Sphere({0, 0, 0}, 1));
     for (Vector factors : {Vector{2, 2, 3}, Vector{2, 3, 2}, Vector{3, 2, 2}}) {
-        try {
-            Scale(sphere, factors);
-            FAIL() << "uneven scaling accepted";
-        } catch (const Fatal_Error& error) {
-            EXPECT_EQ(error.Text, "Error - you cannot scale a sphere unevenly\n");
-            EXPECT_EQ(error.Stream, Message_Stream::Error);
-            EXPECT_EQ(error.Status, 1);
-        }
+        test_support::Expect_Fatal([&] { Scale(sphere, factors); },
+                                   "Error - you cannot scale a sphere unevenly\n");
     }
     EXPECT_EQ(sphere->Radius, 1);
 }
