@@ -1,5 +1,8 @@
-// The parser's errors through the real program: a small scene file per case, run as
-// "halvo -iscene.dat", the exact message after "Parsing..." on the error stream and status 1.
+// Every error the scene grammar reports, one row each. Each row is read in process, from a scene
+// held in memory as "scene.dat": the exact message, on the error stream, status 1. A few rows
+// also run through the real program, for what only a run shows: "Parsing..." and then the
+// message on the error stream, standard output holding no more than the line end of a finished
+// scene file, and exit status 1.
 
 #include <gtest/gtest.h>
 
@@ -7,10 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "scene/parser.h"
+#include "scene/scene_settings.h"
+#include "scene/tokenizer.h"
+#include "tests/support/expect_fatal.h"
 #include "tests/support/run_program.h"
+#include "trace/scene_model.h"
 
 namespace {
 
+using test_support::Expect_Fatal;
 using test_support::Program_Result;
 using test_support::Program_Run;
 using test_support::Run_Program;
@@ -19,8 +28,8 @@ using test_support::Write_File;
 
 struct Case {
     const char* Name;
-    std::string Scene;
-    std::string Message;  // everything the error stream holds after "Parsing..."
+    std::string Scene;    // the whole file, its last line end included
+    std::string Message;  // the whole text the run ends with
 };
 
 void PrintTo(const Case& c, std::ostream* os) {
@@ -37,38 +46,11 @@ std::string Expected(int line, const std::string& wanted, const std::string& fou
     return At_Line(line, wanted + " expected but " + found + " found instead\n");
 }
 
+// Beside every scene: the include file of the row that reports an error inside one.
+const char* const INCLUDED = "\nOBJECT END_OBJECT\n";
+
 const std::string Ball = "OBJECT SPHERE < 0 0 0 > 1 END_SPHERE ";
 const std::string Textured = Ball + "TEXTURE ";
-
-Program_Result Run_Scene(const Temporary_Directory& directory, const std::string& scene,
-                         std::vector<std::string> options = {}) {
-    Write_File(directory.File("scene.dat"), scene);
-    Program_Run run;
-    run.Arguments = {"-iscene.dat"};
-    run.Arguments.insert(run.Arguments.end(), options.begin(), options.end());
-    run.Directory = directory.Path();  // no halvo.def there
-    run.Unset = {"HALVOOPT"};
-    return Run_Program(HALVO_BINARY, run);
-}
-
-// The part of the error stream after "Parsing...", or the whole stream when it is missing.
-std::string After_Parsing(const std::string& err) {
-    const std::string mark = "Parsing...";
-    std::string::size_type at = err.find(mark);
-    return at == std::string::npos ? "(no \"Parsing...\") " + err : err.substr(at + mark.size());
-}
-
-class Parse_Error_E2e : public testing::TestWithParam<Case> {};
-
-TEST_P(Parse_Error_E2e, PrintsTheMessageAndEndsWithStatusOne) {
-    const Case& c = GetParam();
-    Temporary_Directory directory;
-    // Included by the case that reports an error inside an include file.
-    Write_File(directory.File("inc.dat"), "\nOBJECT END_OBJECT\n");
-    Program_Result result = Run_Scene(directory, c.Scene);
-    EXPECT_EQ(After_Parsing(result.Err), c.Message);
-    EXPECT_EQ(result.Exit_Status, 1);
-}
 
 std::string Declarations(int count) {
     std::string text;
@@ -98,8 +80,11 @@ const Case Cases[] = {
     {"DeclareWithoutEquals", "DECLARE a 1\n", Expected(0, "=", "FLOAT")},
     {"DeclareFromIdentifierAlone", "DECLARE a = 1\nDECLARE b = a\n",
      Expected(1, "OBJECT", "IDENTIFIER")},
+    // 249 names are taken; the 250th is refused (a message without a line end of its own).
     {"TooManyConstants", Declarations(249) + "DECLARE g = 1\n",
      At_Line(249, "Too many constants \"DECLARED\"")},
+    {"LinesCountFromZero", "\n\nOBJECT\n  SPHERE < 0 0 0 > 1\n  LIGHT_SOURCE\n",
+     Expected(4, "END_SPHERE", "LIGHT_SOURCE")},
     // values
     {"TwoSigns", "DECLARE a = - - 1\n", Expected(0, "FLOAT", "-")},
     {"PlusThenMinus", "DECLARE a = + - 1\n", Expected(0, "FLOAT", "-")},
@@ -108,8 +93,13 @@ const Case Cases[] = {
     {"VectorWithoutAngle", "OBJECT SPHERE 1 END_SPHERE END_OBJECT\n", Expected(0, "<", "FLOAT")},
     {"Undeclared", "OBJECT SPHERE < 0 0 0 > r END_SPHERE END_OBJECT\n",
      At_Line(0, "Undeclared identifier r\n")},
+    {"UndeclaredInVector", "DECLARE v = < 1 Width 3 >\n",
+     At_Line(0, "Undeclared identifier Width\n")},
     {"WrongType", "DECLARE r = < 1 1 1 >\nOBJECT SPHERE < 0 0 0 > r END_SPHERE END_OBJECT\n",
      At_Line(1, "Identifier r is the wrong type\n")},
+    {"SphereNamedAsPlane",
+     "DECLARE Ball = SPHERE < 0 0 0 > 1 END_SPHERE OBJECT PLANE Ball END_PLANE END_OBJECT\n",
+     At_Line(0, "Identifier Ball is the wrong type\n")},
     // shapes
     {"SphereItem", "OBJECT SPHERE < 0 0 0 > 1 LIGHT_SOURCE END_SPHERE END_OBJECT\n",
      Expected(0, "END_SPHERE", "LIGHT_SOURCE")},
@@ -134,33 +124,115 @@ const Case Cases[] = {
      Expected(0, "END_TEXTURE", "-")},
     {"MapWithoutFileName", Textured + "BUMPMAP GIF END_MAP END_TEXTURE END_OBJECT\n",
      Expected(0, "STRING", "END_MAP")},
+    {"ImageMapWithoutPicture", Textured + "IMAGEMAP ONCE END_MAP END_TEXTURE\n",
+     Expected(0, "DUMP", "ONCE")},
     {"CheckerSecondColour", Textured + "CHECKER COLOUR RED 1 GREEN 1 END_TEXTURE END_OBJECT\n",
      Expected(0, "COLOR", "END_TEXTURE")},
     {"CheckerTextureWithoutTile2", Textured + "CHECKER_TEXTURE END_TEXTURE END_OBJECT\n",
      Expected(0, "TILE2", "END_TEXTURE")},
+    {"CheckerTextureEndedBeforeTile2", Textured + "CHECKER_TEXTURE END_CHECKER_TEXTURE\n",
+     Expected(0, "TILE2", "END_CHECKER_TEXTURE")},
     {"CheckerTextureEnd", Textured + "CHECKER_TEXTURE TILE2 END_TEXTURE END_OBJECT\n",
      Expected(0, "END_CHECKER_TEXTURE", "END_TEXTURE")},
     {"ColourMapItem", Textured + "COLOUR_MAP COLOUR RED 1 END_COLOUR_MAP\n",
      Expected(0, "END_COLOR_MAP", "COLOR")},
+    {"ColourMapEndedByTheTexture", Textured + "COLOUR_MAP END_TEXTURE\n",
+     Expected(0, "END_COLOR_MAP", "END_TEXTURE")},
     {"ColourMapEntryColour", Textured + "COLOUR_MAP [ 0 1 RED 1 ] END_COLOUR_MAP\n",
      Expected(0, "COLOR", "RED")},
     {"ColourMapEntryClose", Textured + "COLOUR_MAP [ 0 1 COLOUR RED 1 COLOUR BLUE 1 > \n",
      Expected(0, "]", ">")},
+    {"ColourMapEntryNumberAfterTheColours",
+     Textured + "COLOUR_MAP [ 0 1 COLOUR RED 1 COLOUR GREEN 1 0.5 ]\n", Expected(0, "]", "FLOAT")},
+    // 20 entries are taken; the 21st is refused where it starts (no line end either).
     {"ColourMapTooLong", Textured + "COLOUR_MAP\n" + Colour_Map_Entries(21),
      At_Line(21, "Colour_Map too long")},
     // where the message points
     {"ErrorInsideIncludeFile", "\n\nINCLUDE \"inc.dat\"\n",
-     At("inc.dat", 1,
-        "QUADRIC expected but END_OBJECT "
-        "found instead\n")},
+     At("inc.dat", 1, "QUADRIC expected but END_OBJECT found instead\n")},
 };
 
-INSTANTIATE_TEST_SUITE_P(Scenes, Parse_Error_E2e, testing::ValuesIn(Cases),
-                         [](const testing::TestParamInfo<Case>& info) {
-                             return std::string(info.param.Name);
-                         });
+std::string Row_Name(const testing::TestParamInfo<Case>& info) {
+    return info.param.Name;
+}
 
-TEST(Parse_Success_E2e, SceneWithEveryStatementParses) {
+const Case& Row(const std::string& name) {
+    for (const Case& c : Cases)
+        if (name == c.Name) return c;
+    ADD_FAILURE() << "no row " << name;
+    return Cases[0];
+}
+
+class Parse_Error : public testing::TestWithParam<Case> {
+  protected:
+    Temporary_Directory directory;  // the include file, found along the library path
+};
+
+TEST_P(Parse_Error, EndsTheRunWithTheExactMessage) {
+    const Case& c = GetParam();
+    Write_File(directory.File("inc.dat"), INCLUDED);
+    Scene_Settings settings;
+    settings.Library_Paths = {directory.Path()};
+    Tokenizer tokenizer(settings);
+    Frame frame;
+    testing::internal::CaptureStdout();  // the line end of a finished scene file
+    Expect_Fatal(
+        [&] {
+            tokenizer.Open_Scene_Text("scene.dat", c.Scene);
+            Parse_Scene(tokenizer, frame, settings);
+        },
+        c.Message);
+    testing::internal::GetCapturedStdout();
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, Parse_Error, testing::ValuesIn(Cases), Row_Name);
+
+// ---- through the real program ----------------------------------------------------------------
+
+Program_Result Run_Scene(const Temporary_Directory& directory, const std::string& scene,
+                         std::vector<std::string> options = {}) {
+    Write_File(directory.File("scene.dat"), scene);
+    Write_File(directory.File("inc.dat"), INCLUDED);
+    Program_Run run;
+    run.Arguments = {"-iscene.dat"};
+    run.Arguments.insert(run.Arguments.end(), options.begin(), options.end());
+    run.Directory = directory.Path();  // no halvo.def there
+    run.Unset = {"HALVOOPT"};
+    return Run_Program(HALVO_BINARY, run);
+}
+
+// The part of the error stream after "Parsing...", or the whole stream when it is missing.
+std::string After_Parsing(const std::string& err) {
+    const std::string mark = "Parsing...";
+    std::string::size_type at = err.find(mark);
+    return at == std::string::npos ? "(no \"Parsing...\") " + err : err.substr(at + mark.size());
+}
+
+// A message with a line end and one without, one where the whole scene file was read (so the
+// line end that finishes it is on standard output) and one that points into an include file
+// found beside the scene.
+TEST(Parse_Error_Program, PrintsTheMessageAfterParsingAndEndsWithStatusOne) {
+    const struct {
+        const char* Row;
+        std::string Out;
+    } runs[] = {
+        {"TopLevelShape", ""},
+        {"TooManyConstants", ""},
+        {"ObjectEndsWithTheFile", "\n"},
+        {"ErrorInsideIncludeFile", ""},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.Row);
+        Temporary_Directory directory;
+        const Case& c = Row(r.Row);
+        const Program_Result result = Run_Scene(directory, c.Scene);
+        EXPECT_EQ(After_Parsing(result.Err), c.Message);
+        EXPECT_EQ(result.Out, r.Out);
+        EXPECT_EQ(result.Exit_Status, 1);
+    }
+}
+
+TEST(Parse_Success_Program, SceneWithEveryStatementParses) {
     // Parsing succeeds and the run goes on to render: the parser's own work shows in no
     // message at all.
     Temporary_Directory directory;
