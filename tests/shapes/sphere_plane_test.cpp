@@ -1,5 +1,6 @@
 // Sphere and plane: hit tests with their tolerances and counters, inside tests, normals, and the
-// copy, move and inversion operations.
+// copy, move and inversion operations. What every kind does (hit points and normals of worked
+// rays, moving with the ray, inverting, deep copies) is in the table of shape_kinds_test.cpp.
 
 #include <gtest/gtest.h>
 
@@ -69,17 +70,6 @@ INSTANTIATE_TEST_SUITE_P(
         // Both depths beyond 10000000.
         Sphere_Case{"TooFar", {0, 0, 2e7}, 1, {0, 0, 0}, {0, 0, 1}, {}, 0}),
     [](const auto& info) { return std::string(info.param.Name); });
-
-TEST(Sphere, HitPointsLieAlongTheRay) {
-    Render render;
-    Records records;
-    Sphere* sphere = Make_Sphere({1, 2, 3}, 2);
-    records.Keep(Make_Object(sphere));
-    auto hits = Collect_Hits(sphere, Make_Ray({1, 2, -7}, {0, 0, 1}), render.context);
-    ASSERT_EQ(Depths(hits), (std::vector<double>{8, 12}));
-    EXPECT_VECTOR_NEAR(hits[0].Point, 1, 2, 1, 0);
-    EXPECT_VECTOR_NEAR(hits[1].Point, 1, 2, 5, 0);
-}
 
 struct Sphere_Inside_Case {
     Vector Point;
