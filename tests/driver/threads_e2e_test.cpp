@@ -285,6 +285,40 @@ INSTANTIATE_TEST_SUITE_P(Seeds, Random_Scene_Threads, ::testing::Range(1u, RANDO
                              return "Seed" + std::to_string(info.param);
                          });
 
+// ---- an error while tracing ------------------------------------------------------------------
+
+// A small ball inside 33 nested composites, bounded by a sphere: every ray that meets the bound
+// takes a queue for each composite and the pool of 32 runs out, which ends the run at the first
+// such pixel, in the middle of the picture. On any number of threads the run ends there as on
+// one: the same texts, the same status, the same lines in the file.
+TEST(Fatal_Error_Threads, EndsTheRunAsOneThreadDoes) {
+    std::string nested = "OBJECT SPHERE < 0 0 0 > 0.5 END_SPHERE END_OBJECT ";
+    for (int level = 0; level < 33; ++level) nested = "COMPOSITE " + nested + "END_COMPOSITE ";
+    const std::string scene =
+        "VIEW_POINT LOCATION < 0 0 -10 > END_VIEW_POINT\n"
+        "OBJECT SPHERE < 0 0 0 > 0.1 END_SPHERE TRANSLATE < 5 5 -40 > LIGHT_SOURCE COLOUR RED 1 "
+        "GREEN 1 BLUE 1 END_OBJECT\n"
+        "OBJECT PLANE < 0 1 0 > -2 END_PLANE TEXTURE COLOUR RED 1 END_TEXTURE END_OBJECT\n"
+        "COMPOSITE " +
+        nested + "BOUNDED_BY SPHERE < 0 0 0 > 1 END_SPHERE END_BOUND END_COMPOSITE\n";
+    Temporary_Directory directory;
+    Write_File(directory.File("scene.dat"), scene);
+    Temporary_Directory output;
+    const Render alone = Render_Scene(directory.Path(), "scene.dat", {}, "+n1", output);
+    ASSERT_EQ(alone.Status, 1);
+    EXPECT_NE(alone.Err.find("Parsing...\nOut of prioqs"), std::string::npos) << alone.Err;
+    EXPECT_GT(alone.Picture.size(), 18u);                       // some lines were written
+    EXPECT_LT(alone.Picture.size(), 18u + WIDTH * HEIGHT * 3);  // not all of them
+    for (const char* threads : THREADS) {
+        SCOPED_TRACE(threads);
+        const Render render = Render_Scene(directory.Path(), "scene.dat", {}, threads, output);
+        EXPECT_EQ(render.Status, 1);
+        EXPECT_TRUE(render.Picture == alone.Picture) << "the files differ";
+        EXPECT_EQ(render.Report, alone.Report);
+        EXPECT_EQ(render.Err, alone.Err);
+    }
+}
+
 // ---- random dither ---------------------------------------------------------------------------
 
 TEST(Random_Dither_Threads, KeepsTheRenderOnOneThreadAndSaysSo) {
