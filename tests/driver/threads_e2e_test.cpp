@@ -13,7 +13,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -39,9 +38,12 @@ struct Render {
     std::string Err;
 };
 
+// The report without its time line, which depends on the clock.
 std::string Without_Time(const std::string& out) {
-    static const std::regex time_line("  Time For Trace:[^\n]*\n");
-    return std::regex_replace(out, time_line, "");
+    const std::string::size_type start = out.find("  Time For Trace:");
+    if (start == std::string::npos) return out;
+    const std::string::size_type end = out.find('\n', start);
+    return out.substr(0, start) + (end == std::string::npos ? "" : out.substr(end + 1));
 }
 
 // Renders the scene in directory (its name as given to -i) with the options and a thread count.
