@@ -1,11 +1,14 @@
-// Every error the scene grammar reports, one row each. Each row is read in process, from a scene
-// held in memory as "scene.dat": the exact message, on the error stream, status 1. A few rows
-// also run through the real program, for what only a run shows: "Parsing..." and then the
-// message on the error stream, standard output holding no more than the line end of a finished
-// scene file, and exit status 1.
+// Every error the scene grammar reports, one row each: a new statement's errors join as rows.
+// Each row is read in process, from a scene held in memory as "scene.dat" with small picture files
+// and an include file beside it on the library path: the exact message, on the error stream,
+// status 1 (and the outputs shut down for a picture that cannot be read). A few rows also run
+// through the real program, for what only a run shows: "Parsing..." and then the message on the
+// error stream, standard output holding no more than the line end of a finished scene file, and
+// exit status 1.
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -13,6 +16,7 @@
 #include "scene/parser.h"
 #include "scene/scene_settings.h"
 #include "scene/tokenizer.h"
+#include "tests/scene/picture_files.h"
 #include "tests/support/expect_fatal.h"
 #include "tests/support/run_program.h"
 #include "trace/scene_model.h"
@@ -20,6 +24,7 @@
 namespace {
 
 using test_support::Expect_Fatal;
+using test_support::Fatal_Ending;
 using test_support::Program_Result;
 using test_support::Program_Run;
 using test_support::Run_Program;
@@ -30,6 +35,7 @@ struct Case {
     const char* Name;
     std::string Scene;    // the whole file, its last line end included
     std::string Message;  // the whole text the run ends with
+    Fatal_Ending Ending = test_support::PLAIN;
 };
 
 void PrintTo(const Case& c, std::ostream* os) {
@@ -46,8 +52,17 @@ std::string Expected(int line, const std::string& wanted, const std::string& fou
     return At_Line(line, wanted + " expected but " + found + " found instead\n");
 }
 
-// Beside every scene: the include file of the row that reports an error inside one.
+// Beside every scene: the include file of the row that reports an error inside one, and the
+// pictures the map and height field rows name.
 const char* const INCLUDED = "\nOBJECT END_OBJECT\n";
+
+void Write_Beside_The_Scene(const Temporary_Directory& directory) {
+    using namespace picture_files;
+    Write_File(directory.File("inc.dat"), INCLUDED);
+    Write_File(directory.File("g.gif"), Grey_Gif(2, 1, {7, 9}));  // 2 x 1, 256 greys
+    Write_File(directory.File("d.dis"), Dump_File(2, 1, {{10, 20, 30}, {40, 50, 60}}));
+    Write_File(directory.File("h.gif"), Grey_Gif(3, 2, {1, 2, 3, 4, 5, 6}));  // heights 3 x 2
+}
 
 const std::string Ball = "OBJECT SPHERE < 0 0 0 > 1 END_SPHERE ";
 const std::string Textured = Ball + "TEXTURE ";
@@ -56,6 +71,27 @@ std::string Declarations(int count) {
     std::string text;
     for (int i = 1; i <= count; ++i) text += "DECLARE f" + std::to_string(i) + " = 1\n";
     return text;
+}
+
+// A picture that cannot be read ends the run on the error stream with status 1; whether the
+// outputs are shut down first is left to the picture readers' own suite.
+const Fatal_Ending READER_ENDING{Message_Stream::Error, 1, std::nullopt};
+
+// A plane whose TEXTURE block holds the items.
+std::string Textured_Plane(const std::string& items) {
+    return "OBJECT PLANE <0 1 0> 0 END_PLANE TEXTURE " + items + " END_TEXTURE END_OBJECT\n";
+}
+
+// A patch with the head given on line 0, sixteen control points < j i 0 > on lines 1 to 4, and
+// the items after them on line 5.
+std::string Patch_With(const std::string& head, const std::string& items = "") {
+    std::string text = "OBJECT BICUBIC_PATCH " + head + "\n";
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j)
+            text += "<" + std::to_string(j) + " " + std::to_string(i) + " 0> ";
+        text += "\n";
+    }
+    return text + items + " END_BICUBIC END_OBJECT\n";
 }
 
 std::string Colour_Map_Entries(int count) {
@@ -117,6 +153,41 @@ const Case Cases[] = {
      At_Line(0, "Order of Poly is out of range")},
     {"DeclaredQuadricItem", "DECLARE q = QUADRIC < 1 1 1 > < 0 0 0 > < 0 0 0 > -1 STURM\n",
      Expected(0, "END_QUADRIC", "STURM")},
+    {"HeightFieldOfAnIffPicture", "OBJECT HEIGHT_FIELD IFF \"h.gif\" END_HEIGHT_FIELD END_OBJECT\n",
+     Expected(0, "GIF", "IFF")},
+    {"HeightFieldWithoutFileName",
+     "OBJECT HEIGHT_FIELD GIF WATER_LEVEL 3 END_HEIGHT_FIELD END_OBJECT\n",
+     Expected(0, "STRING", "WATER_LEVEL")},
+    {"HeightFieldItem", "OBJECT HEIGHT_FIELD GIF \"h.gif\" STURM END_HEIGHT_FIELD END_OBJECT\n",
+     Expected(0, "END_HEIGHT_FIELD", "STURM")},
+    {"HeightFieldPictureMissing",
+     "OBJECT HEIGHT_FIELD POT \"none.gif\" END_HEIGHT_FIELD END_OBJECT\n",
+     "Cannot open GIF file none.gif\n", READER_ENDING},
+    {"SphereNamedAsHeightField",
+     "DECLARE Ball = SPHERE <0 0 0> 1 END_SPHERE OBJECT HEIGHT_FIELD Ball END_HEIGHT_FIELD "
+     "END_OBJECT\n",
+     At_Line(0, "Identifier Ball is the wrong type\n")},
+    {"PatchWithoutANumberFirst", "OBJECT BICUBIC_PATCH END_BICUBIC END_OBJECT\n",
+     Expected(0, "<", "END_BICUBIC")},
+    {"PatchWithAVectorFirst", "OBJECT BICUBIC_PATCH < 0 0 0 > END_BICUBIC END_OBJECT\n",
+     Expected(0, "<", "<")},
+    {"PatchFirstCountZero", Patch_With("1 0 4"),
+     At_Line(0, "Bicubic patch step count 0 is out of range (1 to 32767)\n")},
+    {"PatchSecondCountNegative", Patch_With("1 4 -2"),
+     At_Line(0, "Bicubic patch step count -2 is out of range (1 to 32767)\n")},
+    {"PatchCountBelowOneTruncated", Patch_With("3 0.1 0.9 4"),
+     At_Line(0, "Bicubic patch step count 0 is out of range (1 to 32767)\n")},
+    {"PatchCountBeyondSixteenBits", Patch_With("0 40000 1"),
+     At_Line(0, "Bicubic patch step count 40000 is out of range (1 to 32767)\n")},
+    {"PatchItem", Patch_With("1 2 2", "TRANSLATE <1 0 0> SPHERE"),
+     Expected(5, "END_BICUBIC", "SPHERE")},
+    {"PatchWithTooFewPoints", "OBJECT BICUBIC_PATCH 1 2 2 <0 0 0> END_BICUBIC END_OBJECT\n",
+     Expected(0, "<", "END_BICUBIC")},
+    {"SphereNamedAsPatch",
+     "DECLARE S = SPHERE <0 0 0> 1 END_SPHERE\nOBJECT BICUBIC_PATCH S END_BICUBIC END_OBJECT\n",
+     At_Line(1, "Identifier S is the wrong type\n")},
+    {"PatchUndeclared", "OBJECT BICUBIC_PATCH Nothing END_BICUBIC END_OBJECT\n",
+     At_Line(0, "Undeclared identifier Nothing\n")},
     // textures
     {"TextureItem", Textured + "LIGHT_SOURCE END_TEXTURE END_OBJECT\n",
      Expected(0, "END_TEXTURE", "LIGHT_SOURCE")},
@@ -126,6 +197,37 @@ const Case Cases[] = {
      Expected(0, "STRING", "END_MAP")},
     {"ImageMapWithoutPicture", Textured + "IMAGEMAP ONCE END_MAP END_TEXTURE\n",
      Expected(0, "DUMP", "ONCE")},
+    {"MapWithoutPicture", Textured_Plane("IMAGEMAP END_MAP"), Expected(0, "DUMP", "END_MAP")},
+    {"MapOfAnIffWithoutFileName", Textured_Plane("IMAGEMAP IFF END_MAP"),
+     Expected(0, "STRING", "END_MAP")},
+    {"MapPictureMissing", Textured_Plane("IMAGEMAP GIF \"none.gif\" END_MAP"),
+     "Cannot open GIF file none.gif\n", READER_ENDING},
+    {"GougeMapTakesNoTypeInTheHead", Textured_Plane("GOUGEMAP 1 GIF \"g.gif\" END_MAP"),
+     Expected(0, "DUMP", "FLOAT")},
+    {"MaterialMapTakesNoTypeInTheHead",
+     Textured_Plane("MATERIAL_MAP 1 GIF \"g.gif\" END_MATERIAL_MAP"), Expected(0, "DUMP", "FLOAT")},
+    {"ImageMapHasNoBumpSize", Textured_Plane("IMAGEMAP GIF \"g.gif\" BUMPSIZE 1 END_MAP"),
+     Expected(0, "END_MAP", "BUMPSIZE")},
+    {"BumpMapHasNoGougeSize", Textured_Plane("BUMPMAP GIF \"g.gif\" GOUGESIZE 1 END_MAP"),
+     Expected(0, "END_MAP", "GOUGESIZE")},
+    {"BumpMapHasNoAlpha", Textured_Plane("BUMPMAP GIF \"g.gif\" ALPHA 1 1 END_MAP"),
+     Expected(0, "END_MAP", "ALPHA")},
+    {"MaterialMapEndsWithItsOwnKeyword",
+     Textured_Plane("MATERIAL_MAP GIF \"g.gif\" TEXTURE END_TEXTURE END_MAP"),
+     Expected(0, "END_MATERIAL_MAP", "END_MAP")},
+    {"MaterialMapHasNoUseColour",
+     Textured_Plane("MATERIAL_MAP GIF \"g.gif\" USE_COLOUR END_MATERIAL_MAP"),
+     Expected(0, "END_MATERIAL_MAP", "USE_COLOUR")},
+    {"MaterialMapWithoutMaterials",
+     Textured_Plane("MATERIAL_MAP GIF \"g.gif\" ONCE END_MATERIAL_MAP"),
+     Expected(0, "TEXTURE", "END_MATERIAL_MAP")},
+    {"AlphaRegisterPastThePalette", Textured_Plane("IMAGEMAP GIF \"g.gif\" ALPHA 300 0.5 END_MAP"),
+     At_Line(0, "ALPHA colour register value out of range.\n")},
+    {"AlphaOnTrueColour", Textured_Plane("IMAGEMAP DUMP \"d.dis\" ALPHA 1 0.5 END_MAP"),
+     At_Line(0, "Can't apply ALPHA to a non colour-mapped image\n")},
+    // ALPHA passes over the tokens before its number, to the end of the file.
+    {"AlphaAtTheEnd", Textured_Plane("IMAGEMAP GIF \"g.gif\" ALPHA"),
+     Expected(0, "FLOAT", "End of File")},
     {"CheckerSecondColour", Textured + "CHECKER COLOUR RED 1 GREEN 1 END_TEXTURE END_OBJECT\n",
      Expected(0, "COLOR", "END_TEXTURE")},
     {"CheckerTextureWithoutTile2", Textured + "CHECKER_TEXTURE END_TEXTURE END_OBJECT\n",
@@ -165,12 +267,12 @@ const Case& Row(const std::string& name) {
 
 class Parse_Error : public testing::TestWithParam<Case> {
   protected:
-    Temporary_Directory directory;  // the include file, found along the library path
+    Temporary_Directory directory;  // the files beside the scene, found along the library path
 };
 
 TEST_P(Parse_Error, EndsTheRunWithTheExactMessage) {
     const Case& c = GetParam();
-    Write_File(directory.File("inc.dat"), INCLUDED);
+    Write_Beside_The_Scene(directory);
     Scene_Settings settings;
     settings.Library_Paths = {directory.Path()};
     Tokenizer tokenizer(settings);
@@ -181,7 +283,7 @@ TEST_P(Parse_Error, EndsTheRunWithTheExactMessage) {
             tokenizer.Open_Scene_Text("scene.dat", c.Scene);
             Parse_Scene(tokenizer, frame, settings);
         },
-        c.Message);
+        c.Message, c.Ending);
     testing::internal::GetCapturedStdout();
 }
 
@@ -192,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(Scenes, Parse_Error, testing::ValuesIn(Cases), Row_Name
 Program_Result Run_Scene(const Temporary_Directory& directory, const std::string& scene,
                          std::vector<std::string> options = {}) {
     Write_File(directory.File("scene.dat"), scene);
-    Write_File(directory.File("inc.dat"), INCLUDED);
+    Write_Beside_The_Scene(directory);
     Program_Run run;
     run.Arguments = {"-iscene.dat"};
     run.Arguments.insert(run.Arguments.end(), options.begin(), options.end());
