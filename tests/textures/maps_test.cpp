@@ -8,6 +8,7 @@
 
 #include "base/fatal_error.h"
 #include "map_pictures.h"
+#include "tests/support/expect_fatal.h"
 #include "textures/texture.h"
 
 namespace {
@@ -137,15 +138,9 @@ TEST_F(Map_Test, OffThePictureEndsTheRun) {
     double x, y;
     for (const Map_Record* picture : {&map, &empty}) {
         const Vector point = picture == &map ? Vector{INFINITY, 0.5, 0} : Vector{0.5, 0.5, 0};
-        try {
-            Project_To_Picture(point, &layer, *picture, x, y, context);
-            ADD_FAILURE() << "no error";
-        } catch (const Fatal_Error& error) {
-            EXPECT_EQ("\nPicture index out of range\n", error.Text);
-            EXPECT_EQ(Message_Stream::Output, error.Stream);
-            EXPECT_EQ(1, error.Status);
-            EXPECT_TRUE(error.Shut_Down);
-        }
+        test_support::Expect_Fatal(
+            [&] { Project_To_Picture(point, &layer, *picture, x, y, context); },
+            "\nPicture index out of range\n", {Message_Stream::Output, 1, true});
     }
 }
 
