@@ -11,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -92,30 +95,41 @@ void Expect_Exact_On_Every_Thread_Count(const std::string& directory, const std:
 // ---- the example scenes ----------------------------------------------------------------------
 
 struct Example {
-    const char* Scene;
+    std::string Scene;
     const char* Antialias;  // +a with its threshold, or -a
 };
+
+void PrintTo(const Example& e, std::ostream* os) {
+    *os << e.Scene << " " << e.Antialias;
+}
+
+// Every scene of scenes/, in name order, with and without antialiasing.
+std::vector<Example> Examples() {
+    std::vector<std::string> scenes;
+    for (const auto& entry : std::filesystem::directory_iterator(HALVO_SOURCE_DIR "/scenes"))
+        if (entry.path().extension() == ".dat") scenes.push_back(entry.path().filename().string());
+    std::sort(scenes.begin(), scenes.end());
+    std::vector<Example> examples;
+    for (const std::string& scene : scenes) {
+        examples.push_back({scene, "+a0.3"});
+        examples.push_back({scene, "-a"});
+    }
+    return examples;
+}
 
 class Example_Scene_Threads : public ::testing::TestWithParam<Example> {};
 
 TEST_P(Example_Scene_Threads, GiveTheBytesOfOneThread) {
     const Example& e = GetParam();
-    Expect_Exact_On_Every_Thread_Count(HALVO_SOURCE_DIR, std::string("scenes/") + e.Scene,
+    Expect_Exact_On_Every_Thread_Count(HALVO_SOURCE_DIR, "scenes/" + e.Scene,
                                        {"-lscenes/include", e.Antialias});
 }
 
-const Example EXAMPLES[] = {
-    {"showcase.dat", "+a0.3"}, {"showcase.dat", "-a"}, {"lights.dat", "+a0.3"},
-    {"lights.dat", "-a"},      {"glass.dat", "+a0.3"}, {"glass.dat", "-a"},
-    {"patterns.dat", "+a0.3"}, {"patterns.dat", "-a"}, {"fog.dat", "+a0.3"},
-    {"fog.dat", "-a"},         {"csg.dat", "+a0.3"},   {"csg.dat", "-a"},
-};
-
-INSTANTIATE_TEST_SUITE_P(Scenes, Example_Scene_Threads, ::testing::ValuesIn(EXAMPLES),
+INSTANTIATE_TEST_SUITE_P(Scenes, Example_Scene_Threads, ::testing::ValuesIn(Examples()),
                          [](const ::testing::TestParamInfo<Example>& info) {
-                             std::string name = info.param.Scene;
-                             name = name.substr(0, name.find('.'));
-                             return name + (info.param.Antialias[0] == '+' ? "_antialiased" : "");
+                             const std::string& scene = info.param.Scene;
+                             return scene.substr(0, scene.find('.')) +
+                                    (info.param.Antialias[0] == '+' ? "_antialiased" : "");
                          });
 
 // ---- seeded random scenes --------------------------------------------------------------------
