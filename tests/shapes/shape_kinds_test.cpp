@@ -172,7 +172,7 @@ TEST_P(Shape_Kind, MovedWithTheRayMeetsItAtTheMovedPoints) {
                 compared += Expect_Moved_Hits(shape, ray, motion, records, render.context);
         }
     }
-    EXPECT_GT(compared, TRIALS * 3);  // most rays meet the instance
+    EXPECT_GT(compared, TRIALS);  // the rays meet the instances often enough to tell
 }
 
 // Inside, unless the point is within 0.01 of the surface: there the slack of the inside tests

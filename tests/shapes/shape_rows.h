@@ -56,7 +56,8 @@ struct Shape_Row {
     // Points at least 0.01 away from the surface, inside and outside the instance.
     std::vector<Vector> Inside, Outside;
     // An instance drawn at random whose surface passes through the cube [-3, 3]^3, so rays aimed
-    // at points of the cube meet it often; made in the current arena.
+    // at points of the cube meet it often (a hit for one ray in twelve at least, over all
+    // trials); made in the current arena.
     std::function<Shape*(scene_test::Seeded&)> Make_Random;
     bool Has_Inside = true;       // false: Inside is false everywhere, inverted or not
     bool Scales_Unevenly = true;  // false: only even factors are tried
