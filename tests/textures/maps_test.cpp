@@ -95,7 +95,8 @@ TEST_F(Map_Test, TurbulenceMovesThePointFirst) {
     Texture turbulent, plain;
     turbulent.Turbulence_Amount = 0.3;
     const Vector point{0.3, 0.6, 0.2};
-    const Vector moved = Vector_Add(point, Vector_Scale(DTurbulence(point, context), 0.3));
+    // moved by 0.3 DTurbulence(P), from a separate evaluation of the noise in Python
+    const Vector moved{0.248374353882343, 0.6278973135481271, 0.2777341562266796};
     double x1, y1, x2, y2;
     ASSERT_EQ(0, Project_To_Picture(point, &turbulent, map, x1, y1, context));
     ASSERT_EQ(0, Project_To_Picture(moved, &plain, map, x2, y2, context));
