@@ -94,6 +94,13 @@ std::string Patch_With(const std::string& head, const std::string& items = "") {
     return text + items + " END_BICUBIC END_OBJECT\n";
 }
 
+// n numbers 1, 2, ..., n, separated by blanks.
+std::string Numbers(int n) {
+    std::string text;
+    for (int i = 1; i <= n; ++i) text += std::to_string(i) + " ";
+    return text;
+}
+
 std::string Colour_Map_Entries(int count) {
     std::string text;
     for (int i = 0; i < count; ++i) text += "[ 0 1 COLOUR RED 1 COLOUR GREEN 1 ]\n";
@@ -149,10 +156,48 @@ const Case Cases[] = {
      Expected(0, "END_DIFFERENCE", "FLOAT")},
     {"BoundedByNumber", Ball + "BOUNDED_BY 1 END_BOUND END_OBJECT\n",
      Expected(0, "QUADRIC", "FLOAT")},
-    {"PolyOrderOutOfRange", "OBJECT POLY 8 < 1 > END_POLY END_OBJECT\n",
+    {"PolyOrderAboveSeven", "OBJECT POLY 8 < 1 > END_POLY END_OBJECT\n",
      At_Line(0, "Order of Poly is out of range")},
+    {"PolyOrderBelowTwo", "OBJECT POLY 1 < 1 > END_POLY END_OBJECT\n",
+     At_Line(0, "Order of Poly is out of range")},
+    {"PolyOrderNegative", "OBJECT POLY -4 < 1 > END_POLY END_OBJECT\n",
+     At_Line(0, "Order of Poly is out of range")},
+    {"PolyOrderHuge", "OBJECT POLY 100000000000 < 1 > END_POLY END_OBJECT\n",
+     At_Line(0, "Order of Poly is out of range")},
+    {"CubicWithAnOrder", "OBJECT CUBIC 3 < 1 > END_CUBIC END_OBJECT\n",
+     At_Line(0, "The order of a polynomial may not be specified twice")},
+    {"PolyWithTwoOrders", "OBJECT POLY 4 5 < 1 > END_POLY END_OBJECT\n",
+     At_Line(0, "The order of a polynomial may not be specified twice")},
+    {"PolyWithoutOrder", "OBJECT POLY < 1 > END_POLY END_OBJECT\n",
+     At_Line(0, "Need the order of the Poly")},
+    {"CubicWithTooFewCoefficients", "OBJECT CUBIC < " + Numbers(19) + "> END_CUBIC END_OBJECT\n",
+     Expected(0, "FLOAT", ">")},
+    {"CubicWithTooManyCoefficients", "OBJECT CUBIC < " + Numbers(21) + "> END_CUBIC END_OBJECT\n",
+     Expected(0, ">", "FLOAT")},
+    {"PolyHeadNotANumber", "OBJECT POLY STURM END_POLY END_OBJECT\n", Expected(0, "<", "STURM")},
+    {"QuarticItem", "OBJECT QUARTIC < " + Numbers(35) + "> LIGHT_SOURCE END_QUARTIC END_OBJECT\n",
+     Expected(0, "END_POLY", "LIGHT_SOURCE")},
+    {"QuadricItem",
+     "OBJECT QUADRIC < 1 1 1 > < 0 0 0 > < 0 0 0 > -1 STURM END_QUADRIC END_OBJECT\n",
+     Expected(0, "END_QUADRIC", "STURM")},
     {"DeclaredQuadricItem", "DECLARE q = QUADRIC < 1 1 1 > < 0 0 0 > < 0 0 0 > -1 STURM\n",
      Expected(0, "END_QUADRIC", "STURM")},
+    {"QuadricWithoutVectors", "OBJECT QUADRIC 1 END_QUADRIC END_OBJECT\n",
+     Expected(0, "<", "FLOAT")},
+    {"TriangleWithTwoCorners", "OBJECT TRIANGLE < 0 0 0 > < 1 0 0 > END_TRIANGLE END_OBJECT\n",
+     Expected(0, "<", "END_TRIANGLE")},
+    {"SmoothTriangleClosedWrongly",
+     "OBJECT SMOOTH_TRIANGLE < 0 0 0 > < 0 0 1 > < 1 0 0 > < 0 0 1 > < 0 1 0 > < 0 0 1 >"
+     " END_SPHERE END_OBJECT\n",
+     Expected(0, "END_SMOOTH_TRIANGLE", "END_SPHERE")},
+    {"QuadricNamedAsTriangle",
+     "DECLARE Q = QUADRIC < 1 1 1 > < 0 0 0 > < 0 0 0 > -1 END_QUADRIC\n"
+     "OBJECT TRIANGLE Q END_TRIANGLE END_OBJECT\n",
+     At_Line(1, "Identifier Q is the wrong type\n")},
+    {"TriangleNamedAsSmoothTriangle",
+     "DECLARE T = TRIANGLE < 0 0 0 > < 1 0 0 > < 0 1 0 > END_TRIANGLE\n"
+     "OBJECT SMOOTH_TRIANGLE T END_SMOOTH_TRIANGLE END_OBJECT\n",
+     At_Line(1, "Identifier T is the wrong type\n")},
     {"HeightFieldOfAnIffPicture", "OBJECT HEIGHT_FIELD IFF \"h.gif\" END_HEIGHT_FIELD END_OBJECT\n",
      Expected(0, "GIF", "IFF")},
     {"HeightFieldWithoutFileName",
