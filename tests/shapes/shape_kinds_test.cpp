@@ -129,10 +129,11 @@ std::vector<Motion> Random_Motions(Seeded& random, bool uneven) {
     };
 }
 
-// A shape moved together with the ray meets it at the moved points, with the moved normals.
-// Returns the number of hits compared.
-int Expect_Moved_Hits(const Shape* shape, const Ray& ray, const Motion& motion, Records& records,
-                      Render_Context& context) {
+// A shape moved together with the ray meets it at the moved points, with the moved normals. A
+// kind without an inside has no outward side, so its normals are compared as lines (a triangle
+// may order its corners anew when it turns). Returns the number of hits compared.
+int Expect_Moved_Hits(const Shape* shape, const Ray& ray, const Motion& motion, bool has_inside,
+                      Records& records, Render_Context& context) {
     const std::vector<Intersection> hits = Collect_Hits(shape, ray, context);
     Shape* moved = records.Keep(Copy(shape));
     motion.Move(moved);
@@ -146,8 +147,10 @@ int Expect_Moved_Hits(const Shape* shape, const Ray& ray, const Motion& motion, 
         const double tolerance = 1e-8 * (1 + std::fabs(hits[i].Depth));
         EXPECT_VECTOR_NEAR(moved_hits[i].Point, point.x, point.y, point.z, tolerance);
         const Vector normal = Unit(motion.Normal(Normal_At(hits[i], context)));
-        EXPECT_VECTOR_NEAR(Unit(Normal_At(moved_hits[i], context)), normal.x, normal.y, normal.z,
-                           1e-8);
+        Vector moved_normal = Unit(Normal_At(moved_hits[i], context));
+        if (!has_inside && Dot(moved_normal, normal) < 0)
+            moved_normal = Vector_Scale(moved_normal, -1);
+        EXPECT_VECTOR_NEAR(moved_normal, normal.x, normal.y, normal.z, 1e-8);
     }
     return static_cast<int>(hits.size());
 }
@@ -160,8 +163,8 @@ TEST_P(Shape_Kind, MovedWithTheRayMeetsItAtTheMovedPoints) {
     const Shape* small = records.Keep(row.Make());
     for (const Motion& motion : Random_Motions(random, row.Scales_Unevenly))
         for (const Row_Ray& r : row.Rays)
-            compared += Expect_Moved_Hits(small, Make_Ray(r.Origin, r.Direction), motion, records,
-                                          render.context);
+            compared += Expect_Moved_Hits(small, Make_Ray(r.Origin, r.Direction), motion,
+                                          row.Has_Inside, records, render.context);
     for (int trial = 0; trial < TRIALS; ++trial) {
         SCOPED_TRACE("trial " + std::to_string(trial));
         const Shape* shape = records.Keep(row.Make_Random(random));
@@ -169,7 +172,8 @@ TEST_P(Shape_Kind, MovedWithTheRayMeetsItAtTheMovedPoints) {
         for (int n = 0; n < 4; ++n) {
             const Ray ray = Random_Ray(random);
             for (const Motion& motion : motions)
-                compared += Expect_Moved_Hits(shape, ray, motion, records, render.context);
+                compared +=
+                    Expect_Moved_Hits(shape, ray, motion, row.Has_Inside, records, render.context);
         }
     }
     EXPECT_GT(compared, TRIALS);  // the rays meet the instances often enough to tell
