@@ -59,7 +59,8 @@ struct Shape_Row {
     // at points of the cube meet it often (a hit for one ray in twelve at least, over all
     // trials); made in the current arena.
     std::function<Shape*(scene_test::Seeded&)> Make_Random;
-    bool Has_Inside = true;       // false: Inside is false everywhere, inverted or not
+    // false: Inside is false everywhere, inverted or not, and the normal may point to either side
+    bool Has_Inside = true;
     bool Scales_Unevenly = true;  // false: only even factors are tried
 };
 
