@@ -100,12 +100,15 @@ void Line_Pool::Work(int thread_number) {
         slot->Output_Text = context.Messages.Output_Text();
         slot->Error_Text = context.Messages.Error_Text();
         context.Messages.Clear();
+        // Once the slot is done it is the loop's, and then the next line's thread's: nothing of
+        // it is read after that.
+        const bool failed = slot->Error != nullptr;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             slot->Done = true;
         }
         line_done_.notify_all();
-        if (slot->Error) break;  // the render ends at that line; nothing after it is needed
+        if (failed) break;  // the render ends at that line; nothing after it is needed
     }
     std::lock_guard<std::mutex> lock(mutex_);
     thread_stats_[static_cast<size_t>(thread_number)] = context.Stats;

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "base/fatal_error.h"
 #include "tests/display/vga_test_support.h"
+#include "tests/support/expect_fatal.h"
 
 namespace {
 
@@ -187,14 +190,8 @@ TEST(Display_Open, Ends_The_Run_When_The_Hardware_Lacks_What_Is_Asked) {
     for (const Error_Case& c : cases) {
         SCOPED_TRACE(c.Name);
         Rig rig(c.Config);
-        try {
-            rig.Open(640, 480, Option_D(c.Letter, c.Palette));
-            ADD_FAILURE() << "no error";
-        } catch (const Fatal_Error& error) {
-            EXPECT_EQ(error.Text, c.Text);
-            EXPECT_EQ(error.Stream, Message_Stream::Output);
-            EXPECT_EQ(error.Status, 1);
-        }
+        test_support::Expect_Fatal([&] { rig.Open(640, 480, Option_D(c.Letter, c.Palette)); },
+                                   c.Text, {Message_Stream::Output, 1, std::nullopt});
         // Nothing was set: the screen is still in text mode.
         EXPECT_EQ(rig.Machine.Mode_Number(), 0x03);
     }

@@ -9,10 +9,12 @@
 #include "base/fatal_error.h"
 #include "driver/options.h"
 #include "tests/driver/usage_text.h"
+#include "tests/support/expect_fatal.h"
 #include "tests/support/run_program.h"
 
 namespace {
 
+using test_support::Expect_Fatal;
 using test_support::Temporary_Directory;
 using test_support::Write_File;
 
@@ -203,15 +205,9 @@ TEST(Option_Words, Stray_Characters_End_The_Run) {
         {"+w1 \xe9", "\nBad default file format.  Offending char: (\xe9), val: 233.\n"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.Words);
         Options options;
-        try {
-            Apply_Option_Words(options, c.Words);
-            ADD_FAILURE() << c.Words << " was accepted";
-        } catch (const Fatal_Error& error) {
-            EXPECT_EQ(error.Text, c.Message);
-            EXPECT_EQ(error.Stream, Message_Stream::Error);
-            EXPECT_EQ(error.Status, 1);
-        }
+        Expect_Fatal([&] { Apply_Option_Words(options, c.Words); }, c.Message);
     }
 }
 
@@ -220,13 +216,8 @@ TEST(Option_Words, Ten_Library_Paths_And_No_More) {
     for (int i = 0; i < 10; ++i) Apply_Option(options, ("+ldir" + std::to_string(i)).c_str());
     ASSERT_EQ(options.Library_Paths.size(), 10u);
     EXPECT_EQ(options.Library_Paths[9], "dir9");
-    try {
-        Apply_Option(options, "+ldir10");
-        ADD_FAILURE() << "an 11th path was accepted";
-    } catch (const Fatal_Error& error) {
-        EXPECT_EQ(error.Text, "Too many library directories specified\n");
-        EXPECT_EQ(error.Status, 1);
-    }
+    Expect_Fatal([&] { Apply_Option(options, "+ldir10"); },
+                 "Too many library directories specified\n");
     EXPECT_EQ(options.Library_Paths.size(), 10u);
 }
 
@@ -237,13 +228,8 @@ TEST(Option_Files, Only_One_On_A_Command_Line) {
     Load_Option_File(options, dir.File("first").c_str());
     EXPECT_EQ(options.Screen_Width, 11);
     EXPECT_EQ(options.Option_File_Count, 1);
-    try {
-        Load_Option_File(options, dir.File("first").c_str());
-        ADD_FAILURE() << "a second option file was accepted";
-    } catch (const Fatal_Error& error) {
-        EXPECT_EQ(error.Text, "\nOnly 1 file names are allowed in a command line.");
-        EXPECT_EQ(error.Status, 1);
-    }
+    Expect_Fatal([&] { Load_Option_File(options, dir.File("first").c_str()); },
+                 "\nOnly 1 file names are allowed in a command line.");
 }
 
 TEST(Option_Files, A_File_That_Does_Not_Open_Is_Skipped_But_Counted) {
@@ -282,25 +268,13 @@ TEST(Option_Files, Stray_Character_In_A_File) {
     Temporary_Directory dir;
     Write_File(dir.File("bad"), "+w320\n# comment\n");
     Options options;
-    try {
-        Load_Option_File(options, dir.File("bad").c_str());
-        ADD_FAILURE() << "the comment was accepted";
-    } catch (const Fatal_Error& error) {
-        EXPECT_EQ(error.Text, "\nBad default file format.  Offending char: (#), val: 35.\n");
-    }
+    Expect_Fatal([&] { Load_Option_File(options, dir.File("bad").c_str()); },
+                 "\nBad default file format.  Offending char: (#), val: 35.\n");
     EXPECT_EQ(options.Screen_Width, 320);
 }
 
 TEST(Usage, Text_And_Status) {
-    try {
-        Show_Usage();
-    } catch (const Fatal_Error& error) {
-        EXPECT_EQ(error.Status, 1);
-        EXPECT_EQ(error.Stream, Message_Stream::Error);
-        EXPECT_EQ(error.Text, driver_test::USAGE);
-        return;
-    }
-    ADD_FAILURE() << "Show_Usage returned";
+    Expect_Fatal([] { Show_Usage(); }, driver_test::USAGE);
 }
 
 struct Summary_Case {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,12 +18,14 @@
 #include "driver/run.h"
 #include "driver/sinks.h"
 #include "tests/driver/driver_test_support.h"
+#include "tests/support/expect_fatal.h"
 #include "textures/noise.h"
 
 namespace {
 
 using driver_test::Line;
 using driver_test::Prepared_Run;
+using test_support::Expect_Fatal;
 
 bool Same_Bytes(const Screen_Bytes& a, const Screen_Bytes& b) {
     return a.Red == b.Red && a.Green == b.Green && a.Blue == b.Blue;
@@ -278,14 +281,8 @@ TEST(Render_Frame, A_Failed_Write_Ends_The_Run) {
     Prepared_Run prepared;
     prepared.Prepare("+w8 +h6 +f");
     prepared.Output.Fail_Writes = true;
-    try {
-        Render_Frame(prepared.Run);
-        ADD_FAILURE() << "the failed write went unnoticed";
-    } catch (const Fatal_Error& error) {
-        EXPECT_EQ(error.Text, "Error writing output file\n");
-        EXPECT_EQ(error.Status, 1);
-        EXPECT_TRUE(error.Shut_Down);
-    }
+    Expect_Fatal([&] { Render_Frame(prepared.Run); }, "Error writing output file\n",
+                 test_support::SHUTS_DOWN);
     // It stopped at the first write: line 0, once line 1 was finished.
     EXPECT_EQ(prepared.Run.Context->Stats.Pixels, 16u);
 }
@@ -361,13 +358,9 @@ TEST(Resume_From_Output, No_Whole_Line) {
 TEST(Resume_From_Output, Re_Opening_Fails) {
     Prepared_Run prepared;
     prepared.Output.Failing_Open = 2;  // the read-back opens, the re-opening for appending fails
-    try {
-        prepared.Prepare("+w8 +h6 +fd +c");
-        ADD_FAILURE() << "the failed open went unnoticed";
-    } catch (const Fatal_Error& error) {
-        EXPECT_EQ(error.Text, "Error opening output file\n");
-        EXPECT_EQ(error.Status, 1);
-    }
+    // Whether the outputs are shut down first is left open: the lines read back may be on show.
+    Expect_Fatal([&] { prepared.Prepare("+w8 +h6 +fd +c"); }, "Error opening output file\n",
+                 {Message_Stream::Error, 1, std::nullopt});
     EXPECT_EQ(prepared.Output.Opens, (std::vector<int16_t>{OPEN_READ, OPEN_APPEND}));
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "base/fatal_error.h"
 #include "base/picture.h"
 #include "imagefiles/picture_readers.h"
+#include "tests/support/expect_fatal.h"
 #include "tests/support/run_program.h"
 
 namespace picture_test {
@@ -56,12 +58,11 @@ inline Outcome Read_Path(Reader reader, const std::string& path,
                          const std::vector<std::string>& library_paths = {}) {
     Outcome outcome;
     outcome.Path = path;
-    try {
+    const std::optional<Fatal_Error> error = test_support::Fatal_Of([&] {
         reader(outcome.Result, path, library_paths);
         outcome.Read = true;
-    } catch (const Fatal_Error& error) {
-        outcome.Error = error;
-    }
+    });
+    if (error) outcome.Error = *error;
     return outcome;
 }
 

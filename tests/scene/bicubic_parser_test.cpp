@@ -1,5 +1,5 @@
-// The BICUBIC_PATCH statement on scenes held in memory: what it stores in the patch, what it
-// makes ready for tracing, and the exact message of each error it raises.
+// The BICUBIC_PATCH statement on scenes held in memory: what it stores in the patch and what it
+// makes ready for tracing. Its errors are rows of parse_errors_test.cpp.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include "scene/scene_settings.h"
 #include "scene/tokenizer.h"
 #include "shapes/bicubic_patch.h"
+#include "tests/support/expect_fatal.h"
 #include "textures/noise.h"
 #include "trace/prioq.h"
 #include "trace/ray.h"
@@ -55,22 +56,6 @@ struct Parsed_Scene {
 std::string Object_With(const std::string& head, const std::string& items = "") {
     return "OBJECT BICUBIC_PATCH " + head + "\n" + Grid_Points() + items +
            " END_BICUBIC END_OBJECT";
-}
-
-// The text of the error that ends the parse, or "(no error)".
-std::string Error_Of(const std::string& text) {
-    try {
-        Parsed_Scene scene(text);
-    } catch (const Fatal_Error& error) {
-        EXPECT_EQ(error.Status, 1);
-        EXPECT_EQ(error.Stream, Message_Stream::Error);
-        return error.Text;
-    }
-    return "(no error)";
-}
-
-std::string At_Line(int line, const std::string& message) {
-    return "Error in file t.dat line " + std::to_string(line) + "\n" + message;
 }
 
 // Type 1 reads no flatness, so 0.1 stands; the counts come next and the points fill the rows
@@ -126,46 +111,6 @@ INSTANTIATE_TEST_SUITE_P(Heads, Bicubic_Head,
                                            Head_Case{"NegativeFraction", "-0.5 1 1", 0, 1, 1, 0.1}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-struct Error_Case {
-    const char* Name;
-    std::string Scene;
-    std::string Message;
-};
-
-class Bicubic_Errors : public ::testing::TestWithParam<Error_Case> {};
-
-TEST_P(Bicubic_Errors, EndTheParseWithTheirMessage) {
-    EXPECT_EQ(Error_Of(GetParam().Scene), GetParam().Message);
-}
-
-// The head stands on line 0, the points on lines 1 to 4 and the items after them on line 5.
-INSTANTIATE_TEST_SUITE_P(
-    Statements, Bicubic_Errors,
-    ::testing::Values(
-        Error_Case{"NoNumberFirst", "OBJECT BICUBIC_PATCH END_BICUBIC END_OBJECT",
-                   At_Line(0, "< expected but END_BICUBIC found instead\n")},
-        Error_Case{"AVectorFirst", "OBJECT BICUBIC_PATCH < 0 0 0 > END_BICUBIC END_OBJECT",
-                   At_Line(0, "< expected but < found instead\n")},
-        Error_Case{"FirstCountZero", Object_With("1 0 4"),
-                   At_Line(0, "Bicubic patch step count 0 is out of range (1 to 32767)\n")},
-        Error_Case{"SecondCountNegative", Object_With("1 4 -2"),
-                   At_Line(0, "Bicubic patch step count -2 is out of range (1 to 32767)\n")},
-        Error_Case{"CountBelowOneTruncated", Object_With("3 0.1 0.9 4"),
-                   At_Line(0, "Bicubic patch step count 0 is out of range (1 to 32767)\n")},
-        Error_Case{"CountBeyondSixteenBits", Object_With("0 40000 1"),
-                   At_Line(0, "Bicubic patch step count 40000 is out of range (1 to 32767)\n")},
-        Error_Case{"WrongItem", Object_With("1 2 2", "TRANSLATE <1 0 0> SPHERE"),
-                   At_Line(5, "END_BICUBIC expected but SPHERE found instead\n")},
-        Error_Case{"TooFewPoints", "OBJECT BICUBIC_PATCH 1 2 2 <0 0 0> END_BICUBIC END_OBJECT",
-                   At_Line(0, "< expected but END_BICUBIC found instead\n")},
-        Error_Case{"DeclaredSphere",
-                   "DECLARE S = SPHERE <0 0 0> 1 END_SPHERE\n"
-                   "OBJECT BICUBIC_PATCH S END_BICUBIC END_OBJECT",
-                   At_Line(1, "Identifier S is the wrong type\n")},
-        Error_Case{"Undeclared", "OBJECT BICUBIC_PATCH Nothing END_BICUBIC END_OBJECT",
-                   At_Line(0, "Undeclared identifier Nothing\n")}),
-    [](const auto& info) { return std::string(info.param.Name); });
-
 // A declared patch is copied where it is used: moving the copy moves its own grid and leaves the
 // declared one where it was. Texture and colour items give the patch its own surface.
 TEST(Parse_Bicubic_Patch, DeclaredPatchIsCopiedWithItsOwnGrid) {
@@ -195,13 +140,10 @@ TEST(Parse_Bicubic_Patch, BadTypeIsRefusedAtTheFirstCollect) {
     Ray ray;
     ray.Origin = {1.5, 1.5, -1};
     ray.Direction = {0, 0, 1};
-    try {
-        Intersection hit;
-        Nearest_Intersection(scene.frame.Objects, ray, hit, context);
-        FAIL() << "no error";
-    } catch (const Fatal_Error& error) {
-        EXPECT_EQ(error.Text, At_Line(2, "Bad patch type\n"));
-    }
+    Intersection hit;
+    test_support::Expect_Fatal(
+        [&] { Nearest_Intersection(scene.frame.Objects, ray, hit, context); },
+        "Error in file t.dat line 2\nBad patch type\n");
 }
 
 }  // namespace

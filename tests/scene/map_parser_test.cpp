@@ -1,9 +1,11 @@
 // The map blocks of the texture language (IMAGEMAP, BUMPMAP, GOUGEMAP, MATERIAL_MAP, with ALPHA)
 // with each picture format and the HEIGHT_FIELD statement, on scenes in memory whose pictures are
-// small files written into a temporary library directory.
+// small files written into a temporary library directory. Their errors are rows of
+// parse_errors_test.cpp.
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "base/fatal_error.h"
@@ -12,6 +14,7 @@
 #include "scene/tokenizer.h"
 #include "shapes/height_field.h"
 #include "tests/scene/picture_files.h"
+#include "tests/support/expect_fatal.h"
 #include "tests/support/png_bytes.h"
 #include "tests/support/run_program.h"
 #include "textures/maps.h"
@@ -45,12 +48,9 @@ class Map_Parser : public ::testing::Test {
     std::string Parse(const std::string& text) {
         Tokenizer tokenizer(settings);
         tokenizer.Open_Scene_Text("t.dat", text + "\n");
-        try {
-            Parse_Scene(tokenizer, frame, settings);
-        } catch (const Fatal_Error& error) {
-            return error.Text;
-        }
-        return "";
+        const std::optional<Fatal_Error> error =
+            test_support::Fatal_Of([&] { Parse_Scene(tokenizer, frame, settings); });
+        return error ? error->Text : "";
     }
     // The texture of the one object, made from the TEXTURE block items given.
     Texture* Texture_Of(const std::string& items) {
@@ -59,13 +59,6 @@ class Map_Parser : public ::testing::Test {
         EXPECT_EQ("", error);
         if (!error.empty()) return nullptr;
         return static_cast<Object*>(frame.Objects)->Texture;
-    }
-    std::string Error_Of_Texture(const std::string& items) {
-        return Parse("OBJECT PLANE <0 1 0> 0 END_PLANE TEXTURE " + items +
-                     " END_TEXTURE END_OBJECT");
-    }
-    static std::string At_Line(const std::string& message) {
-        return "Error in file t.dat line 0\n" + message;
     }
 
     test_support::Temporary_Directory directory;
@@ -168,57 +161,6 @@ TEST_F(Map_Parser, DeclaredMaterialsAreCopied) {
     EXPECT_EQ(0.4, first->Next_Material->Ambient);
 }
 
-struct Error_Case {
-    const char* Name;
-    std::string Items;  // inside TEXTURE ... END_TEXTURE
-    std::string Expected;
-};
-
-class Map_Errors : public Map_Parser, public ::testing::WithParamInterface<Error_Case> {};
-
-TEST_P(Map_Errors, EndWithTheMessage) {
-    EXPECT_EQ(GetParam().Expected, Error_Of_Texture(GetParam().Items));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Map_Errors,
-    ::testing::Values(
-        Error_Case{"NoPicture", "IMAGEMAP END_MAP",
-                   "Error in file t.dat line 0\nDUMP expected but END_MAP found instead\n"},
-        Error_Case{"NoFileName", "IMAGEMAP IFF END_MAP",
-                   "Error in file t.dat line 0\nSTRING expected but END_MAP found instead\n"},
-        Error_Case{"MissingFile", "IMAGEMAP GIF \"none.gif\" END_MAP",
-                   "Cannot open GIF file none.gif\n"},
-        Error_Case{"GougeTakesNoTypeInTheHead", "GOUGEMAP 1 GIF \"g.gif\" END_MAP",
-                   "Error in file t.dat line 0\nDUMP expected but FLOAT found instead\n"},
-        Error_Case{"MaterialTakesNoTypeInTheHead", "MATERIAL_MAP 1 GIF \"g.gif\" END_MATERIAL_MAP",
-                   "Error in file t.dat line 0\nDUMP expected but FLOAT found instead\n"},
-        Error_Case{"ImageMapHasNoBumpSize", "IMAGEMAP GIF \"g.gif\" BUMPSIZE 1 END_MAP",
-                   "Error in file t.dat line 0\nEND_MAP expected but BUMPSIZE found instead\n"},
-        Error_Case{"BumpMapHasNoGougeSize", "BUMPMAP GIF \"g.gif\" GOUGESIZE 1 END_MAP",
-                   "Error in file t.dat line 0\nEND_MAP expected but GOUGESIZE found instead\n"},
-        Error_Case{"BumpMapHasNoAlpha", "BUMPMAP GIF \"g.gif\" ALPHA 1 1 END_MAP",
-                   "Error in file t.dat line 0\nEND_MAP expected but ALPHA found instead\n"},
-        Error_Case{
-            "MaterialMapEndsWithItsOwnKeyword",
-            "MATERIAL_MAP GIF \"g.gif\" TEXTURE END_TEXTURE END_MAP",
-            "Error in file t.dat line 0\nEND_MATERIAL_MAP expected but END_MAP found instead\n"},
-        Error_Case{"MaterialMapHasNoUseColour",
-                   "MATERIAL_MAP GIF \"g.gif\" USE_COLOUR END_MATERIAL_MAP",
-                   "Error in file t.dat line 0\nEND_MATERIAL_MAP expected but USE_COLOUR found "
-                   "instead\n"},
-        Error_Case{"MaterialMapWithoutMaterials",
-                   "MATERIAL_MAP GIF \"g.gif\" ONCE END_MATERIAL_MAP",
-                   "Error in file t.dat line 0\nTEXTURE expected but END_MATERIAL_MAP found "
-                   "instead\n"},
-        Error_Case{"AlphaRegisterPastThePalette", "IMAGEMAP GIF \"g.gif\" ALPHA 300 0.5 END_MAP",
-                   "Error in file t.dat line 0\nALPHA colour register value out of range.\n"},
-        Error_Case{"AlphaOnTrueColour", "IMAGEMAP DUMP \"d.dis\" ALPHA 1 0.5 END_MAP",
-                   "Error in file t.dat line 0\nCan't apply ALPHA to a non colour-mapped image\n"},
-        Error_Case{"AlphaAtTheEnd", "IMAGEMAP GIF \"g.gif\" ALPHA",
-                   "Error in file t.dat line 0\nFLOAT expected but End of File found instead\n"}),
-    [](const auto& info) { return std::string(info.param.Name); });
-
 TEST_F(Map_Parser, AlphaSetsPaletteTransparency) {
     // register 2 of 256 greys: 0.5 x 255 truncated is 127
     Texture* layer = Texture_Of("IMAGEMAP GIF \"g.gif\" ALPHA 2 0.5 END_MAP");
@@ -286,20 +228,6 @@ TEST_F(Map_Parser, DeclaredHeightFieldIsCopied) {
     EXPECT_EQ(2, plain->Box_Distances[3]);
 }
 
-TEST_F(Map_Parser, HeightFieldErrors) {
-    EXPECT_EQ(At_Line("GIF expected but IFF found instead\n"),
-              Parse("OBJECT HEIGHT_FIELD IFF \"h.gif\" END_HEIGHT_FIELD END_OBJECT"));
-    EXPECT_EQ(At_Line("STRING expected but WATER_LEVEL found instead\n"),
-              Parse("OBJECT HEIGHT_FIELD GIF WATER_LEVEL 3 END_HEIGHT_FIELD END_OBJECT"));
-    EXPECT_EQ(At_Line("END_HEIGHT_FIELD expected but STURM found instead\n"),
-              Parse("OBJECT HEIGHT_FIELD GIF \"h.gif\" STURM END_HEIGHT_FIELD END_OBJECT"));
-    EXPECT_EQ("Cannot open GIF file none.gif\n",
-              Parse("OBJECT HEIGHT_FIELD POT \"none.gif\" END_HEIGHT_FIELD END_OBJECT"));
-    EXPECT_EQ(At_Line("Identifier Ball is the wrong type\n"),
-              Parse("DECLARE Ball = SPHERE <0 0 0> 1 END_SPHERE "
-                    "OBJECT HEIGHT_FIELD Ball END_HEIGHT_FIELD END_OBJECT"));
-}
-
 }  // namespace
 
 namespace {
@@ -343,7 +271,8 @@ TEST_F(Map_Parser, EveryMapBlockReadsPng) {
     ASSERT_NE(nullptr, material);
     EXPECT_EQ(gif.Index_Rows, material->Material_Map->Index_Rows);
     EXPECT_EQ("Cannot open PNG file none.png\n",
-              Error_Of_Texture("IMAGEMAP PNG \"none.png\" END_MAP"));
+              Parse("OBJECT PLANE <0 1 0> 0 END_PLANE TEXTURE IMAGEMAP PNG \"none.png\" END_MAP "
+                    "END_TEXTURE END_OBJECT"));
 }
 
 // A 16-bit grey PNG makes a height field whose heights are its samples in 256ths; a colour PNG

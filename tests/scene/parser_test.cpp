@@ -1,9 +1,10 @@
 // The scene parser on scenes held in memory: what each statement stores in the frame and its
-// records, and the exact message of each error the statements raise.
+// records. The errors of the statements are one table in parse_errors_test.cpp.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "shapes/csg.h"
 #include "shapes/plane.h"
 #include "shapes/sphere.h"
+#include "tests/support/expect_fatal.h"
 #include "textures/texture.h"
 #include "trace/scene_model.h"
 
@@ -38,18 +40,12 @@ void Parse(Scene_Text& scene) {
 // The text of the error that ends the parse, or "(no error)".
 std::string Error_Of(const std::string& text) {
     Scene_Text scene(text);
-    try {
-        Parse(scene);
-    } catch (const Fatal_Error& error) {
-        EXPECT_EQ(error.Status, 1);
-        EXPECT_EQ(error.Stream, Message_Stream::Error);
-        return error.Text;
-    }
-    return "(no error)";
-}
-
-std::string At_Line(int line, const std::string& message) {
-    return "Error in file t.dat line " + std::to_string(line) + "\n" + message;
+    const std::optional<Fatal_Error> error = test_support::Fatal_Of([&] { Parse(scene); });
+    if (!error) return "(no error)";
+    EXPECT_EQ(error->Status, 1);
+    EXPECT_EQ(error->Stream, Message_Stream::Error);
+    EXPECT_FALSE(error->Shut_Down);
+    return error->Text;
 }
 
 // One rule at a time: the declarations are read as a scene would read them, then the keyword
@@ -242,72 +238,10 @@ TEST(Parse_Scene_Frame, DegenerateTriangleRefusesTheSceneAtItsEnd) {
     Parser parser(tokenizer, frame, settings);
     parser.Start_Scene();
     parser.Degenerate_Found = true;
-    try {
-        parser.Parse_Frame();
-        ADD_FAILURE() << "the scene was accepted";
-    } catch (const Fatal_Error& error) {
-        EXPECT_EQ(error.Text, "Cannot continue due to degenerate triangles.\n");
-        EXPECT_EQ(error.Status, 1);
-    }
+    test_support::Expect_Fatal([&] { parser.Parse_Frame(); },
+                               "Cannot continue due to degenerate triangles.\n");
     EXPECT_NE(frame.Objects, nullptr);
 }
-
-// --- errors ---
-
-struct Error_Case {
-    const char* Name;
-    std::string Scene;
-    std::string Message;
-};
-
-void PrintTo(const Error_Case& c, std::ostream* os) {
-    *os << c.Name;
-}
-
-class Parse_Error_Test : public testing::TestWithParam<Error_Case> {};
-
-TEST_P(Parse_Error_Test, EndsWithTheExactMessage) {
-    EXPECT_EQ(Error_Of(GetParam().Scene), GetParam().Message);
-}
-
-const Error_Case Error_Cases[] = {
-    {"ObjectWithoutShape", "OBJECT END_OBJECT",
-     At_Line(0, "QUADRIC expected but END_OBJECT found instead\n")},
-    {"StrayCommaWhereEndObjectIsDue", "OBJECT SPHERE < 0 0 0 > 1 END_SPHERE , END_OBJECT",
-     At_Line(0, "END_OBJECT expected but , found instead\n")},
-    {"TwoMinusSigns", "DECLARE a = - - 1", At_Line(0, "FLOAT expected but - found instead\n")},
-    {"PlusThenMinus", "DECLARE a = + - 1", At_Line(0, "FLOAT expected but - found instead\n")},
-    {"CommaInVector", "DECLARE v = < 1 , 2 3 >",
-     At_Line(0, "FLOAT expected but , found instead\n")},
-    {"FogWithNegativeDistance", "FOG -1 END_FOG",
-     At_Line(0, "END_FOG expected but - found instead\n")},
-    {"BoundedByNumber", "OBJECT SPHERE < 0 0 0 > 1 END_SPHERE BOUNDED_BY 1 END_BOUND END_OBJECT",
-     At_Line(0, "QUADRIC expected but FLOAT found instead\n")},
-    {"LightSourceInsideSphere", "OBJECT SPHERE < 0 0 0 > 1 LIGHT_SOURCE END_SPHERE END_OBJECT",
-     At_Line(0, "END_SPHERE expected but LIGHT_SOURCE found instead\n")},
-    {"SignedBareNumberInTexture", "OBJECT SPHERE < 0 0 0 > 1 END_SPHERE TEXTURE -0.2 END_TEXTURE",
-     At_Line(0, "END_TEXTURE expected but - found instead\n")},
-    {"LinesCountFromZero", "\n\nOBJECT\n  SPHERE < 0 0 0 > 1\n  LIGHT_SOURCE",
-     At_Line(4, "END_SPHERE expected but LIGHT_SOURCE found instead\n")},
-    {"DeclaredFromIdentifierAlone", "DECLARE a = 1 DECLARE b = a",
-     At_Line(0, "OBJECT expected but IDENTIFIER found instead\n")},
-    {"UndeclaredFloat", "DECLARE v = < 1 Width 3 >", At_Line(0, "Undeclared identifier Width\n")},
-    {"SphereNamedAsPlane",
-     "DECLARE Ball = SPHERE < 0 0 0 > 1 END_SPHERE "
-     "OBJECT PLANE Ball END_PLANE END_OBJECT",
-     At_Line(0, "Identifier Ball is the wrong type\n")},
-    {"CheckerWithOneColour",
-     "OBJECT SPHERE < 0 0 0 > 1 END_SPHERE TEXTURE CHECKER COLOUR RED 1 END_TEXTURE",
-     At_Line(0, "COLOR expected but END_TEXTURE found instead\n")},
-    {"ImageMapWithoutPicture",
-     "OBJECT SPHERE < 0 0 0 > 1 END_SPHERE TEXTURE IMAGEMAP ONCE END_MAP END_TEXTURE",
-     At_Line(0, "DUMP expected but ONCE found instead\n")},
-};
-
-INSTANTIATE_TEST_SUITE_P(Statements, Parse_Error_Test, testing::ValuesIn(Error_Cases),
-                         [](const testing::TestParamInfo<Error_Case>& info) {
-                             return std::string(info.param.Name);
-                         });
 
 // --- declarations ---
 
@@ -319,11 +253,6 @@ std::string Float_Declarations(int count) {
 
 TEST(Parse_Declaration, Accepts249IdentifiersAndRedeclarations) {
     EXPECT_EQ(Error_Of(Float_Declarations(249) + "DECLARE f1 = 2 DECLARE f249 = 3"), "(no error)");
-}
-
-TEST(Parse_Declaration, Refuses250thIdentifier) {
-    EXPECT_EQ(Error_Of(Float_Declarations(249) + "DECLARE g = 1"),
-              At_Line(249, "Too many constants \"DECLARED\""));
 }
 
 TEST(Parse_Declaration, RedeclarationReplacesKindAndValue) {
@@ -849,14 +778,6 @@ TEST(Parse_Texture, CheckerTextureAfterAColourStartsWithEmptyTiles) {
     EXPECT_EQ(layer->Colour2.Tiles->Next, nullptr);
 }
 
-TEST(Parse_Texture, CheckerTextureErrors) {
-    const std::string head = "OBJECT SPHERE < 0 0 0 > 1 END_SPHERE TEXTURE CHECKER_TEXTURE ";
-    EXPECT_EQ(Error_Of(head + "END_CHECKER_TEXTURE"),
-              At_Line(0, "TILE2 expected but END_CHECKER_TEXTURE found instead\n"));
-    EXPECT_EQ(Error_Of(head + "TILE2 END_TEXTURE"),
-              At_Line(0, "END_CHECKER_TEXTURE expected but END_TEXTURE found instead\n"));
-}
-
 std::string Colour_Map_Entries(int count) {
     std::string text;
     for (int i = 0; i < count; ++i)
@@ -890,25 +811,13 @@ TEST(Parse_Colour_Map, EmptyMapHasNoEntries) {
     EXPECT_EQ(map->Count, 0);
 }
 
-TEST(Parse_Colour_Map, TakesTwentyEntriesAndRefusesTheTwentyFirst) {
+// The twenty-first is refused (tests/scene/parse_errors_test.cpp).
+TEST(Parse_Colour_Map, TakesTwentyEntries) {
     Rule_Reader reader("TEXTURE COLOUR_MAP " + Colour_Map_Entries(20) +
                        "END_COLOUR_MAP END_TEXTURE");
     const Colour_Map* map = Read_Texture(reader)->Colour_Map;
     ASSERT_EQ(map->Count, 20);
     EXPECT_EQ(map->Entries[19].Range_Start, 19);
-
-    EXPECT_EQ(Error_Of(Ball("1", "TEXTURE COLOUR_MAP " + Colour_Map_Entries(21))),
-              At_Line(20, "Colour_Map too long"));
-}
-
-TEST(Parse_Colour_Map, EntryErrors) {
-    const std::string head = "OBJECT SPHERE < 0 0 0 > 1 END_SPHERE TEXTURE COLOUR_MAP ";
-    EXPECT_EQ(Error_Of(head + "[ 0 1 RED 1 ]"),
-              At_Line(0, "COLOR expected but RED found instead\n"));
-    EXPECT_EQ(Error_Of(head + "[ 0 1 COLOUR RED 1 COLOUR GREEN 1 0.5 ]"),
-              At_Line(0, "] expected but FLOAT found instead\n"));
-    EXPECT_EQ(Error_Of(head + "END_TEXTURE"),
-              At_Line(0, "END_COLOR_MAP expected but END_TEXTURE found instead\n"));
 }
 
 }  // namespace

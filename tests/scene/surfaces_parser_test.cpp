@@ -1,10 +1,11 @@
 // The statements TRIANGLE, SMOOTH_TRIANGLE, QUADRIC, CUBIC, QUARTIC and POLY on scenes held in
-// memory: what each stores, what it computes while reading, and the exact text of its errors,
-// degenerate triangles included.
+// memory: what each stores, what it computes while reading, and the degenerate triangles. Their
+// other errors are rows of parse_errors_test.cpp.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "shapes/poly.h"
 #include "shapes/quadric.h"
 #include "shapes/triangle.h"
+#include "tests/support/expect_fatal.h"
 #include "textures/texture.h"
 #include "trace/scene_model.h"
 
@@ -40,20 +42,15 @@ struct Outcome {
 Outcome Parse(Scene_Text& scene) {
     Outcome outcome;
     testing::internal::CaptureStderr();
-    try {
-        Parse_Scene(scene.tokenizer, scene.frame, scene.settings);
-    } catch (const Fatal_Error& error) {
-        EXPECT_EQ(error.Status, 1);
-        EXPECT_EQ(error.Stream, Message_Stream::Error);
-        outcome.Error = error.Text;
+    const std::optional<Fatal_Error> error =
+        test_support::Fatal_Of([&] { Parse_Scene(scene.tokenizer, scene.frame, scene.settings); });
+    if (error) {
+        EXPECT_EQ(error->Status, 1);
+        EXPECT_EQ(error->Stream, Message_Stream::Error);
+        outcome.Error = error->Text;
     }
     outcome.Err = testing::internal::GetCapturedStderr();
     return outcome;
-}
-
-std::string Error_Of(const std::string& text) {
-    Scene_Text scene(text);
-    return Parse(scene).Error;
 }
 
 std::string At_Line(int line, const std::string& message) {
@@ -210,73 +207,6 @@ TEST(TriangleStatement, DeclaredTrianglesAreCopied) {
     Expect_Vector(triangle->P1, 1, 2, 3);
     Expect_Vector(triangle->N1, 0, 0, 1);
 }
-
-struct Error_Case {
-    const char* Name;
-    std::string Scene;
-    std::string Message;
-};
-
-void PrintTo(const Error_Case& c, std::ostream* os) {
-    *os << c.Name;
-}
-
-class Surface_Errors : public testing::TestWithParam<Error_Case> {};
-
-TEST_P(Surface_Errors, EndWithTheExactMessage) {
-    EXPECT_EQ(Error_Of(GetParam().Scene), GetParam().Message);
-}
-
-const std::string Quartic_Numbers = "< " + Numbers(35) + "> ";
-
-const Error_Case Error_Cases[] = {
-    {"OrderAboveSeven", "OBJECT POLY 8 < 1 > END_POLY END_OBJECT",
-     At_Line(0, "Order of Poly is out of range")},
-    {"OrderBelowTwo", "OBJECT POLY 1 < 1 > END_POLY END_OBJECT",
-     At_Line(0, "Order of Poly is out of range")},
-    {"NegativeOrder", "OBJECT POLY -4 < 1 > END_POLY END_OBJECT",
-     At_Line(0, "Order of Poly is out of range")},
-    {"HugeOrder", "OBJECT POLY 100000000000 < 1 > END_POLY END_OBJECT",
-     At_Line(0, "Order of Poly is out of range")},
-    {"CubicWithOrder", "OBJECT CUBIC 3 < 1 > END_CUBIC END_OBJECT",
-     At_Line(0, "The order of a polynomial may not be specified twice")},
-    {"TwoOrders", "OBJECT POLY 4 5 < 1 > END_POLY END_OBJECT",
-     At_Line(0, "The order of a polynomial may not be specified twice")},
-    {"PolyWithoutOrder", "OBJECT POLY < 1 > END_POLY END_OBJECT",
-     At_Line(0, "Need the order of the Poly")},
-    {"TooFewCoefficients", "OBJECT CUBIC < " + Numbers(19) + "> END_CUBIC END_OBJECT",
-     At_Line(0, "FLOAT expected but > found instead\n")},
-    {"TooManyCoefficients", "OBJECT CUBIC < " + Numbers(21) + "> END_CUBIC END_OBJECT",
-     At_Line(0, "> expected but FLOAT found instead\n")},
-    {"PolyHeadNotANumber", "OBJECT POLY STURM END_POLY END_OBJECT",
-     At_Line(0, "< expected but STURM found instead\n")},
-    {"ItemInQuartic", "OBJECT QUARTIC " + Quartic_Numbers + "LIGHT_SOURCE END_QUARTIC END_OBJECT",
-     At_Line(0, "END_POLY expected but LIGHT_SOURCE found instead\n")},
-    {"SturmInQuadric",
-     "OBJECT QUADRIC < 1 1 1 > < 0 0 0 > < 0 0 0 > -1 STURM END_QUADRIC END_OBJECT",
-     At_Line(0, "END_QUADRIC expected but STURM found instead\n")},
-    {"QuadricWithoutVectors", "OBJECT QUADRIC 1 END_QUADRIC END_OBJECT",
-     At_Line(0, "< expected but FLOAT found instead\n")},
-    {"TriangleWithTwoCorners", "OBJECT TRIANGLE < 0 0 0 > < 1 0 0 > END_TRIANGLE END_OBJECT",
-     At_Line(0, "< expected but END_TRIANGLE found instead\n")},
-    {"SmoothTriangleClosedWrongly",
-     "OBJECT SMOOTH_TRIANGLE < 0 0 0 > < 0 0 1 > < 1 0 0 > < 0 0 1 > < 0 1 0 > < 0 0 1 >"
-     " END_SPHERE END_OBJECT",
-     At_Line(0, "END_SMOOTH_TRIANGLE expected but END_SPHERE found instead\n")},
-    {"QuadricNamedAsTriangle",
-     "DECLARE Q = QUADRIC < 1 1 1 > < 0 0 0 > < 0 0 0 > -1 END_QUADRIC\n"
-     "OBJECT TRIANGLE Q END_TRIANGLE END_OBJECT",
-     At_Line(1, "Identifier Q is the wrong type\n")},
-    {"TriangleNamedAsSmoothTriangle",
-     "DECLARE T = TRIANGLE < 0 0 0 > < 1 0 0 > < 0 1 0 > END_TRIANGLE\n"
-     "OBJECT SMOOTH_TRIANGLE T END_SMOOTH_TRIANGLE END_OBJECT",
-     At_Line(1, "Identifier T is the wrong type\n")},
-};
-
-INSTANTIATE_TEST_SUITE_P(Statements, Surface_Errors, testing::ValuesIn(Error_Cases),
-                         [](const testing::TestParamInfo<Error_Case>& info) {
-                             return std::string(info.param.Name);
-                         });
 
 // Each degenerate triangle is reported with the line of the token that ends its corners (lines
 // count from 0), and reading goes on; the scene is refused once it has been read to its end.

@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -16,10 +17,12 @@
 #include "base/fatal_error.h"
 #include "scene/keywords.h"
 #include "scene/scene_settings.h"
+#include "tests/support/expect_fatal.h"
 #include "tests/support/run_program.h"
 
 namespace {
 
+using test_support::Expect_Fatal;
 using test_support::Temporary_Directory;
 using test_support::Write_File;
 
@@ -56,7 +59,7 @@ Reading Read_Scene(const std::string& text, const Scene_Settings& settings) {
     Tokenizer tokenizer(settings);
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
-    try {
+    const std::optional<Fatal_Error> error = test_support::Fatal_Of([&] {
         tokenizer.Open_Scene_Text("scene.dat", text);
         for (;;) {
             tokenizer.Get_Token();
@@ -64,10 +67,12 @@ Reading Read_Scene(const std::string& text, const Scene_Settings& settings) {
             if (!reading.Tokens.empty()) reading.Tokens += " ";
             reading.Tokens += Describe(tokenizer.Current());
         }
-    } catch (const Fatal_Error& error) {
-        EXPECT_EQ(error.Status, 1);
-        EXPECT_EQ(error.Stream, Message_Stream::Error);
-        reading.Error = error.Text;
+    });
+    if (error) {
+        EXPECT_EQ(error->Status, 1);
+        EXPECT_EQ(error->Stream, Message_Stream::Error);
+        EXPECT_FALSE(error->Shut_Down);
+        reading.Error = error->Text;
     }
     reading.Out = testing::internal::GetCapturedStdout();
     reading.Err = testing::internal::GetCapturedStderr();
@@ -323,12 +328,8 @@ TEST(Tokens, CarryTheirPositionAndEndOfFileKeepsTheLast) {
         EXPECT_EQ(tokenizer.Current().Symbol_Number, 1);
     }
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n");  // once only
-    try {
-        tokenizer.Undeclared_Error();
-        FAIL();
-    } catch (const Fatal_Error& error) {
-        EXPECT_EQ(error.Text, "Error in file scene.dat line 2\nUndeclared identifier ball\n");
-    }
+    Expect_Fatal([&] { tokenizer.Undeclared_Error(); },
+                 "Error in file scene.dat line 2\nUndeclared identifier ball\n");
 }
 
 // One token of look-ahead: a second hand-back before a read changes nothing.
@@ -360,33 +361,22 @@ TEST(Reporters, FormatTheirMessages) {
     Tokenizer tokenizer(settings);
     testing::internal::CaptureStdout();
     tokenizer.Open_Scene_Text("scene.dat", "\n\nBall <\n");
-    auto text_of = [](auto report) {
-        try {
-            report();
-        } catch (const Fatal_Error& error) {
-            EXPECT_EQ(error.Status, 1);
-            return error.Text;
-        }
-        return std::string("no error");
-    };
     tokenizer.Get_Token();
-    EXPECT_EQ(text_of([&] { tokenizer.Wrong_Type_Error(); }),
-              "Error in file scene.dat line 2\nIdentifier Ball is the wrong type\n");
-    EXPECT_EQ(text_of([&] { tokenizer.Undeclared_Error(); }),
-              "Error in file scene.dat line 2\nUndeclared identifier Ball\n");
+    Expect_Fatal([&] { tokenizer.Wrong_Type_Error(); },
+                 "Error in file scene.dat line 2\nIdentifier Ball is the wrong type\n");
+    Expect_Fatal([&] { tokenizer.Undeclared_Error(); },
+                 "Error in file scene.dat line 2\nUndeclared identifier Ball\n");
     tokenizer.Get_Token();
-    EXPECT_EQ(text_of([&] { tokenizer.Expected_Error(COLOUR_TOKEN); }),
-              "Error in file scene.dat line 2\nCOLOR expected but < found instead\n");
-    EXPECT_EQ(text_of([&] { tokenizer.Parse_Error("Cannot allocate object"); }),
-              "Error in file scene.dat line 2\nCannot allocate object");
+    Expect_Fatal([&] { tokenizer.Expected_Error(COLOUR_TOKEN); },
+                 "Error in file scene.dat line 2\nCOLOR expected but < found instead\n");
+    Expect_Fatal([&] { tokenizer.Parse_Error("Cannot allocate object"); },
+                 "Error in file scene.dat line 2\nCannot allocate object");
     // A lexical error names the line being read, not the token's.
-    EXPECT_EQ(text_of([&] { tokenizer.Lexical_Error("Odd"); }),
-              "Error in scene.dat line 2\nOdd\n\n");
+    Expect_Fatal([&] { tokenizer.Lexical_Error("Odd"); }, "Error in scene.dat line 2\nOdd\n\n");
     tokenizer.Get_Token();
-    EXPECT_EQ(text_of([&] { tokenizer.Lexical_Error("Odd"); }),
-              "Error in scene.dat line 3\nOdd\n\n");
-    EXPECT_EQ(text_of([&] { tokenizer.Expected_Error(RIGHT_ANGLE_TOKEN); }),
-              "Error in file scene.dat line 2\n> expected but End of File found instead\n");
+    Expect_Fatal([&] { tokenizer.Lexical_Error("Odd"); }, "Error in scene.dat line 3\nOdd\n\n");
+    Expect_Fatal([&] { tokenizer.Expected_Error(RIGHT_ANGLE_TOKEN); },
+                 "Error in file scene.dat line 2\n> expected but End of File found instead\n");
     testing::internal::GetCapturedStdout();
 }
 
@@ -483,13 +473,8 @@ TEST_F(Includes, EndOfFileMayNameAFinishedIncludeFile) {
     tokenizer.Get_Token();
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(tokenizer.Current().Token_Id, END_OF_FILE_TOKEN);
-    try {
-        tokenizer.Expected_Error(RIGHT_ANGLE_TOKEN);
-        FAIL();
-    } catch (const Fatal_Error& error) {
-        EXPECT_EQ(error.Text,
-                  "Error in file last.inc line 2\n> expected but End of File found instead\n");
-    }
+    Expect_Fatal([&] { tokenizer.Expected_Error(RIGHT_ANGLE_TOKEN); },
+                 "Error in file last.inc line 2\n> expected but End of File found instead\n");
 }
 
 // Ten levels of include files below the scene are accepted; the eleventh is refused where the
@@ -525,13 +510,7 @@ TEST_F(Includes, MainSceneIsFoundAlongTheLibraryPath) {
     EXPECT_STREQ(tokenizer.Current().File_Name, "found.dat");  // as given, not as found
     tokenizer.Close_Scene();
 
-    try {
-        tokenizer.Open_Scene("absent.dat");
-        FAIL();
-    } catch (const Fatal_Error& error) {
-        EXPECT_EQ(error.Text, "Cannot open input file\n");
-        EXPECT_EQ(error.Status, 1);
-    }
+    Expect_Fatal([&] { tokenizer.Open_Scene("absent.dat"); }, "Cannot open input file\n");
 }
 
 }  // namespace

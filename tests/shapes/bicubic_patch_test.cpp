@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/fatal_error.h"
+#include "tests/support/expect_fatal.h"
 #include "textures/noise.h"
 #include "trace/prioq.h"
 #include "trace/ray.h"
@@ -609,14 +610,11 @@ TEST_F(Patch_Test, BadTypeEndsTheRunAtTheFirstCollect) {
     Bicubic_Patch* patch = Make(5, 1, 1, Flat_Square());
     patch->Statement_File = "scene.dat";
     patch->Statement_Line = 12;
-    try {
-        Hits(patch, Make_Ray({0.2, 0.7, -1}, {0, 0, 1}));
-        FAIL() << "no error";
-    } catch (const Fatal_Error& error) {
-        EXPECT_EQ(error.Text, "Error in file scene.dat line 12\nBad patch type\n");
-        EXPECT_EQ(error.Status, 1);
-        EXPECT_EQ(error.Stream, Message_Stream::Error);
-    }
+    test_support::Expect_Fatal(
+        [&] {
+            Hits(patch, Make_Ray({0.2, 0.7, -1}, {0, 0, 1}));
+        },
+        "Error in file scene.dat line 12\nBad patch type\n");
 }
 
 }  // namespace

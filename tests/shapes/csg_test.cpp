@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/expect_fatal.h"
 #include "tests/trace/scene_test_support.h"
 
 namespace {
@@ -225,12 +226,9 @@ TEST(Csg, NestedIntersectionsTakeFurtherQueues) {
     for (int level = 0; level < QUEUE_POOL_SIZE; ++level)
         shape = Make_Csg(CSG_INTERSECTION_KIND, {shape});
     records.Keep(shape);
-    try {
-        Collect_Hits(shape, Make_Ray(FROM_LEFT, ALONG_X), render.context);
-        FAIL() << "expected the pool to run out";
-    } catch (const Fatal_Error& error) {
-        EXPECT_EQ(error.Text, "\nOut of prioqs");
-    }
+    test_support::Expect_Fatal(
+        [&] { Collect_Hits(shape, Make_Ray(FROM_LEFT, ALONG_X), render.context); },
+        "\nOut of prioqs");
 }
 
 }  // namespace

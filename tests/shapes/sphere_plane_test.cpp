@@ -1,5 +1,6 @@
 // Sphere and plane: hit tests with their tolerances and counters, inside tests, normals, and the
-// copy, move and inversion operations.
+// copy, move and inversion operations. What every kind does (hit points and normals of worked
+// rays, moving with the ray, inverting, deep copies) is in the table of shape_kinds_test.cpp.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/expect_fatal.h"
 #include "tests/trace/scene_test_support.h"
 
 namespace {
@@ -69,17 +71,6 @@ INSTANTIATE_TEST_SUITE_P(
         Sphere_Case{"TooFar", {0, 0, 2e7}, 1, {0, 0, 0}, {0, 0, 1}, {}, 0}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-TEST(Sphere, HitPointsLieAlongTheRay) {
-    Render render;
-    Records records;
-    Sphere* sphere = Make_Sphere({1, 2, 3}, 2);
-    records.Keep(Make_Object(sphere));
-    auto hits = Collect_Hits(sphere, Make_Ray({1, 2, -7}, {0, 0, 1}), render.context);
-    ASSERT_EQ(Depths(hits), (std::vector<double>{8, 12}));
-    EXPECT_VECTOR_NEAR(hits[0].Point, 1, 2, 1, 0);
-    EXPECT_VECTOR_NEAR(hits[1].Point, 1, 2, 5, 0);
-}
-
 struct Sphere_Inside_Case {
     Vector Point;
     bool Inverted;
@@ -126,14 +117,8 @@ TEST(Sphere, UnevenScalingEndsTheRun) {
     Records records;
     Sphere* sphere = records.Keep(Make_Sphere({0, 0, 0}, 1));
     for (Vector factors : {Vector{2, 2, 3}, Vector{2, 3, 2}, Vector{3, 2, 2}}) {
-        try {
-            Scale(sphere, factors);
-            FAIL() << "uneven scaling accepted";
-        } catch (const Fatal_Error& error) {
-            EXPECT_EQ(error.Text, "Error - you cannot scale a sphere unevenly\n");
-            EXPECT_EQ(error.Stream, Message_Stream::Error);
-            EXPECT_EQ(error.Status, 1);
-        }
+        test_support::Expect_Fatal([&] { Scale(sphere, factors); },
+                                   "Error - you cannot scale a sphere unevenly\n");
     }
     EXPECT_EQ(sphere->Radius, 1);
 }

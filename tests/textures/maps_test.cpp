@@ -8,6 +8,7 @@
 
 #include "base/fatal_error.h"
 #include "map_pictures.h"
+#include "tests/support/expect_fatal.h"
 #include "textures/texture.h"
 
 namespace {
@@ -94,7 +95,8 @@ TEST_F(Map_Test, TurbulenceMovesThePointFirst) {
     Texture turbulent, plain;
     turbulent.Turbulence_Amount = 0.3;
     const Vector point{0.3, 0.6, 0.2};
-    const Vector moved = Vector_Add(point, Vector_Scale(DTurbulence(point, context), 0.3));
+    // moved by 0.3 DTurbulence(P), from a separate evaluation of the noise in Python
+    const Vector moved{0.248374353882343, 0.6278973135481271, 0.2777341562266796};
     double x1, y1, x2, y2;
     ASSERT_EQ(0, Project_To_Picture(point, &turbulent, map, x1, y1, context));
     ASSERT_EQ(0, Project_To_Picture(moved, &plain, map, x2, y2, context));
@@ -137,15 +139,9 @@ TEST_F(Map_Test, OffThePictureEndsTheRun) {
     double x, y;
     for (const Map_Record* picture : {&map, &empty}) {
         const Vector point = picture == &map ? Vector{INFINITY, 0.5, 0} : Vector{0.5, 0.5, 0};
-        try {
-            Project_To_Picture(point, &layer, *picture, x, y, context);
-            ADD_FAILURE() << "no error";
-        } catch (const Fatal_Error& error) {
-            EXPECT_EQ("\nPicture index out of range\n", error.Text);
-            EXPECT_EQ(Message_Stream::Output, error.Stream);
-            EXPECT_EQ(1, error.Status);
-            EXPECT_TRUE(error.Shut_Down);
-        }
+        test_support::Expect_Fatal(
+            [&] { Project_To_Picture(point, &layer, *picture, x, y, context); },
+            "\nPicture index out of range\n", {Message_Stream::Output, 1, true});
     }
 }
 

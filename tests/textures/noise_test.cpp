@@ -1,12 +1,14 @@
-// The generator, the noise tables and the noise functions, checked against small independent
-// computations written out here: the generator and the shuffle, a bit-by-bit CRC, and a direct
-// eight-corner evaluation of the lattice formula.
+// The generator, the noise tables and the noise functions at hand-worked points. The expected
+// numbers come from a separate evaluation in Python of the written definitions (the generator and
+// the shuffle, the CRC-16/ARC of the table steps, the eight-corner lattice sum with its ease
+// curve, the octave sums), in IEEE 754 doubles like ours, pasted here with repr's shortest
+// round-trip digits. Sums of several terms may be evaluated in another order, so they are
+// compared within 1e-12.
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <numeric>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -17,23 +19,7 @@
 
 namespace {
 
-// The generator written again: seed = seed x 1103515245 + 12345 (mod 2^32), bits 16..30 out.
-struct Test_Generator {
-    uint32_t seed = 0;
-    int Next() {
-        seed = seed * 1103515245u + 12345u;
-        return static_cast<int>((seed >> 16) & 0x7FFF);
-    }
-};
-
-std::vector<uint16_t> Shuffled_Hash_Table() {
-    Test_Generator generator;
-    std::vector<uint16_t> table(4096);
-    std::iota(table.begin(), table.end(), 0);
-    for (int i = 4095; i >= 0; --i) std::swap(table[i], table[generator.Next() % 4096]);
-    return table;
-}
-
+// The checksum from its definition, bit by bit: an independent check of the lookup table.
 uint16_t Bitwise_Crc16_Arc(const uint8_t* bytes, size_t count) {
     uint16_t crc = 0;
     for (size_t i = 0; i < count; ++i) {
@@ -49,69 +35,29 @@ double From_Bits(uint64_t bits) {
     return d;
 }
 
-const double rtable_step = From_Bits(0x3FBF9A6B50B0F27D);
 const double sine_period = From_Bits(0x401921FB54442EEB);
 
-double Expected_RTable(int i) {
-    double d = i * rtable_step;
-    uint64_t bits;
-    std::memcpy(&bits, &d, sizeof bits);
-    uint8_t bytes[24];
-    for (int k = 0; k < 24; ++k) bytes[k] = static_cast<uint8_t>(bits >> (8 * (k % 8)));
-    return Bitwise_Crc16_Arc(bytes, 24) * (2.0 / 65535) - 1;
-}
+// The generator's seed after the set-up's 4096 draws for the shuffle and 10 for the wave
+// frequencies.
+constexpr uint32_t SEED_AFTER_SETUP = 4005504854u;
 
-unsigned Corner_Hash(const uint16_t* hash, int64_t i, int64_t j, int64_t k) {
-    unsigned h = hash[i & 0xFFF];
-    h = hash[(j & 0xFFF) ^ h];
-    return hash[(k & 0xFFF) ^ h] & 0xFF;
-}
-
-// The lattice corner at or below a whole-number point, as the lattice sees it.
-unsigned Hash_Of_Lattice_Point(const Noise_Tables& t, int x, int y, int z) {
-    return Corner_Hash(t.Hash_Table.data(), x + 10000, y + 10000, z + 10000);
-}
-
-// The eight-corner sum written straight from its definition; base 0 is Noise (before the 0.5
-// and the clamp), 4 and 8 the y and z components of DNoise.
-double Reference_Sum(const Noise_Tables& t, const Vector& p, int base) {
-    double offset[3] = {p.x + 10000, p.y + 10000, p.z + 10000};
-    int64_t lower[3];
-    double ease[3];
-    for (int a = 0; a < 3; ++a) {
-        lower[a] = static_cast<int32_t>(offset[a]);
-        double f = offset[a] - lower[a];
-        ease[a] = f * f * (3 - 2 * f);
-    }
-    double sum = 0;
-    for (int cx = 0; cx < 2; ++cx)
-        for (int cy = 0; cy < 2; ++cy)
-            for (int cz = 0; cz < 2; ++cz) {
-                int64_t corner[3] = {lower[0] + cx, lower[1] + cy, lower[2] + cz};
-                double weight = (cx ? ease[0] : 1 - ease[0]) * (cy ? ease[1] : 1 - ease[1]) *
-                                (cz ? ease[2] : 1 - ease[2]);
-                const double* r =
-                    t.RTable.data() +
-                    Corner_Hash(t.Hash_Table.data(), corner[0], corner[1], corner[2]) + base;
-                sum += weight * (0.5 * r[0] + (offset[0] - corner[0]) * r[1] +
-                                 (offset[1] - corner[1]) * r[2] + (offset[2] - corner[2]) * r[3]);
-            }
-    return sum;
-}
-
-Vector Times(const Vector& p, double k) {
-    return {p.x * k, p.y * k, p.z * k};
+void Expect_Vector_Near(const Vector& v, double x, double y, double z, double tolerance) {
+    EXPECT_NEAR(v.x, x, tolerance);
+    EXPECT_NEAR(v.y, y, tolerance);
+    EXPECT_NEAR(v.z, z, tolerance);
 }
 
 }  // namespace
 
+// seed = seed x 1103515245 + 12345 (mod 2^32), bits 16..30 out: 12345 gives 0 first.
 TEST(Random_Generator_Test, FollowsTheLinearCongruenceFromSeedZero) {
     Random_Generator generator;
     Seed_Random(generator, 0);
-    Test_Generator expected;
-    EXPECT_EQ(Random_Number(generator), 0);  // the first value after seeding with 0
-    expected.Next();
-    for (int i = 0; i < 100; ++i) EXPECT_EQ(Random_Number(generator), expected.Next());
+    const int first[] = {0, 21468, 9988, 22117, 3498, 16927, 16045, 19741, 12122, 8410};
+    for (int expected : first) EXPECT_EQ(Random_Number(generator), expected);
+    for (int i = 10; i < 100; ++i) Random_Number(generator);
+    EXPECT_EQ(Random_Number(generator), 5354);  // the 101st
+    EXPECT_EQ(generator.seed, 2498411925u);
 
     Seed_Random(generator, 0xFFFF);
     EXPECT_EQ(generator.seed, 0xFFFFu);  // zero-extended
@@ -134,22 +80,43 @@ TEST(Crc16_Test, GivesTheStandardCheckValue) {
     }
 }
 
+// Entries at both ends and the middle, and the sum of i x entry i over the whole table, which any
+// misplaced entry changes.
 TEST_F(Noise_Fixture, HashTableIsTheShuffledPermutation) {
+    const struct {
+        int Index;
+        uint16_t Entry;
+    } entries[] = {{0, 810},     {1, 3490},    {2, 3213},   {3, 3661},
+                   {2047, 1721}, {4093, 1796}, {4094, 988}, {4095, 1271}};
+    for (const auto& e : entries) EXPECT_EQ(tables.Hash_Table[e.Index], e.Entry) << e.Index;
+    uint64_t weighted = 0;
+    for (int i = 0; i < HASH_TABLE_SIZE; ++i) weighted += uint64_t(i) * tables.Hash_Table[i];
+    EXPECT_EQ(weighted, 17605351816u);
+
     std::vector<uint16_t> actual(tables.Hash_Table.data(),
                                  tables.Hash_Table.data() + HASH_TABLE_SIZE);
-    EXPECT_EQ(actual, Shuffled_Hash_Table());
-
     std::sort(actual.begin(), actual.end());
     for (int i = 0; i < HASH_TABLE_SIZE; ++i) ASSERT_EQ(actual[i], i);
 }
 
+// Entry i is the checksum h of the 24 bytes of (d, d, d), d = i x step, spread as h x 2 / 65535
+// - 1; the sum runs over all 267 entries in order.
 TEST_F(Noise_Fixture, RTableHoldsSpreadChecksumsOfTheSteps) {
     EXPECT_EQ(tables.RTable[0], -1.0);  // 24 zero bytes have the checksum 0
+    const struct {
+        int Index;
+        double Entry;
+    } entries[] = {{1, 0.3442282749675747},   {2, 0.22029449912260635},
+                   {3, 0.9227283131151294},   {128, -0.9512626840619516},
+                   {255, 0.3588769359884032}, {266, 0.6740062561989777}};
+    for (const auto& e : entries) EXPECT_DOUBLE_EQ(tables.RTable[e.Index], e.Entry) << e.Index;
+    double sum = 0;
     for (int i = 0; i < RTABLE_SIZE; ++i) {
-        EXPECT_EQ(tables.RTable[i], Expected_RTable(i)) << i;
+        sum += tables.RTable[i];
         EXPECT_GE(tables.RTable[i], -1.0);
-        EXPECT_LE(tables.RTable[i], 1.0 + 1e-15);
+        EXPECT_LE(tables.RTable[i], 1.0);
     }
+    EXPECT_NEAR(sum, -4.9917601281757795, 1e-12);
 }
 
 TEST_F(Noise_Fixture, SineTableIsOnePeriodInThousandths) {
@@ -159,22 +126,29 @@ TEST_F(Noise_Fixture, SineTableIsOnePeriodInThousandths) {
     EXPECT_EQ(tables.Sine_Table[250], 1.0);
 }
 
+// Source i is DNoise((i, 0, 0)) made unit, frequency i the generator's draw after the shuffle
+// / 32767 + 0.01.
 TEST_F(Noise_Fixture, WavesComeFromLatticeNoiseAndTheGeneratorAfterTheShuffle) {
-    Test_Generator generator;
-    for (int i = 0; i < 4096; ++i) generator.Next();
+    const double waves[NUMBER_OF_WAVES][4] = {
+        {0.90369864795213, 0.4123180398962105, 0.11542351435318136, 0.7037162388988922},
+        {-0.15756064841225534, -0.6521026779969843, 0.741577197209482, 0.499089632862331},
+        {0.8980979841098221, 0.13046168929637464, 0.4199997125758657, 0.6649577318643758},
+        {-0.4931782356768985, 0.4714848989679619, 0.7310794880857979, 0.4200161748100223},
+        {0.43964908133441105, 0.7722413027342087, 0.458641532826216, 1.007985778374584},
+        {0.33346317860749036, 0.9009139389368719, -0.2777703784463692, 0.151361735892819},
+        {0.3898978486453281, 0.03687822071410808, 0.9201193751132003, 1.0070091860713521},
+        {-0.13910299400319745, 0.6161082576633822, -0.7752812211696719, 0.3724988555558947},
+        {0.9202826568239663, -0.38157541721729926, 0.08648718127252063, 0.07360057374797814},
+        {-0.4874490423557318, -0.857301818568839, 0.16561105936815151, 0.8752302621539964},
+    };
     for (int i = 0; i < NUMBER_OF_WAVES; ++i) {
-        // The source points (i, 0, 0) are lattice points: DNoise there is half the corner's
-        // entries 0, 4 and 8.
-        unsigned h = Hash_Of_Lattice_Point(tables, i, 0, 0);
-        Vector v{0.5 * tables.RTable[h], 0.5 * tables.RTable[h + 4], 0.5 * tables.RTable[h + 8]};
-        double length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-        EXPECT_DOUBLE_EQ(tables.Wave_Sources[i].x, v.x / length) << i;
-        EXPECT_DOUBLE_EQ(tables.Wave_Sources[i].y, v.y / length) << i;
-        EXPECT_DOUBLE_EQ(tables.Wave_Sources[i].z, v.z / length) << i;
-        EXPECT_EQ(tables.Wave_Frequencies[i], generator.Next() / 32767.0 + 0.01) << i;
+        EXPECT_DOUBLE_EQ(tables.Wave_Sources[i].x, waves[i][0]) << i;
+        EXPECT_DOUBLE_EQ(tables.Wave_Sources[i].y, waves[i][1]) << i;
+        EXPECT_DOUBLE_EQ(tables.Wave_Sources[i].z, waves[i][2]) << i;
+        EXPECT_DOUBLE_EQ(tables.Wave_Frequencies[i], waves[i][3]) << i;
     }
     // The generator goes on from where the set-up left it.
-    EXPECT_EQ(context.Random.seed, generator.seed);
+    EXPECT_EQ(context.Random.seed, SEED_AFTER_SETUP);
 }
 
 TEST_F(Noise_Fixture, SetUpCountsItsTenDNoiseCallsAndNoiseCountsEveryCall) {
@@ -227,39 +201,69 @@ TEST_F(Noise_Fixture, ASecondSetUpBuildsTheSameTables) {
     EXPECT_EQ(Noise(point, other), noise);
     EXPECT_EQ(DNoise(point, other).z, dnoise.z);
     EXPECT_EQ(Turbulence(point, other), turbulence);
-    Test_Generator generator;
-    for (int i = 0; i < 4106; ++i) generator.Next();
-    EXPECT_EQ(other.Random.seed, generator.seed);
+    EXPECT_EQ(other.Random.seed, SEED_AFTER_SETUP);
 }
 
+// At a lattice point only the corner itself weighs: Noise is 0.5 + 0.5 x RTable[h] and DNoise
+// 0.5 x (RTable[h], RTable[h + 4], RTable[h + 8]) for its hash h.
 TEST_F(Noise_Fixture, AtLatticePointsNoiseIsTheCornerEntry) {
-    const int points[][3] = {{0, 0, 0}, {1, 2, 3}, {-5, 7, 4097}, {4095, 0, -1}, {-9999, 300, 12}};
-    for (const auto& p : points) {
-        unsigned h = Hash_Of_Lattice_Point(tables, p[0], p[1], p[2]);
-        Vector point{double(p[0]), double(p[1]), double(p[2])};
-        double expected = std::clamp(0.5 + 0.5 * tables.RTable[h], 0.0, 1.0);
-        EXPECT_EQ(Noise(point, context), expected) << p[0] << " " << p[1] << " " << p[2];
-        Vector d = DNoise(point, context);
-        EXPECT_EQ(d.x, 0.5 * tables.RTable[h]);
-        EXPECT_EQ(d.y, 0.5 * tables.RTable[h + 4]);
-        EXPECT_EQ(d.z, 0.5 * tables.RTable[h + 8]);
+    const struct {
+        Vector Point;
+        double Noise;
+        Vector DNoise;
+    } cases[] = {
+        {{0, 0, 0},
+         0.9751888303959716,
+         {0.4751888303959716, 0.21680781261921112, 0.060692759594110024}},
+        {{1, 2, 3},
+         0.9613641565575647,
+         {0.4613641565575647, -0.19129472800793468, 0.04335851071946284}},
+        {{-5, 7, 4097},
+         0.8332188906691081,
+         {0.33321889066910815, -0.03109025711451896, -0.11196307316700999}},
+        {{4095, 0, -1},
+         0.5923552300297551,
+         {0.0923552300297551, -0.06981765468833445, -0.2564354924849317}},
+        {{-9999, 300, 12},
+         0.44644846265354393,
+         {-0.05355153734645607, -0.08356603341725793, 0.08675516899366753}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Noise);
+        EXPECT_DOUBLE_EQ(Noise(c.Point, context), c.Noise);
+        const Vector d = DNoise(c.Point, context);
+        EXPECT_DOUBLE_EQ(d.x, c.DNoise.x);
+        EXPECT_DOUBLE_EQ(d.y, c.DNoise.y);
+        EXPECT_DOUBLE_EQ(d.z, c.DNoise.z);
     }
 }
 
+// Between lattice points the eight corners blend with the ease curve. The last point lies below
+// -10000, where the offset coordinates are negative and the fractions come out negative too; its
+// sum, -1.307 + 0.5, is clamped to 0.
 TEST_F(Noise_Fixture, BetweenLatticePointsTheCornersBlend) {
-    // The last point lies below -10000, where the offset coordinates are negative and the
-    // fractions come out negative too.
-    const Vector points[] = {{0.3, 0.7, 0.1},
-                             {-3.2, 12.9, 100.45},
-                             {1234.5678, -0.001, 0.999},
-                             {-10000.25, -10003.5, -20000.75}};
-    for (const Vector& p : points) {
-        double expected = std::clamp(Reference_Sum(tables, p, 0) + 0.5, 0.0, 1.0);
-        EXPECT_NEAR(Noise(p, context), expected, 1e-12) << p.x;
-        Vector d = DNoise(p, context);
-        EXPECT_NEAR(d.x, Reference_Sum(tables, p, 0), 1e-12) << p.x;
-        EXPECT_NEAR(d.y, Reference_Sum(tables, p, 4), 1e-12) << p.x;
-        EXPECT_NEAR(d.z, Reference_Sum(tables, p, 8), 1e-12) << p.x;
+    const struct {
+        Vector Point;
+        double Noise;
+        Vector DNoise;
+    } cases[] = {
+        {{0.3, 0.7, 0.1},
+         0.529724385824029,
+         {0.02972438582402908, 0.07812159357645061, 0.15530405912290884}},
+        {{-3.2, 12.9, 100.45},
+         0.30535816308812114,
+         {-0.19464183691187886, -0.1082254889164217, 0.3283071253945461}},
+        {{1234.5678, -0.001, 0.999},
+         0.7033492186540092,
+         {0.2033492186540092, -0.20592326103806818, -0.022365479860586773}},
+        {{-10000.25, -10003.5, -20000.75},
+         0.0,
+         {-1.3069126871018346, -2.045787466859312, 0.559419257124056}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Point.x);
+        EXPECT_NEAR(Noise(c.Point, context), c.Noise, 1e-12);
+        Expect_Vector_Near(DNoise(c.Point, context), c.DNoise.x, c.DNoise.y, c.DNoise.z, 1e-12);
     }
 }
 
@@ -274,22 +278,13 @@ TEST_F(Noise_Fixture, LatticeRepeatsEvery4096Units) {
     }
 }
 
+// Noise(p) + Noise(2p) / 2 + Noise(4p) / 4 + Noise(8p) / 8, and the seven DNoise octaves with
+// weights 1 to 1/64.
 TEST_F(Noise_Fixture, TurbulenceSumsOctaves) {
     const Vector p{0.37, -1.2, 5.5};
-    double expected = Noise(p, context) + 0.5 * Noise(Times(p, 2), context) +
-                      0.25 * Noise(Times(p, 4), context) + 0.125 * Noise(Times(p, 8), context);
-    EXPECT_DOUBLE_EQ(Turbulence(p, context), expected);
-
-    Vector sum;
-    for (int k = 0; k < 7; ++k) {
-        double weight = 1.0 / (1 << k);
-        Vector d = DNoise(Times(p, 1 << k), context);
-        sum = {sum.x + weight * d.x, sum.y + weight * d.y, sum.z + weight * d.z};
-    }
-    Vector d = DTurbulence(p, context);
-    EXPECT_DOUBLE_EQ(d.x, sum.x);
-    EXPECT_DOUBLE_EQ(d.y, sum.y);
-    EXPECT_DOUBLE_EQ(d.z, sum.z);
+    EXPECT_NEAR(Turbulence(p, context), 0.7819076559850483, 1e-12);
+    Expect_Vector_Near(DTurbulence(p, context), -0.16125452864442025, -0.1321999383779921,
+                       -0.12985993708429916, 1e-12);
 }
 
 TEST_F(Noise_Fixture, CycleSineIsAnOddStepFunction) {

@@ -1,6 +1,9 @@
 // The colour of a texture layer at a point. Expected colours are worked out from the pattern
-// formulas: by hand where the pattern is plain arithmetic, and from the outputs of Noise, DNoise,
-// Turbulence and DTurbulence where the pattern is built on noise.
+// formulas: by hand where the pattern is plain arithmetic. Where it is built on noise they come
+// from a separate evaluation in Python of the written definitions (the noise lattice with its
+// tables, the octave sums, the pattern's own formula), in IEEE 754 doubles like ours, pasted with
+// repr's digits and compared within 1e-12. Their points avoid the edges where a last-digit
+// difference would matter: a band limit, or a step of the sine table.
 
 #include <cmath>
 #include <cstdio>
@@ -40,25 +43,13 @@ void Expect_Colour(const Colour& actual, const Colour& expected, double toleranc
     EXPECT_NEAR(actual.alpha, expected.alpha, tolerance);
 }
 
-Vector Plus(const Vector& a, const Vector& b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-Vector Times(const Vector& p, double k) {
-    return {p.x * k, p.y * k, p.z * k};
+// A colour with the same value in red, green, blue and alpha, as the identity map gives.
+Colour Grey(double value) {
+    return {value, value, value, value};
 }
 
-// A spread of points for the noise-based patterns.
-std::vector<Vector> Sample_Points() {
-    std::vector<Vector> points;
-    for (int i = 0; i < 400; ++i) points.push_back({i * 0.37 - 20, i * 0.113 - 3, i * 0.051 + 1});
-    return points;
-}
-
-std::string Format(const char* format, double value) {
-    char text[100];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
+// The points of the noise-based patterns below are among (i x 0.37 - 20, i x 0.113 - 3,
+// i x 0.051 + 1) for i = 0 to 399, chosen to reach every band of each pattern.
 
 class Pattern_Test : public Noise_Fixture {
   protected:
@@ -251,11 +242,12 @@ TEST_F(Pattern_Test, GradientTurbulenceDisplacesThePoint) {
     ramp->Gradient = {1, 0, 0};
     ramp->Colour_Map = &Identity_Map().map;
     ramp->Turbulence_Amount = 0.3;
-    for (const Vector& p : {Vector{0.2, 0.3, 0.4}, Vector{-5.5, 2, 9.1}}) {
-        double x = p.x + 0.3 * DTurbulence(p, context).x;
-        double value = std::fabs(x) - std::floor(std::fabs(x));
-        EXPECT_DOUBLE_EQ(Evaluate(ramp, p).red, value);
-    }
+    // The fraction of |x| after x moved by 0.3 x DTurbulence(P).x.
+    const struct {
+        Vector point;
+        double value;
+    } cases[] = {{{0.2, 0.3, 0.4}, 0.2755700799687064}, {{-5.5, 2, 9.1}, 0.45791817195013707}};
+    for (const auto& c : cases) Expect_Colour(Evaluate(ramp, c.point), Grey(c.value), 1e-12);
 }
 
 TEST_F(Pattern_Test, MarbleFollowsTheTriangleWaveOfX) {
@@ -267,17 +259,22 @@ TEST_F(Pattern_Test, MarbleFollowsTheTriangleWaveOfX) {
     Expect_Colour(Evaluate(marble, {0.5, 0, 0}), {0, 0, 0, 0});
     Expect_Colour(Evaluate(marble, {2.47, 0, 0}), {0, 0, 0, 0});
 
+    // value = Cycle_Triangle(x + 0.8 Turbulence(P)).
     marble->Turbulence_Amount = 0.8;
-    for (const Vector& p : Sample_Points()) {
-        double value = Cycle_Triangle(p.x + Turbulence(p, context) * 0.8);
-        Colour expected =
-            value < 0.9 ? Colour{0.9, 0.8 - 0.8 * value, 0.8 - 0.8 * value, 0} : Colour{};
-        Expect_Colour(Evaluate(marble, p), expected);
-    }
+    const struct {
+        Vector point;
+        Colour expected;  // from the value in the comment
+    } cases[] = {
+        {{-20, -3, 1}, {0, 0, 0, 0}},                                                   // 0.9532
+        {{-19.63, -2.887, 1.051}, {0.9, 0.24920873145867406, 0.24920873145867406, 0}},  // 0.6885
+        {{-19.26, -2.774, 1.102}, {0.9, 0.7922584126245114, 0.7922584126245114, 0}},    // 0.0097
+        {{-18.89, -2.661, 1.153}, {0, 0, 0, 0}},                                        // 0.9684
+        {{-18.52, -2.548, 1.204}, {0.9, 0.4874059834514697, 0.4874059834514697, 0}},    // 0.3907
+        {{-17.41, -2.209, 1.357}, {0.9, 0.21227955014265376, 0.21227955014265376, 0}},  // 0.7347
+    };
+    for (const auto& c : cases) Expect_Colour(Evaluate(marble, c.point), c.expected, 1e-12);
     marble->Colour_Map = &Identity_Map().map;
-    Vector p{1.1, 2.2, 3.3};
-    double value = Cycle_Triangle(p.x + Turbulence(p, context) * 0.8);
-    Expect_Colour(Evaluate(marble, p), {value, value, value, value});
+    Expect_Colour(Evaluate(marble, {1.1, 2.2, 3.3}), Grey(0.27638845450247906), 1e-12);
 }
 
 TEST_F(Pattern_Test, WoodWithoutTurbulenceHasRingsAboutTheZAxis) {
@@ -298,13 +295,22 @@ TEST_F(Pattern_Test, WoodTurbulenceBendsTheRings) {
     Texture* wood = Layer(WOOD_PATTERN);
     wood->Turbulence_Amount = 0.4;
     wood->Colour_Map = &Identity_Map().map;
-    for (const Vector& p : Sample_Points()) {
-        Vector d = DTurbulence(p, context);
-        double a = p.x + Cycle_Sine((p.x + d.x) * 0.4, tables);
-        double b = p.y + Cycle_Sine((p.y + d.y) * 0.4, tables);
-        double value = Cycle_Triangle(std::sqrt(a * a + b * b));
-        EXPECT_EQ(Evaluate(wood, p).red, value);
-    }
+    // With D = DTurbulence(P): a = x + Cycle_Sine(0.4 (x + D.x)), b = y + Cycle_Sine(0.4 (y +
+    // D.y)), value = Cycle_Triangle(sqrt(a^2 + b^2)).
+    const struct {
+        Vector point;
+        double value;
+    } cases[] = {
+        {{-20, -3, 1}, 0.2558109753145956},
+        {{-19.63, -2.887, 1.051}, 0.44352073132493786},
+        {{-19.26, -2.774, 1.102}, 0.8046837847578061},
+        {{-18.89, -2.661, 1.153}, 0.3523826840976767},
+        {{-18.15, -2.435, 1.255}, 0.4927469599560155},
+        {{-17.04, -2.096, 1.408}, 0.5195384148951732},
+        {{-15.190000000000001, -1.531, 1.6629999999999998}, 0.3234980871778035},
+        {{-12.23, -0.6269999999999998, 2.0709999999999997}, 0.1575690189510155},
+    };
+    for (const auto& c : cases) Expect_Colour(Evaluate(wood, c.point), Grey(c.value), 1e-12);
 }
 
 TEST_F(Pattern_Test, MarbleAndWoodAlwaysEvaluateTheirTurbulence) {
@@ -316,65 +322,109 @@ TEST_F(Pattern_Test, MarbleAndWoodAlwaysEvaluateTheirTurbulence) {
 }
 
 TEST_F(Pattern_Test, BozoBandsTheNoise) {
-    Texture* bozo = Layer(BOZO_PATTERN);
-    Texture* turbulent = Layer(BOZO_PATTERN);
-    turbulent->Turbulence_Amount = 0.6;
-    bool seen[4] = {};
-    for (const Vector& p : Sample_Points()) {
-        for (const Texture* layer : {bozo, turbulent}) {
-            Vector q =
-                layer->Turbulence_Amount == 0 ? p : Plus(p, Times(DTurbulence(p, context), 0.6));
-            double value = Noise(q, context);
-            int band = value < 0.4 ? 0 : value < 0.6 ? 1 : value < 0.8 ? 2 : 3;
-            const Colour colours[] = {{1, 1, 1, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {1, 0, 0, 0}};
-            seen[band] = true;
-            Expect_Colour(Evaluate(layer, p, {0, 0, 0, 0.5}),
-                          {colours[band].red, colours[band].green, colours[band].blue, 0.5});
-        }
+    // value = Noise(P), with P moved by 0.6 DTurbulence(P) for the turbulent layer; the bands
+    // below 0.4, 0.6, 0.8 and above add white, green, blue and red, and the alpha stays.
+    const Colour white{1, 1, 1, 0.5}, green{0, 1, 0, 0.5}, blue{0, 0, 1, 0.5}, red{1, 0, 0, 0.5};
+    const struct {
+        Vector point;
+        double turbulence;
+        Colour expected;  // from the value in the comment
+    } cases[] = {
+        {{-20, -3, 1}, 0, white},                                      // 0.0078
+        {{-19.63, -2.887, 1.051}, 0, white},                           // 0, clamped
+        {{-18.15, -2.435, 1.255}, 0, green},                           // 0.4071
+        {{-17.78, -2.322, 1.306}, 0, green},                           // 0.4600
+        {{-15.190000000000001, -1.531, 1.6629999999999998}, 0, blue},  // 0.7161
+        {{-14.82, -1.418, 1.714}, 0, blue},                            // 0.6522
+        {{-15.93, -1.757, 1.561}, 0, red},                             // 0.8588
+        {{-15.56, -1.644, 1.612}, 0, red},                             // 1, clamped
+        {{-20, -3, 1}, 0.6, white},                                    // 0.0317
+        {{-17.78, -2.322, 1.306}, 0.6, green},                         // 0.4607
+        {{-16.67, -1.9829999999999999, 1.459}, 0.6, green},            // 0.4227
+        {{-17.41, -2.209, 1.357}, 0.6, blue},                          // 0.7110
+        {{-15.56, -1.644, 1.612}, 0.6, blue},                          // 0.6436
+        {{-17.04, -2.096, 1.408}, 0.6, red},                           // 0.8342
+    };
+    for (const auto& c : cases) {
+        Texture* bozo = Layer(BOZO_PATTERN);
+        bozo->Turbulence_Amount = c.turbulence;
+        Expect_Colour(Evaluate(bozo, c.point, {0, 0, 0, 0.5}), c.expected);
     }
-    EXPECT_TRUE(seen[0] && seen[1] && seen[2]);  // the samples reach the usual bands
 
-    bozo->Colour_Map = &Identity_Map().map;
-    Vector p{4.4, -0.3, 2};
-    double value = Noise(p, context);
-    Expect_Colour(Evaluate(bozo, p), {value, value, value, value});
+    Texture* mapped = Layer(BOZO_PATTERN);
+    mapped->Colour_Map = &Identity_Map().map;
+    Expect_Colour(Evaluate(mapped, {-15.93, -1.757, 1.561}), Grey(0.858843605441346), 1e-12);
 }
 
 TEST_F(Pattern_Test, SpottedGraniteAndPainted1ShowTheNoise) {
     Texture* spotted = Layer(SPOTTED_PATTERN);
     Texture* granite = Layer(GRANITE_PATTERN);
     Texture* painted = Layer(PAINTED1_PATTERN);
+    // None of them takes turbulence. Spotted adds Noise(P), granite the sum over k = 0 to 5 of
+    // |0.5 - Noise(4 x 2^k P)| / 2^k, painted1 DNoise(P) to red, green and blue.
     spotted->Turbulence_Amount = granite->Turbulence_Amount = painted->Turbulence_Amount = 5;
-    for (const Vector& p : Sample_Points()) {
-        double spots = Noise(p, context);
-        Expect_Colour(Evaluate(spotted, p, {0, 0, 0, 0.5}), {spots, spots, spots, 0.5});
-
-        double grain = 0;
-        for (int k = 0; k < 6; ++k)
-            grain += std::fabs(0.5 - Noise(Times(p, 4 << k), context)) / (1 << k);
-        Expect_Colour(Evaluate(granite, p), {grain, grain, grain, 0}, 1e-15);
-
-        Vector d = DNoise(p, context);
-        Expect_Colour(Evaluate(painted, p, {1, 1, 1, 0.5}), {1 + d.x, 1 + d.y, 1 + d.z, 0.5});
+    const struct {
+        Vector point;
+        double spots, grain;
+        Vector d;
+    } cases[] = {
+        {{-20, -3, 1},
+         0.007843137254901933,
+         0.5735615987640192,
+         {-0.49215686274509807, 0.07245746547646292, -0.45794613565270464}},
+        {{-19.63, -2.887, 1.051},
+         0,
+         0.3835039123544862,
+         {-0.6460820793972746, -0.11365754332135415, -0.12058652913480526}},
+        {{-19.26, -2.774, 1.102},
+         0,
+         0.35193602187664413,
+         {-0.5932552957306035, 0.06148174411468239, 0.25871765512403877}},
+        {{-1.5, 2.6500000000000004, 3.55},
+         0.39185145281493616,
+         0.3432965354239961,
+         {-0.10814854718506384, -0.3058796082764899, -0.1717317465088577}},
+        {{35.5, 13.95, 8.649999999999999},
+         0.739062984302994,
+         0.3774780699868982,
+         {0.23906298430299397, 0.16609258499676788, -0.0009375571295563434}},
+        {{127.63, 42.087, 21.349},
+         0.4696404644016594,
+         0.21907262171432315,
+         {-0.030359535598340565, -0.019113919213951912, -0.04921525165181894}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.point.x);
+        Expect_Colour(Evaluate(spotted, c.point, {0, 0, 0, 0.5}), {c.spots, c.spots, c.spots, 0.5},
+                      1e-12);
+        Expect_Colour(Evaluate(granite, c.point), {c.grain, c.grain, c.grain, 0}, 1e-12);
+        Expect_Colour(Evaluate(painted, c.point, {1, 1, 1, 0.5}),
+                      {1 + c.d.x, 1 + c.d.y, 1 + c.d.z, 0.5}, 1e-12);
     }
 }
 
 TEST_F(Pattern_Test, AgateBandsASineOfTurbulence) {
     Texture* agate = Layer(AGATE_PATTERN);
+    // value = (0.5 (Cycle_Sine(1.3 Turbulence(P) + 1.1 z) + 1))^0.77 and h = 1 - value: below
+    // 0.5 it adds (1 - value / 10, 1 - value / 5, h), below 0.6 (0.9, 0.7, h), above (0.6 + h,
+    // 0.3 + h, h).
     agate->Turbulence_Amount = 3;  // not used by agate
-    bool seen[3] = {};
-    for (const Vector& p : Sample_Points()) {
-        double value = std::pow(
-            0.5 * (Cycle_Sine(1.3 * Turbulence(p, context) + 1.1 * p.z, tables) + 1), 0.77);
-        double h = 1 - value;
-        int band = value < 0.5 ? 0 : value < 0.6 ? 1 : 2;
-        seen[band] = true;
-        Colour expected = band == 0   ? Colour{1 - value / 10, 1 - value / 5, h, 0}
-                          : band == 1 ? Colour{0.9, 0.7, h, 0}
-                                      : Colour{0.6 + h, 0.3 + h, h, 0};
-        Expect_Colour(Evaluate(agate, p), expected);
-    }
-    EXPECT_TRUE(seen[0] && seen[1] && seen[2]);
+    const struct {
+        Vector point;
+        Colour expected;  // from the value in the comment
+    } cases[] = {
+        {{-20, -3, 1}, {0.9774846954372673, 0.9549693908745347, 0.7748469543726733, 0}},  // 0.2252
+        {{-19.63, -2.887, 1.051},
+         {0.9758794903032576, 0.9517589806065152, 0.7587949030325762, 0}},  // 0.2412
+        {{-0.019999999999999574, 3.1020000000000003, 3.754},
+         {0.9, 0.7, 0.47394047900514746, 0}},                                      // 0.5261
+        {{1.0899999999999999, 3.441, 3.907}, {0.9, 0.7, 0.48849434667948155, 0}},  // 0.5115
+        {{-18.52, -2.548, 1.204},
+         {0.9743010682106388, 0.6743010682106387, 0.3743010682106388, 0}},  // 0.6257
+        {{-18.15, -2.435, 1.255},
+         {0.6378948270058024, 0.33789482700580237, 0.03789482700580238, 0}},  // 0.9621
+    };
+    for (const auto& c : cases) Expect_Colour(Evaluate(agate, c.point), c.expected, 1e-12);
 }
 
 TEST_F(Pattern_Test, Painted2ChecksXAndZOnly) {
@@ -412,10 +462,11 @@ TEST_F(Pattern_Test, OnionAndLeopardHandWorked) {
     double mean = (std::sin(0.5) + std::sin(1.0) + std::sin(2.0)) / 3;
     Expect_Colour(Evaluate(leopard, p), {mean * mean, mean * mean, mean * mean, mean * mean});
 
+    // Moved by 0.25 DTurbulence(P) first, the point's distance from the origin has the fraction
+    // 0.19899.
     onion->Turbulence_Amount = 0.25;
-    Vector q = Plus(p, Times(DTurbulence(p, context), 0.25));
-    double value = std::fmod(std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z), 1);
-    EXPECT_DOUBLE_EQ(Evaluate(onion, p).green, value);
+    Expect_Colour(Evaluate(onion, p),
+                  {0.19899246143801053, 0.19899246143801053, 0.19899246143801053, 0}, 1e-12);
 }
 
 TEST_F(Pattern_Test, DebugTextsShowTheTextureSpacePoint) {
@@ -436,11 +487,11 @@ TEST_F(Pattern_Test, DebugTextsShowTheTextureSpacePoint) {
     ramp->Colour_Map = &Identity_Map().map;
     EXPECT_EQ(Debug_Text(ramp, {0.5, 2.75, -1}), "gradient 0.5 2.75 -1 value 0.75\n");
 
-    // The bozo point (2, 3, 4) is the lattice point (1, 2, 3) in the layer's space.
+    // The bozo point (2, 3, 4) is the lattice point (1, 2, 3) in the layer's space, where Noise is
+    // 0.961364 (its corner's table entry).
     Texture* bozo = Layer(BOZO_PATTERN);
     Move(bozo, {1, 1, 1});
-    double value = Noise({1, 2, 3}, context);
-    EXPECT_EQ(Debug_Text(bozo, {2, 3, 4}), "bozo 1 2 3 " + Format("noise %g\n", value));
+    EXPECT_EQ(Debug_Text(bozo, {2, 3, 4}), "bozo 1 2 3 noise 0.961364\n");
 
     // Switched off, nothing is printed.
     const size_t mark = context.Messages.Output_Text().size();
@@ -452,15 +503,10 @@ TEST_F(Pattern_Test, DebugTextsShowTheTextureSpacePoint) {
 }
 
 // The patterns not covered above, each with turbulence where it takes any: BOZO, ONION and
-// LEOPARD print the point as received, GRADIENT and PAINTED2 the point after the displacement.
+// LEOPARD print the point as received, GRADIENT and PAINTED2 the point after the displacement,
+// which moves P = (0.3, 0.7, 1.1) by 0.5 DTurbulence(P) to (0.341644, 0.561154, 1.30563).
 TEST_F(Pattern_Test, DebugTextsShowThePointBeforeOrAfterTheDisplacement) {
     const Vector p{0.3, 0.7, 1.1};
-    const Vector q = Plus(p, Times(DTurbulence(p, context), 0.5));  // displaced by 0.5
-    auto text = [](const char* format, const Vector& v) {
-        char line[200];
-        std::snprintf(line, sizeof line, format, v.x, v.y, v.z);
-        return std::string(line);
-    };
     auto turbulent = [](int16_t kind) {
         Texture* layer = Layer(kind);
         layer->Turbulence_Amount = 0.5;
@@ -475,30 +521,20 @@ TEST_F(Pattern_Test, DebugTextsShowThePointBeforeOrAfterTheDisplacement) {
     Texture* tiles = Layer(CHECKER_TEXTURE_PATTERN);
     tiles->Colour1.Tiles = tiles->Colour2.Tiles = plain_tile;
 
-    double grain = 0;
-    for (int k = 0; k < 6; ++k)
-        grain += std::fabs(0.5 - Noise(Times(p, 4 << k), context)) / (1 << k);
-    double agate =
-        std::pow(0.5 * (Cycle_Sine(1.3 * Turbulence(p, context) + 1.1 * p.z, tables) + 1), 0.77);
-    double leopard = (std::sin(q.x) + std::sin(q.y) + std::sin(q.z)) / 3;
     const struct {
         const Texture* layer;
         std::string expected;
     } cases[] = {
-        {turbulent(BOZO_PATTERN),
-         text("bozo %g %g %g ", p) + Format("noise %g\n", Noise(q, context))},
-        {turbulent(ONION_PATTERN),
-         text("onion %g %g %g ", p) + Format("noise %g\n", std::fmod(std::sqrt(Dot(q, q)), 1))},
-        {turbulent(LEOPARD_PATTERN),
-         text("leopard %g %g %g ", p) + Format("noise %g\n", leopard * leopard)},
-        {ramp, text("gradient %g %g %g", q) +
-                   Format(" value %g\n", std::fabs(q.x) - std::floor(std::fabs(q.x)))},
-        {turbulent(PAINTED2_PATTERN), text("checker %g %g %g\n", q)},
-        {turbulent(SPOTTED_PATTERN), text("spotted %g %g %g\n", p)},
-        {turbulent(PAINTED1_PATTERN), text("painted1 %g %g %g\n", p)},
-        {Layer(GRANITE_PATTERN), text("granite %g %g %g", p) + Format(" noise %g\n", grain)},
-        {Layer(AGATE_PATTERN), text("agate %g %g %g", p) + Format(" noise %g\n", agate)},
-        {tiles, text("checker_texture %g %g %g\n", p)},
+        {turbulent(BOZO_PATTERN), "bozo 0.3 0.7 1.1 noise 0.231365\n"},
+        {turbulent(ONION_PATTERN), "onion 0.3 0.7 1.1 noise 0.461604\n"},
+        {turbulent(LEOPARD_PATTERN), "leopard 0.3 0.7 1.1 noise 0.373015\n"},
+        {ramp, "gradient 0.341644 0.561154 1.30563 value 0.341644\n"},
+        {turbulent(PAINTED2_PATTERN), "checker 0.341644 0.561154 1.30563\n"},
+        {turbulent(SPOTTED_PATTERN), "spotted 0.3 0.7 1.1\n"},
+        {turbulent(PAINTED1_PATTERN), "painted1 0.3 0.7 1.1\n"},
+        {Layer(GRANITE_PATTERN), "granite 0.3 0.7 1.1 noise 0.539103\n"},
+        {Layer(AGATE_PATTERN), "agate 0.3 0.7 1.1 noise 0.693173\n"},
+        {tiles, "checker_texture 0.3 0.7 1.1\n"},
     };
     for (const auto& c : cases) EXPECT_EQ(Debug_Text(c.layer, p), c.expected);
 }

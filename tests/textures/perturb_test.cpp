@@ -1,6 +1,8 @@
-// The normal perturbations against their formulas. Where noise is needed the points are lattice
-// points, where the vector noise is 0.5 x (RTable[h], RTable[h + 4], RTable[h + 8]) and the noise
-// 0.5 + 0.5 x RTable[h] for the corner's hash h, worked out here from the tables themselves.
+// The normal perturbations at hand-worked points. Where noise or the wave sources are needed the
+// expected normals come from a separate evaluation in Python of the written definitions (the
+// noise lattice with its tables, the wave sources and frequencies of the set-up, the ripple and
+// wave sums with the thousand-step sine), in IEEE 754 doubles like ours, pasted with repr's
+// digits; their sine arguments stay clear of the table's steps.
 
 #include <cmath>
 #include <string>
@@ -10,32 +12,6 @@
 #include "textures/texture.h"
 
 namespace {
-
-// The hash of the lattice corner holding the whole-number point (x, y, z).
-unsigned Corner_Hash(const Noise_Tables& t, int x, int y, int z) {
-    auto masked = [](int c) { return static_cast<unsigned>(c + 10000) & 0xFFF; };
-    return t.Hash_Table[masked(z) ^ t.Hash_Table[masked(y) ^ t.Hash_Table[masked(x)]]] & 0xFF;
-}
-
-Vector Lattice_DNoise(const Noise_Tables& t, int x, int y, int z) {
-    const unsigned h = Corner_Hash(t, x, y, z);
-    return {0.5 * t.RTable[h], 0.5 * t.RTable[h + 4], 0.5 * t.RTable[h + 8]};
-}
-
-double Lattice_Noise(const Noise_Tables& t, int x, int y, int z) {
-    const double n = 0.5 + 0.5 * t.RTable[Corner_Hash(t, x, y, z)];
-    return n < 0 ? 0 : (n > 1 ? 1 : n);
-}
-
-// sin(2 pi v) as the thousand-step table gives it.
-double Table_Sine(const Noise_Tables& t, double v) {
-    if (v >= 0) return t.Sine_Table[static_cast<int>((v - std::floor(v)) * 1000)];
-    return -t.Sine_Table[static_cast<int>((-v - std::floor(-v)) * 1000)];
-}
-
-Vector Unit(const Vector& v) {
-    return Vector_Scale(v, 1 / Vector_Length(v));
-}
 
 class Perturb : public Map_Test {
   protected:
@@ -48,103 +24,70 @@ class Perturb : public Map_Test {
         Perturb_Normal(normal, &layer, point, context);
         return normal;
     }
-
-    // The ripple or wave sum of the formulas, skipping no source.
-    Vector Expected_Waves(bool waves, const Vector& point, const Vector& normal) {
-        Vector n = normal;
-        for (int i = 0; i < NUMBER_OF_WAVES; ++i) {
-            const Vector d = Vector_Sub(point, tables.Wave_Sources[i]);
-            double l2 = Dot(d, d);
-            if (l2 == 0) l2 = 1;
-            const double l = std::sqrt(l2);
-            const double f = waves ? tables.Wave_Frequencies[i] : 1;
-            const double a = l * layer.Frequency * f + layer.Phase;
-            const double s = Table_Sine(tables, a) * layer.Bump_Amount / f;
-            n = Vector_Add(n, Vector_Scale(d, s / l / 10));
-        }
-        return Unit(n);
-    }
 };
 
+// The vector noise at the lattice point (1, 2, 3) is (0.46136, -0.19129, 0.04336); (0, 1, 0)
+// plus 0.4 of it, made unit.
 TEST_F(Perturb, BumpsAddTheVectorNoise) {
-    const Vector d = Lattice_DNoise(tables, 1, 2, 3);
-    EXPECT_VECTOR_NEAR(Unit(Vector_Add({0, 1, 0}, Vector_Scale(d, 0.4))),
+    EXPECT_VECTOR_NEAR((Vector{0.19592898141707699, 0.9804451990999045, 0.01841319643123559}),
                        Bent(BUMPS_PERTURBATION, 0.4, {1, 2, 3}), 1e-12);
 }
 
+// (0, 1, 0) plus the vector noise at (-4, 0, 7) times 2 Noise(-4, 0, 7)^3, made unit.
 TEST_F(Perturb, DentsWeighTheNoiseByItsCube) {
-    const Vector d = Lattice_DNoise(tables, -4, 0, 7);
-    const double n = Lattice_Noise(tables, -4, 0, 7);
-    const double s = n * n * n * 2;
-    EXPECT_VECTOR_NEAR(Unit(Vector_Add({0, 1, 0}, Vector_Scale(d, s))),
+    EXPECT_VECTOR_NEAR((Vector{-0.00042398078408177386, 0.9932578950020009, -0.11592486470334533}),
                        Bent(DENTS_PERTURBATION, 2, {-4, 0, 7}), 1e-12);
 }
 
 // Ten octaves at 1, 2, 4, ... 512 times the point, each of weight 1 / m, components made positive.
 TEST_F(Perturb, WrinklesSumTenPositiveOctaves) {
-    Vector w;
-    for (int k = 0, m = 1; k < 10; ++k, m *= 2) {
-        const Vector d = Lattice_DNoise(tables, m * 1, m * 2, m * 3);
-        w = Vector_Add(
-            w, Vector_Scale(Vector{std::fabs(d.x), std::fabs(d.y), std::fabs(d.z)}, 1.0 / m));
-    }
-    const Vector expected = Unit(Vector_Add({0, 0, 1}, Vector_Scale(w, 0.3)));
-    EXPECT_VECTOR_NEAR(expected, Bent(WRINKLES_PERTURBATION, 0.3, {1, 2, 3}, {0, 0, 1}), 1e-12);
+    EXPECT_VECTOR_NEAR((Vector{0.15895435750372355, 0.14620664081083273, 0.9764000872661732}),
+                       Bent(WRINKLES_PERTURBATION, 0.3, {1, 2, 3}, {0, 0, 1}), 1e-12);
     // every component leans towards +1
     const Vector flat = Bent(WRINKLES_PERTURBATION, 5, {1, 2, 3}, {0, 0, 1});
     EXPECT_GT(flat.x, 0);
     EXPECT_GT(flat.y, 0);
 }
 
-// With frequency 0 and phase 0.25 every source's sine is the table's quarter turn: each source
-// pushes the normal a tenth of the amount along the unit direction from it.
-TEST_F(Perturb, RipplesPushAwayFromEverySource) {
+// With frequency 0 and phase 0.25 every source's sine is the table's quarter turn, 1: each
+// source pushes the normal 0.06 along the unit direction from it (waves: 0.06 / its frequency).
+TEST_F(Perturb, RipplesAndWavesPushAwayFromEverySource) {
     layer.Frequency = 0;
     layer.Phase = 0.25;
-    const Vector point{0.5, 0, 0};
-    Vector expected{0, 1, 0};
-    for (const Vector& source : tables.Wave_Sources)
-        expected = Vector_Add(expected, Vector_Scale(Unit(Vector_Sub(point, source)),
-                                                     tables.Sine_Table[250] * 0.6 / 10));
-    EXPECT_VECTOR_NEAR(Unit(expected), Bent(RIPPLES_PERTURBATION, 0.6, point), 1e-12);
+    EXPECT_VECTOR_NEAR((Vector{0.05714519552499957, 0.9797988539813219, -0.19164715590192732}),
+                       Bent(RIPPLES_PERTURBATION, 0.6, {0.5, 0, 0}), 1e-12);
+    EXPECT_VECTOR_NEAR((Vector{-0.2970455311044307, 0.9301298428384137, -0.21592227284899163}),
+                       Bent(WAVES_PERTURBATION, 0.6, {0.5, 0, 0}), 1e-12);
 }
 
-TEST_F(Perturb, WavesDivideByEachSourcesFrequency) {
-    layer.Frequency = 0;
-    layer.Phase = 0.25;
-    const Vector point{0.5, 0, 0};
-    Vector expected{0, 1, 0};
-    for (int i = 0; i < NUMBER_OF_WAVES; ++i)
-        expected = Vector_Add(
-            expected, Vector_Scale(Unit(Vector_Sub(point, tables.Wave_Sources[i])),
-                                   tables.Sine_Table[250] * 0.6 / tables.Wave_Frequencies[i] / 10));
-    EXPECT_VECTOR_NEAR(Unit(expected), Bent(WAVES_PERTURBATION, 0.6, point), 1e-12);
-}
-
+// Source i at distance l adds D x Cycle_Sine(0.7 l f + 0.1) x 0.8 / f / l / 10, f being 1 for
+// ripples and the source's frequency for waves.
 TEST_F(Perturb, RipplesAndWavesFollowTheirFormulas) {
     layer.Frequency = 0.7;
     layer.Phase = 0.1;
-    layer.Bump_Amount = 0.8;
-    for (const Vector& point : {Vector{0.3, -0.2, 0.5}, Vector{4, 1, -2}}) {
-        EXPECT_VECTOR_NEAR(Expected_Waves(false, point, {0, 1, 0}),
-                           Bent(RIPPLES_PERTURBATION, 0.8, point), 1e-12);
-        EXPECT_VECTOR_NEAR(Expected_Waves(true, point, {0, 1, 0}),
-                           Bent(WAVES_PERTURBATION, 0.8, point), 1e-12);
+    const struct {
+        Vector Point, Ripples, Waves;
+    } cases[] = {
+        {{0.3, -0.2, 0.5},
+         {0.03814113219157071, 0.999174369480202, -0.013994049056146733},
+         {-0.5163230401858833, 0.6851089905092859, 0.5138445186012536}},
+        {{4, 1, -2},
+         {-0.23041871438644287, 0.960969694004953, 0.15311584916175672},
+         {0.4963519089206308, 0.8142976328415519, -0.3009221621275029}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_VECTOR_NEAR(c.Ripples, Bent(RIPPLES_PERTURBATION, 0.8, c.Point), 1e-12);
+        EXPECT_VECTOR_NEAR(c.Waves, Bent(WAVES_PERTURBATION, 0.8, c.Point), 1e-12);
     }
 }
 
-// At a source itself the distance counts as 1 and the offset is 0: that source adds nothing.
+// At a source itself the distance counts as 1 and the offset is 0: that source adds nothing and
+// the other nine make the normal.
 TEST_F(Perturb, PointAtASourceIgnoresIt) {
     layer.Frequency = 1.3;
     const Vector point = tables.Wave_Sources[0];
-    Vector expected{0, 1, 0};
-    for (int i = 1; i < NUMBER_OF_WAVES; ++i) {
-        const Vector d = Vector_Sub(point, tables.Wave_Sources[i]);
-        const double l = Vector_Length(d);
-        expected =
-            Vector_Add(expected, Vector_Scale(d, Table_Sine(tables, l * 1.3) * 0.5 / l / 10));
-    }
-    EXPECT_VECTOR_NEAR(Unit(expected), Bent(RIPPLES_PERTURBATION, 0.5, point), 1e-12);
+    EXPECT_VECTOR_NEAR((Vector{0.011317432328915264, 0.9993592314889125, -0.033956474542727696}),
+                       Bent(RIPPLES_PERTURBATION, 0.5, point), 1e-12);
 }
 
 TEST_F(Perturb, ZeroAmountsAndInertKinds) {
@@ -170,7 +113,8 @@ TEST_F(Perturb, ZeroAmountsAndInertKinds) {
 
 // A bend that cancels the normal exactly keeps the normal it was given.
 TEST_F(Perturb, CancelledNormalIsKept) {
-    const Vector d = Lattice_DNoise(tables, 1, 2, 3);
+    // The vector noise at the lattice point (1, 2, 3): half the corner's table entries.
+    const Vector d{0.4613641565575647, -0.19129472800793468, 0.04335851071946284};
     const Vector opposite = Vector_Scale(d, -0.4);
     const Vector n = Bent(BUMPS_PERTURBATION, 0.4, {1, 2, 3}, opposite);
     EXPECT_EQ(opposite.x, n.x);
@@ -225,10 +169,8 @@ TEST(Perturb_Debug, EachKindPrintsItsLine) {
     EXPECT_EQ("bumps 1 2 3\n", text_of(BUMPS_PERTURBATION, {1, 2, 3}));
     EXPECT_EQ("wrinkles 1 2 3\n", text_of(WRINKLES_PERTURBATION, {1, 2, 3}));
     EXPECT_EQ("waves 1 2 3\n", text_of(WAVES_PERTURBATION, {1, 2, 3}));
-    const double n = Lattice_Noise(context.Noise, 1, 2, 3);
-    char dents[80];
-    std::snprintf(dents, sizeof dents, "dents 1 2 3 noise %g\n", n * n * n * 2);
-    EXPECT_EQ(dents, text_of(DENTS_PERTURBATION, {1, 2, 3}));
+    // Noise(1, 2, 3) = 0.961364 at the lattice point; 2 x its cube is 1.77703.
+    EXPECT_EQ("dents 1 2 3 noise 1.77703\n", text_of(DENTS_PERTURBATION, {1, 2, 3}));
 
     const std::string ripples = text_of(RIPPLES_PERTURBATION, {1, 2, 3});
     EXPECT_EQ(0u, ripples.find("ripples 1 2 3 index ")) << ripples;

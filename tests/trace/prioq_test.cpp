@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/fatal_error.h"
+#include "tests/support/expect_fatal.h"
 
 namespace {
 
@@ -146,15 +147,7 @@ TEST_F(Queue_Test, QueuesComeBackLastInFirstOutAndEmptied) {
 TEST_F(Queue_Test, TheThirtyThirdQueueEndsTheRun) {
     std::vector<Prioq*> taken;
     for (int i = 0; i < 32; ++i) taken.push_back(Get_Queue(pool, 128));
-    try {
-        Get_Queue(pool, 128);
-        FAIL() << "a 33rd queue was handed out";
-    } catch (const Fatal_Error& error) {
-        EXPECT_EQ(error.Text, "\nOut of prioqs");
-        EXPECT_EQ(error.Stream, Message_Stream::Error);
-        EXPECT_EQ(error.Status, 1);
-        EXPECT_FALSE(error.Shut_Down);
-    }
+    test_support::Expect_Fatal([&] { Get_Queue(pool, 128); }, "\nOut of prioqs");
     Release_Queue(pool, taken.back());
     EXPECT_EQ(Get_Queue(pool, 128), taken.back());
 }

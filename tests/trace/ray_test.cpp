@@ -8,11 +8,14 @@
 #include <cmath>
 #include <string>
 
+#include "tests/support/expect_fatal.h"
 #include "tests/trace/scene_test_support.h"
 
 namespace {
 
 using namespace scene_test;
+using test_support::Expect_Fatal;
+using test_support::SHUTS_DOWN;
 
 struct Primary_Case {
     const char* Name;
@@ -194,13 +197,6 @@ TEST(Quadric_Terms, AreTheEighteenProductsInOrder) {
     for (int i = 0; i < 18; ++i) EXPECT_EQ(terms[i], expected[i]) << "term " << i;
 }
 
-void Expect_Shut_Down_Error(const Fatal_Error& error, const std::string& text) {
-    EXPECT_EQ(error.Text, text);
-    EXPECT_EQ(error.Stream, Message_Stream::Error);
-    EXPECT_EQ(error.Status, 1);
-    EXPECT_TRUE(error.Shut_Down);
-}
-
 TEST(Containing_Stack, HoldsTenTexturesWithTheirIors) {
     Texture textures[MAX_CONTAINING];
     Ray ray;
@@ -231,12 +227,8 @@ TEST(Containing_Stack, AnEleventhEntryEndsTheRun) {
     Texture texture;
     Ray ray;
     for (int i = 0; i < MAX_CONTAINING; ++i) Enter_Refracting(ray, &texture);
-    try {
-        Enter_Refracting(ray, &texture);
-        FAIL() << "an eleventh entry was accepted";
-    } catch (const Fatal_Error& error) {
-        Expect_Shut_Down_Error(error, "Too many nested refracting objects\n");
-    }
+    Expect_Fatal([&] { Enter_Refracting(ray, &texture); }, "Too many nested refracting objects\n",
+                 SHUTS_DOWN);
 }
 
 TEST(Containing_Stack, LeavingMoreThanWasEnteredEndsTheRun) {
@@ -245,23 +237,14 @@ TEST(Containing_Stack, LeavingMoreThanWasEnteredEndsTheRun) {
     Enter_Refracting(ray, &texture);
     Exit_Refracting(ray);
     EXPECT_EQ(ray.Containing_Index, -1);
-    try {
-        Exit_Refracting(ray);
-        FAIL() << "an exit from outside everything was accepted";
-    } catch (const Fatal_Error& error) {
-        Expect_Shut_Down_Error(error, "Too many exits from refractions\n");
-    }
+    Expect_Fatal([&] { Exit_Refracting(ray); }, "Too many exits from refractions\n", SHUTS_DOWN);
 }
 
 TEST(Containing_Stack, CopyingAnOverfullStackEndsTheRun) {
     Ray source, destination;
     source.Containing_Index = MAX_CONTAINING;
-    try {
-        Copy_Containing(destination, source);
-        FAIL() << "an index of 10 was copied";
-    } catch (const Fatal_Error& error) {
-        Expect_Shut_Down_Error(error, "ERROR - Containing Index too high\n");
-    }
+    Expect_Fatal([&] { Copy_Containing(destination, source); },
+                 "ERROR - Containing Index too high\n", SHUTS_DOWN);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/expect_fatal.h"
 #include "tests/trace/scene_test_support.h"
 
 namespace {
@@ -529,12 +530,9 @@ TEST(Composite, NestingDeeperThanThePoolRunsOutOfQueues) {
     for (int level = 0; level < QUEUE_POOL_SIZE; ++level) inner = Make_Composite({inner});
     records.Keep(inner);
     Prioq* queue = Get_Queue(render.context.Queues, 128);
-    try {
-        Collect_Intersections(inner, Make_Ray(FROM_FRONT, ALONG_Z), queue, render.context);
-        FAIL() << "expected the pool to run out";
-    } catch (const Fatal_Error& error) {
-        EXPECT_EQ(error.Text, "\nOut of prioqs");
-    }
+    test_support::Expect_Fatal(
+        [&] { Collect_Intersections(inner, Make_Ray(FROM_FRONT, ALONG_Z), queue, render.context); },
+        "\nOut of prioqs");
 }
 
 TEST(Viewpoint_Operations, ResetGivesTheDefaultsAndTheCameraTable) {
