@@ -7,4 +7,7 @@
 struct Render_Settings {
     int16_t Quality = 9;  // 0 (flat colours) to 9 (everything)
     bool Debug = false;   // trace lines of the tracing, shading and textures on standard output
+    // Rays skip the objects they cannot meet, through the frame's acceleration structure when it
+    // has one; off, every object is tested for every ray.
+    bool Accelerate = true;
 };

@@ -11,9 +11,10 @@
 #include "driver/line_renderer.h"
 #include "driver/render.h"
 #include "driver/report.h"
+#include "scene/acceleration_build.h"
 #include "scene/parser.h"
-#include "scene/tokenizer.h"
 #include "scene/primary_caches.h"
+#include "scene/tokenizer.h"
 #include "textures/noise.h"
 #include "trace/prioq.h"
 
@@ -82,7 +83,8 @@ int Threads_For(const Run_State& run) {
     if (threads <= 1 || options.On(SW_DEBUG)) return 1;
     if (Frame_Uses_Random_Dither(run.Frame)) {
         if (options.On(SW_VERBOSE)) {
-            std::fprintf(stderr, "The scene dithers its light at random: rendering on one thread\n");
+            std::fprintf(stderr,
+                         "The scene dithers its light at random: rendering on one thread\n");
         }
         return 1;
     }
@@ -118,6 +120,7 @@ Render_Settings Render_Settings_From(const Options& options) {
     Render_Settings settings;
     settings.Quality = options.Quality;
     settings.Debug = options.On(SW_DEBUG);
+    settings.Accelerate = options.Accelerate;
     return settings;
 }
 
@@ -160,14 +163,16 @@ void Prepare_Run(Run_State& run) {
     // only afterwards.
     const bool resume = options.On(SW_FILE_OUTPUT) && options.On(SW_RESUME);
     if (options.On(SW_FILE_OUTPUT)) Open_Output_File(run, resume ? OPEN_READ : OPEN_WRITE);
-    run.Renderer = std::make_unique<Line_Renderer>(frame, *run.Context,
-                                                   options.On(SW_ANTIALIAS), options.Start_Line);
+    run.Renderer = std::make_unique<Line_Renderer>(frame, *run.Context, options.On(SW_ANTIALIAS),
+                                                   options.Start_Line);
     if (resume) Resume_From_Output(run);
 
     Initialise_Queues(run.Context->Queues);
     // The scene and the camera's origin are final now, so the shapes' primary-ray terms can be
     // worked out once, before the first ray.
     Fill_Primary_Caches(frame);
+    // Debug texts tell of every object test, so a debug run tests every object.
+    if (options.Accelerate && !options.On(SW_DEBUG)) Prepare_Acceleration(frame);
     run.Threads = Threads_For(run);
 }
 

@@ -4,28 +4,23 @@
 #include "shapes/plane.h"
 
 #include "textures/texture.h"
+#include "trace/hit_tests.h"
 #include "trace/prioq.h"
 #include "trace/ray.h"
 #include "trace/render_context.h"
 
 namespace {
 
-constexpr double DEPTH_TOLERANCE = 0.001;
-constexpr double MAX_DEPTH = 1e7;
-constexpr double PARALLEL_LIMIT = 0.001;  // rays this close to parallel never meet the plane
 constexpr double INSIDE_SLACK = 0.001;
 
 // The depth of the crossing, or false when the ray runs parallel or the crossing lies behind,
-// too near or too far (a depth that is not a number fails the range test as well).
+// too near or too far.
 bool Intersect_Plane(const Ray& ray, const Plane& plane, double& depth, Render_Context& context) {
     ++context.Stats.Plane_Tests;
     double numerator = (&ray == context.Primary_Ray && plane.Primary_Cached)
                            ? plane.Primary_Numerator
                            : -(Dot(plane.Normal, ray.Origin) + plane.Distance);
-    double denominator = Dot(plane.Normal, ray.Direction);
-    if (denominator > -PARALLEL_LIMIT && denominator < PARALLEL_LIMIT) return false;
-    depth = numerator / denominator;
-    if (!(depth >= DEPTH_TOLERANCE && depth <= MAX_DEPTH)) return false;
+    if (!Plane_Depth(numerator, plane.Normal, ray.Direction, depth)) return false;
     ++context.Stats.Plane_Succeeded;
     return true;
 }
@@ -35,7 +30,8 @@ bool Plane_Collect_Intersections(const Record_Header* record, const Ray& ray, Pr
                                  Render_Context& context) {
     const Plane* plane = static_cast<const Plane*>(record);
     double depth;
-    if (!Intersect_Plane(ray, *plane, depth, context) || !(depth > DEPTH_TOLERANCE)) return false;
+    if (!Intersect_Plane(ray, *plane, depth, context) || !(depth > HIT_DEPTH_TOLERANCE))
+        return false;
     Intersection hit;
     hit.Depth = depth;
     hit.Object = plane->Parent;

@@ -7,22 +7,14 @@
 
 #include "base/fatal_error.h"
 #include "textures/texture.h"
+#include "trace/hit_tests.h"
 #include "trace/prioq.h"
 #include "trace/ray.h"
 #include "trace/render_context.h"
 
 namespace {
 
-constexpr double DEPTH_TOLERANCE = 0.001;  // nearer hits are the surface the ray starts on
-constexpr double MAX_DEPTH = 1e7;
 constexpr double INSIDE_SLACK = 0.001;
-// On the square of the half chord: rays passing the rim closer than about 0.0316 miss, which
-// keeps grazing hits (and their unstable normals) out of the picture.
-constexpr double GRAZING_LIMIT = 0.001;
-
-bool Valid_Depth(double depth) {
-    return depth >= DEPTH_TOLERANCE && depth <= MAX_DEPTH;
-}
 
 // The two depths, far first (t1 >= t2), or false on a miss. When only one depth is valid both
 // results carry it, and the caller inserts a single hit.
@@ -41,21 +33,9 @@ bool Intersect_Sphere(const Ray& ray, const Sphere& sphere, double& t1, double& 
         offset_squared = Dot(offset, offset);
         inside = sphere.Radius_Squared > offset_squared;
     }
-
-    double closest = Dot(offset, ray.Direction);
-    if (!inside && closest < DEPTH_TOLERANCE) return false;  // wholly behind the ray
-    double half_chord_squared = closest * closest + sphere.Radius_Squared - offset_squared;
-    if (half_chord_squared < GRAZING_LIMIT) return false;
-
-    double half_chord = std::sqrt(half_chord_squared);
-    t1 = closest + half_chord;
-    t2 = closest - half_chord;
-    if (!Valid_Depth(t1)) {
-        if (!Valid_Depth(t2)) return false;
-        t1 = t2;
-    } else if (!Valid_Depth(t2)) {
-        t2 = t1;
-    }
+    if (!Sphere_Depths(offset, offset_squared, inside, sphere.Radius_Squared, ray.Direction, t1,
+                       t2))
+        return false;
     ++context.Stats.Sphere_Succeeded;
     return true;
 }

@@ -7,6 +7,7 @@
 
 #include "base/fatal_error.h"
 #include "textures/texture.h"
+#include "trace/acceleration.h"
 #include "trace/render_context.h"
 #include "trace/scene_model.h"
 #include "trace/shading.h"
@@ -44,14 +45,19 @@ void Trace(const Ray& ray, Colour& colour, Render_Context& context) {
     if (context.Settings.Debug)
         context.Messages.Print("Calculating intersections level %d\n", context.Trace_Level);
 
-    // Of hits at equal depth the entry nearer the head of the list wins.
-    Intersection nearest, candidate;
+    Intersection nearest;
     bool found = false;
-    for (const Frame_Entry* entry = frame.Objects; entry != nullptr; entry = entry->Next) {
-        if (!Nearest_Intersection(entry, ray, candidate, context)) continue;
-        if (!found || candidate.Depth < nearest.Depth) {
-            nearest = candidate;
-            found = true;
+    if (frame.Acceleration == nullptr || !context.Settings.Accelerate ||
+        !Accelerated_Nearest(*frame.Acceleration, ray, nearest, found, context)) {
+        // Of hits at equal depth the entry nearer the head of the list wins.
+        found = false;
+        Intersection candidate;
+        for (const Frame_Entry* entry = frame.Objects; entry != nullptr; entry = entry->Next) {
+            if (!Nearest_Intersection(entry, ray, candidate, context)) continue;
+            if (!found || candidate.Depth < nearest.Depth) {
+                nearest = candidate;
+                found = true;
+            }
         }
     }
     if (found) Determine_Colour(nearest, colour, &ray, false, context);

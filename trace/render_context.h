@@ -3,8 +3,10 @@
 // the noise tables are only read, so several contexts can trace one scene at once.
 
 #include <cstdint>
+#include <vector>
 
 #include "textures/texture_context.h"
+#include "trace/acceleration.h"
 #include "trace/prioq.h"
 
 struct Frame;
@@ -19,4 +21,5 @@ struct Render_Context : Texture_Context {
     int16_t Trace_Level = 0;  // 0 for a primary ray, one more per reflected or transmitted ray
     int16_t Shadow_Test = 0;  // 1 while the shadow rays of one light are tested
     const Ray* Primary_Ray = nullptr;  // the driver's camera ray: shapes' primary caches apply
+    std::vector<Shadow_Candidate> Shadow_Pending;  // scratch of one shadow test, kept to reuse
 };

@@ -144,6 +144,9 @@ struct Frame {
     double Antialias_Threshold = 0.3;
     double Fog_Distance = 0;  // 0 means no fog
     struct Colour Fog_Colour;
+    // What lets rays skip objects, built once the scene and the camera are final; it belongs to
+    // the arena. Null: every object is tested for every ray.
+    const struct Acceleration* Acceleration = nullptr;
 };
 
 // Allocators: each record comes with its kind's table and defaults. Allocation failure ends the

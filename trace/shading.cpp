@@ -6,16 +6,17 @@
 
 #include <cstdio>
 
+#include "base/math_error.h"
+#include "base/vector.h"
 #include "textures/maps.h"
 #include "textures/patterns.h"
 #include "textures/perturb.h"
 #include "textures/texture.h"
-#include "base/math_error.h"
+#include "trace/acceleration.h"
 #include "trace/prioq.h"
 #include "trace/ray.h"
 #include "trace/render_context.h"
 #include "trace/scene_model.h"
-#include "base/vector.h"
 
 namespace {
 
@@ -66,12 +67,31 @@ void Add_Filtered(Colour& colour, const Colour& filter, const Colour& transmitte
 void Print_Layer(int number, const Colour& surface, const Colour& filter, const Colour& colour,
                  Render_Context& context) {
     context.Messages.Print("Surface %d\n", number);
-    context.Messages.Print("   Surf: %6.4f %6.4f %6.4f %6.4f\n", surface.red, surface.green, surface.blue,
-                surface.alpha);
+    context.Messages.Print("   Surf: %6.4f %6.4f %6.4f %6.4f\n", surface.red, surface.green,
+                           surface.blue, surface.alpha);
     context.Messages.Print(
         "   Filter_Colour:   %6.4f %6.4f %6.4f %6.4f  Final Colour: %6.4f %6.4f %6.4f %6.4f  \n",
         filter.red, filter.green, filter.blue, filter.alpha, colour.red, colour.green, colour.blue,
         colour.alpha);
+}
+
+// The light's own surface never shadows it; everything else, entry by entry in list order and
+// nearest first within an entry, filters it until nothing is left. True when it is blocked.
+bool Shadow_Of_Every_Entry(const Object* light, const Ray& light_ray, double distance,
+                           Colour& light_colour, Prioq* queue, Render_Context& context) {
+    for (const Frame_Entry* entry = context.Frame.Objects; entry != nullptr; entry = entry->Next) {
+        ++context.Stats.Shadow_Ray_Tests;
+        if (entry == light) continue;
+        Collect_Intersections(entry, light_ray, queue, context);
+        while (const Intersection* top = Queue_Top(queue)) {
+            if (top->Object != light && top->Depth > SHADOW_MARGIN &&
+                top->Depth < distance - SHADOW_MARGIN &&
+                Block_Light(*top, light_colour, queue, context))
+                return true;
+            Queue_Remove_Top(queue);
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -91,7 +111,7 @@ void Determine_Colour(const Intersection& hit, Colour& colour, const Ray* ray, b
     if (debug) {
         if (shape->Colour != nullptr)
             context.Messages.Print("Depth: %f Object %d Colour %f %f %f ", hit.Depth, shape->Kind,
-                        shape->Colour->red, shape->Colour->green, shape->Colour->blue);
+                                   shape->Colour->red, shape->Colour->green, shape->Colour->blue);
         else
             context.Messages.Print("Depth: %f Object %d Colour NIL ", hit.Depth, shape->Kind);
     }
@@ -168,6 +188,28 @@ void Determine_Colour(const Intersection& hit, Colour& colour, const Ray* ray, b
         Apply_Fog(hit.Depth, frame.Fog_Colour, frame.Fog_Distance, colour, context);
 }
 
+bool Surely_Opaque(const Shape* shape, const Object* object, int quality) {
+    const Texture* texture = shape->Texture;
+    if (texture == nullptr && object != nullptr) texture = object->Texture;
+    if (texture == nullptr || texture->Colour_Kind == MATERIAL_MAP_PATTERN) return false;
+    if (quality <= 5) {
+        Intersection hit;
+        hit.Shape = shape;
+        hit.Object = object;
+        return Flat_Colour(hit).alpha < VISIBLE;
+    }
+    // The walk starts from a clear colour and adds the pattern's to it.
+    switch (texture->Colour_Kind) {
+        case NO_PATTERN:
+            return true;
+        case COLOUR_PATTERN:
+            return texture->Colour1.Colour == nullptr ||
+                   0.0 + texture->Colour1.Colour->alpha < VISIBLE;
+        default:
+            return false;
+    }
+}
+
 void Layer_Lighting(const Ray& ray, const Texture& layer, const Intersection& hit, Colour& surface,
                     const Colour& filter, Colour& colour, Render_Context& context) {
     const int quality = context.Settings.Quality;
@@ -209,6 +251,7 @@ void Light_Sources_Lighting(const Texture& layer, const Vector& point, const Ray
 
     const Frame& frame = context.Frame;
     const bool shadows = context.Settings.Quality > 3;
+    const bool accelerated = frame.Acceleration != nullptr && context.Settings.Accelerate;
     Prioq* queue = Get_Queue(context.Queues, SHADOW_QUEUE_SIZE);
     Ray light_ray;
     for (const Object* light = frame.Light_Sources; light != nullptr; light = light->Next_Light) {
@@ -216,26 +259,14 @@ void Light_Sources_Lighting(const Texture& layer, const Vector& point, const Ray
         Colour light_colour;
         Make_Light_Ray(*light, distance, light_ray, point, light_colour);
 
-        // The light's own surface never shadows it; everything else, nearest first, filters it
-        // until nothing is left.
+        // The structure, when there is one, visits only the entries that can stand in the way.
         bool blocked = false;
         if (shadows) {
             context.Shadow_Test = 1;
-            for (const Frame_Entry* entry = frame.Objects; entry != nullptr && !blocked;
-                 entry = entry->Next) {
-                ++context.Stats.Shadow_Ray_Tests;
-                if (entry == light) continue;
-                Collect_Intersections(entry, light_ray, queue, context);
-                while (const Intersection* top = Queue_Top(queue)) {
-                    if (top->Object != light && top->Depth > SHADOW_MARGIN &&
-                        top->Depth < distance - SHADOW_MARGIN &&
-                        Block_Light(*top, light_colour, queue, context)) {
-                        blocked = true;
-                        break;
-                    }
-                    Queue_Remove_Top(queue);
-                }
-            }
+            if (!accelerated || !Accelerated_Shadow(*frame.Acceleration, light, light_ray, distance,
+                                                    light_colour, queue, blocked, context))
+                blocked =
+                    Shadow_Of_Every_Entry(light, light_ray, distance, light_colour, queue, context);
             context.Shadow_Test = 0;
         }
         if (blocked) continue;

@@ -16,6 +16,7 @@ struct Object;
 struct Prioq;
 struct Ray;
 struct Render_Context;
+struct Shape;
 struct Texture;
 struct Vector;
 
@@ -23,6 +24,11 @@ struct Vector;
 // surface hit, to black when the surface lets no light through.
 void Determine_Colour(const Intersection& hit, Colour& colour, const Ray* ray, bool shadow,
                       Render_Context& context);
+
+// True when Block_Light would stop the light at any hit on the shape, whatever the point and the
+// light: the first layer's colour lets less than 0.01 through and depends on nothing but the
+// records (no pattern, a plain colour, or the flat colour below quality 6).
+bool Surely_Opaque(const Shape* shape, const Object* object, int quality);
 
 // Adds the light of one layer (ambient, the light sources, reflection) to colour. surface is the
 // layer's colour, filter the product of the layers above; at quality 0 and 1 surface's alpha is

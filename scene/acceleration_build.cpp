@@ -1,0 +1,385 @@
+// The acceleration structure's boxes and hierarchy.
+//
+// Why no hit is ever pruned. A box here must hold every point, along a ray starting within
+// Safe_Extent, at the depth an entry reports a hit (and, for the Bounded list, every point of
+// its bounds a ray can meet or start in). Each primitive's box is worked out from its records and
+// widened by a margin of 2e-6 s, s being the largest coordinate of any primitive box, the camera
+// and 1, which serves rays starting within 4 s on every axis; a ray starting farther out widens
+// every box it tests by a further 2e-7 (its reach + s), for the same argument with its reach.
+// - A sphere's test fails when its half chord squared is below 0.001. Its rounding error is a few
+//   units in the last place of the squared distance oc^2 between the origin and the centre, at
+//   most about 1.4e-13 s^2 for |oc| <= sqrt(3) x 5 s. So a reported hit means the line passes
+//   the centre closer than sqrt(r^2 + 1.4e-13 s^2), and the point at the reported depth lies
+//   within r + 4e-7 s of it: inside the margin, with room for the box tests' own rounding (a few
+//   units in the last place of coordinates below 5 s).
+// - A plane's crossing at depth t is off the plane by a few units in the last place of the
+//   origin's distance from it; an axis-aligned plane's box is a slab around it.
+// - Inside tests have a slack of 0.001: a sphere's inside reaches sqrt(r^2 + 0.001) from its
+//   centre, an axis-aligned plane's (0.001 - d) / n along its axis.
+// - Other kinds are taken at their row's bounds, widened by a hundredth of their size and 0.002
+//   besides the margin, for the tolerances of their own tests. Their insides are not bounded.
+// Combining: a union's hits and inside are the union of its members'; an intersection's hits are
+// each member's hits inside all the others, its inside the meet of theirs; an object's hits are
+// its shape's inside every clip, a composite's its children's inside every clip. Bounds never cut
+// hits, so an entry whose hits have no finite box but whose every bound has one is only tested
+// when the ray meets the meet of its bounds' boxes (at any depth, or starting inside).
+
+#include "scene/acceleration_build.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <new>
+
+#include "scene/shape_kinds.h"
+#include "shapes/csg.h"
+#include "shapes/plane.h"
+#include "shapes/sphere.h"
+#include "trace/acceleration.h"
+#include "trace/scene_model.h"
+
+namespace {
+
+constexpr double INSIDE_SLACK = 0.001;
+constexpr double RELATIVE_MARGIN = 2e-6;
+constexpr double SAFE_FACTOR = 4;
+constexpr double OTHER_KIND_SHARE = 0.01;
+constexpr double OTHER_KIND_MARGIN = 0.002;
+constexpr int LEAF_ITEMS = 3;
+
+Bounding_Box Everything() {
+    Bounding_Box box;
+    box.Lower = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    box.Upper = {HUGE_VAL, HUGE_VAL, HUGE_VAL};
+    return box;
+}
+
+Bounding_Box Nothing() {
+    Bounding_Box box;
+    box.Lower = {HUGE_VAL, HUGE_VAL, HUGE_VAL};
+    box.Upper = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    return box;
+}
+
+bool Is_Finite(const Bounding_Box& box) {
+    return std::isfinite(box.Lower.x) && std::isfinite(box.Lower.y) && std::isfinite(box.Lower.z) &&
+           std::isfinite(box.Upper.x) && std::isfinite(box.Upper.y) && std::isfinite(box.Upper.z);
+}
+
+bool Is_Empty(const Bounding_Box& box) {
+    return !(box.Lower.x <= box.Upper.x && box.Lower.y <= box.Upper.y &&
+             box.Lower.z <= box.Upper.z);
+}
+
+double& Axis(Vector& v, int axis) {
+    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
+}
+double Axis(const Vector& v, int axis) {
+    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
+}
+
+// The axis of a normal along one axis only, or -1.
+int Single_Axis(const Vector& normal) {
+    const int nonzero = (normal.x != 0) + (normal.y != 0) + (normal.z != 0);
+    if (nonzero != 1) return -1;
+    return normal.x != 0 ? 0 : normal.y != 0 ? 1 : 2;
+}
+
+// Works out the boxes of shapes and entries. The first pass (margin 0) only learns the scale.
+class Box_Maker {
+  public:
+    explicit Box_Maker(double margin) : margin_(margin) {}
+    double Scale() const { return scale_; }
+
+    // Where the shape's collect can report hits.
+    Bounding_Box Surface(const Shape* shape) {
+        if (shape->Methods == &Sphere_Methods) {
+            const auto* sphere = static_cast<const Sphere*>(shape);
+            return Around(sphere->Center, std::fabs(sphere->Radius));
+        }
+        if (shape->Methods == &Plane_Methods) {
+            const auto* plane = static_cast<const Plane*>(shape);
+            const int axis = Single_Axis(plane->Normal);
+            if (axis < 0) return Everything();
+            Bounding_Box box = Everything();
+            const double at = -plane->Distance / Axis(plane->Normal, axis);
+            Axis(box.Lower, axis) = Noted(at) - margin_;
+            Axis(box.Upper, axis) = at + margin_;
+            return box;
+        }
+        if (shape->Methods == &CSG_Union_Methods) {
+            Bounding_Box box = Nothing();
+            for (const Shape* m = Members(shape); m != nullptr; m = m->Next)
+                box = Box_Union(box, Surface(m));
+            return box;
+        }
+        if (shape->Methods == &CSG_Intersection_Methods) {
+            Bounding_Box box = Nothing();
+            for (const Shape* m = Members(shape); m != nullptr; m = m->Next) {
+                Bounding_Box part = Surface(m);
+                for (const Shape* o = Members(shape); o != nullptr; o = o->Next)
+                    if (o != m) part = Box_Intersection(part, Inside(o));
+                if (!Is_Empty(part)) box = Box_Union(box, part);
+            }
+            return box;
+        }
+        Bounding_Box box;
+        if (!Shape_Bounds(*shape, box) || !Is_Finite(box)) return Everything();
+        Note(box);
+        const double size = std::max(
+            {box.Upper.x - box.Lower.x, box.Upper.y - box.Lower.y, box.Upper.z - box.Lower.z});
+        return Widened(box, OTHER_KIND_SHARE * size + OTHER_KIND_MARGIN + margin_);
+    }
+
+    // Where the shape's inside test can say yes.
+    Bounding_Box Inside(const Shape* shape) {
+        if (shape->Methods == &Sphere_Methods) {
+            const auto* sphere = static_cast<const Sphere*>(shape);
+            if (sphere->Inverted) return Everything();
+            return Around(sphere->Center, std::sqrt(sphere->Radius_Squared + INSIDE_SLACK));
+        }
+        if (shape->Methods == &Plane_Methods) {
+            // Dot(normal, p) + distance <= slack, the normal along one axis only.
+            const auto* plane = static_cast<const Plane*>(shape);
+            const int axis = Single_Axis(plane->Normal);
+            if (axis < 0) return Everything();
+            Bounding_Box box = Everything();
+            const double n = Axis(plane->Normal, axis);
+            const double limit = Noted((INSIDE_SLACK - plane->Distance) / n);
+            if (n > 0)
+                Axis(box.Upper, axis) = limit + margin_;
+            else
+                Axis(box.Lower, axis) = limit - margin_;
+            return box;
+        }
+        if (shape->Methods == &CSG_Union_Methods) {
+            Bounding_Box box = Nothing();
+            for (const Shape* m = Members(shape); m != nullptr; m = m->Next)
+                box = Box_Union(box, Inside(m));
+            return box;
+        }
+        if (shape->Methods == &CSG_Intersection_Methods) {
+            Bounding_Box box = Everything();
+            for (const Shape* m = Members(shape); m != nullptr; m = m->Next)
+                box = Box_Intersection(box, Inside(m));
+            return box;
+        }
+        return Everything();
+    }
+
+    // Where the entry's hits lie.
+    Bounding_Box Hits(const Frame_Entry* entry) {
+        Bounding_Box box;
+        if (entry->Kind == OBJECT_KIND) {
+            const Object* object = static_cast<const Object*>(entry);
+            box = object->Shape != nullptr ? Surface(object->Shape) : Everything();
+        } else {
+            box = Nothing();
+            for (const Frame_Entry* child = static_cast<const Composite*>(entry)->Children;
+                 child != nullptr; child = child->Next)
+                box = Box_Union(box, Hits(child));
+        }
+        for (const Shape* clip = entry->Clips; clip != nullptr; clip = clip->Next)
+            box = Box_Intersection(box, Inside(clip));
+        return box;
+    }
+
+    // What a ray must meet, or start in, to pass every bound of the entry.
+    Bounding_Box Reach(const Frame_Entry* entry) {
+        Bounding_Box box = Everything();
+        for (const Shape* bound = entry->Bounds; bound != nullptr; bound = bound->Next)
+            box = Box_Intersection(box, Box_Union(Surface(bound), Inside(bound)));
+        return box;
+    }
+
+  private:
+    static const Shape* Members(const Shape* csg) {
+        return static_cast<const CSG_Shape*>(csg)->Children;
+    }
+    double Noted(double coordinate) {
+        if (std::isfinite(coordinate)) scale_ = std::max(scale_, std::fabs(coordinate));
+        return coordinate;
+    }
+    void Note(const Bounding_Box& box) {
+        Noted(box.Lower.x), Noted(box.Lower.y), Noted(box.Lower.z);
+        Noted(box.Upper.x), Noted(box.Upper.y), Noted(box.Upper.z);
+    }
+    Bounding_Box Around(const Vector& centre, double reach) {
+        Bounding_Box box;
+        box.Lower = {centre.x - reach, centre.y - reach, centre.z - reach};
+        box.Upper = {centre.x + reach, centre.y + reach, centre.z + reach};
+        Note(box);
+        return Widened(box, margin_);
+    }
+    static Bounding_Box Widened(Bounding_Box box, double by) {
+        box.Lower = {box.Lower.x - by, box.Lower.y - by, box.Lower.z - by};
+        box.Upper = {box.Upper.x + by, box.Upper.y + by, box.Upper.z + by};
+        return box;
+    }
+
+    const double margin_;
+    double scale_ = 0;
+};
+
+// Builds the hierarchy over the items [begin, end) into node, splitting at the median of the
+// items' centres along the axis where they spread most.
+class Hierarchy_Builder {
+  public:
+    struct Item {
+        Bounding_Box Box;
+        Vector Centre;
+        int32_t Code;  // as in Acceleration::Items
+        int32_t Index;
+    };
+
+    Hierarchy_Builder(std::vector<Item>& items, Acceleration& acceleration)
+        : items_(items), acceleration_(acceleration) {}
+
+    void Build() {
+        if (items_.empty()) return;
+        acceleration_.Nodes.reserve(items_.size() * 2);
+        acceleration_.Nodes.emplace_back();
+        Build(0, 0, items_.size());
+    }
+
+  private:
+    void Build(size_t node, size_t begin, size_t end) {
+        Bounding_Box box = items_[begin].Box, centres;
+        centres.Lower = centres.Upper = items_[begin].Centre;
+        int32_t min_index = items_[begin].Index;
+        for (size_t i = begin + 1; i < end; ++i) {
+            box = Box_Union(box, items_[i].Box);
+            Bounding_Box point;
+            point.Lower = point.Upper = items_[i].Centre;
+            centres = Box_Union(centres, point);
+            min_index = std::min(min_index, items_[i].Index);
+        }
+        acceleration_.Nodes[node].Box = box;
+        acceleration_.Nodes[node].Min_Index = min_index;
+        if (end - begin <= LEAF_ITEMS) {
+            acceleration_.Nodes[node].First = static_cast<int32_t>(acceleration_.Items.size());
+            acceleration_.Nodes[node].Count = static_cast<int32_t>(end - begin);
+            for (size_t i = begin; i < end; ++i) acceleration_.Items.push_back(items_[i].Code);
+            return;
+        }
+        const Vector spread = Vector_Sub(centres.Upper, centres.Lower);
+        const int axis = spread.x >= spread.y && spread.x >= spread.z ? 0
+                         : spread.y >= spread.z                       ? 1
+                                                                      : 2;
+        const size_t middle = begin + (end - begin) / 2;
+        std::nth_element(items_.begin() + static_cast<std::ptrdiff_t>(begin),
+                         items_.begin() + static_cast<std::ptrdiff_t>(middle),
+                         items_.begin() + static_cast<std::ptrdiff_t>(end),
+                         [axis](const Item& a, const Item& b) {
+                             return Axis(a.Centre, axis) < Axis(b.Centre, axis);
+                         });
+        const size_t first = acceleration_.Nodes.size();
+        acceleration_.Nodes[node].First = static_cast<int32_t>(first);
+        acceleration_.Nodes[node].Count = 0;
+        acceleration_.Nodes.emplace_back();
+        acceleration_.Nodes.emplace_back();
+        Build(first, begin, middle);
+        Build(first + 1, middle, end);
+    }
+
+    std::vector<Item>& items_;
+    Acceleration& acceleration_;
+};
+
+bool Is_Plain(const Frame_Entry* entry, const Methods* methods) {
+    if (entry->Kind != OBJECT_KIND || entry->Bounds != nullptr || entry->Clips != nullptr)
+        return false;
+    const Shape* shape = static_cast<const Object*>(entry)->Shape;
+    return shape != nullptr && shape->Methods == methods;
+}
+
+// Sorts every entry into its list, with the boxes the maker gives.
+void Sort_Entries(const Frame& frame, Box_Maker& maker, Acceleration& acceleration,
+                  std::vector<Hierarchy_Builder::Item>& items) {
+    const Vector origin = frame.View_Point.Location;
+    int32_t index = 0;
+    for (const Frame_Entry* entry = frame.Objects; entry != nullptr; entry = entry->Next, ++index) {
+        if (Is_Plain(entry, &Sphere_Methods)) {
+            const auto* sphere =
+                static_cast<const Sphere*>(static_cast<const Object*>(entry)->Shape);
+            Flat_Sphere flat;
+            flat.Center = sphere->Center;
+            flat.Radius_Squared = sphere->Radius_Squared;
+            flat.Primary_Offset = Vector_Sub(sphere->Center, origin);
+            flat.Primary_Offset_Squared = Dot(flat.Primary_Offset, flat.Primary_Offset);
+            flat.Primary_Inside = sphere->Radius_Squared > flat.Primary_Offset_Squared;
+            flat.Index = index;
+            flat.Shape = sphere;
+            flat.Owner = sphere->Parent;
+            flat.Entry = entry;
+            const Bounding_Box box = maker.Surface(sphere);
+            items.push_back(
+                {box, sphere->Center, static_cast<int32_t>(acceleration.Spheres.size()), index});
+            acceleration.Spheres.push_back(flat);
+            continue;
+        }
+        if (Is_Plain(entry, &Plane_Methods)) {
+            const auto* plane = static_cast<const Plane*>(static_cast<const Object*>(entry)->Shape);
+            Flat_Plane flat;
+            flat.Normal = plane->Normal;
+            flat.Distance = plane->Distance;
+            flat.Primary_Numerator = -(Dot(plane->Normal, origin) + plane->Distance);
+            flat.Index = index;
+            flat.Shape = plane;
+            flat.Owner = plane->Parent;
+            flat.Entry = entry;
+            acceleration.Planes.push_back(flat);
+            continue;
+        }
+        Boxed_Entry boxed;
+        boxed.Entry = entry;
+        boxed.Index = index;
+        boxed.Box = maker.Hits(entry);
+        if (Is_Finite(boxed.Box) && !Is_Empty(boxed.Box)) {
+            const Vector centre = Vector_Scale(Vector_Add(boxed.Box.Lower, boxed.Box.Upper), 0.5);
+            items.push_back(
+                {boxed.Box, centre, -1 - static_cast<int32_t>(acceleration.Boxed.size()), index});
+            acceleration.Boxed.push_back(boxed);
+            continue;
+        }
+        boxed.Box = maker.Reach(entry);
+        if (Is_Finite(boxed.Box) && !Is_Empty(boxed.Box))
+            acceleration.Bounded.push_back(boxed);
+        else
+            acceleration.Always.push_back(boxed);
+    }
+}
+
+}  // namespace
+
+void Prepare_Acceleration(Frame& frame) {
+    frame.Acceleration = nullptr;
+    if (frame.Objects == nullptr) return;
+
+    // The first pass learns the scale every margin is taken from.
+    Box_Maker scout(0);
+    try {
+        Acceleration unused;
+        std::vector<Hierarchy_Builder::Item> items;
+        Sort_Entries(frame, scout, unused, items);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    const Vector& camera = frame.View_Point.Location;
+    const double scale = std::max(
+        {1.0, scout.Scale(), std::fabs(camera.x), std::fabs(camera.y), std::fabs(camera.z)});
+
+    // Without the memory for it the render tests every object, as it would with the option off.
+    try {
+        auto acceleration = std::make_unique<Acceleration>();
+        acceleration->Safe_Extent = SAFE_FACTOR * scale;
+        acceleration->Scale = scale;
+        Box_Maker maker(RELATIVE_MARGIN * scale);
+        std::vector<Hierarchy_Builder::Item> items;
+        Sort_Entries(frame, maker, *acceleration, items);
+        Hierarchy_Builder(items, *acceleration).Build();
+        if (!frame.Records->Adopt(acceleration.get())) return;
+        frame.Acceleration = acceleration.release();
+    } catch (const std::bad_alloc&) {
+    }
+}

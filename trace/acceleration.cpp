@@ -1,0 +1,376 @@
+// Tracing through the acceleration structure: the nearest hit of a ray, and the shadow test of
+// one light, each giving exactly what testing every top-level entry in list order gives.
+
+#include "trace/acceleration.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "trace/hit_tests.h"
+#include "trace/prioq.h"
+#include "trace/ray.h"
+#include "trace/render_context.h"
+#include "trace/scene_model.h"
+#include "trace/shading.h"
+
+namespace {
+
+constexpr double SHADOW_MARGIN = 0.001;  // as in the shading: hits this close to either end
+constexpr int STACK_SIZE = 256;          // deeper than the builder ever makes the hierarchy
+constexpr double HUGE_INVERSE = 1e300;   // stands for 1 / 0 without making 0 x infinity
+constexpr double NO_LIMIT = HUGE_VAL;
+
+// The ray as the box tests use it. A ray starting far out has its boxes widened by Widening, for
+// the rounding of hit tests whose distances grow with the origin's: the lower sides are taken
+// from Low_Origin = origin + widening, the upper sides from High_Origin = origin - widening.
+struct Ray_Setup {
+    Vector Low_Origin, High_Origin;
+    double Inverse[3];
+};
+
+// The widening a ray starting at most reach out on every axis needs beyond the boxes' own
+// margins: none within the safe extent; beyond it 2e-7 (reach + scale), which is more than the
+// 7.3e-8 (reach + scale) a sphere's test can be off by there (see the builder's margin argument).
+constexpr double FAR_WIDENING = 2e-7;
+constexpr double LARGEST_REACH = 1e15;  // farther (or not a number): every entry is tested
+
+// False when the ray cannot be answered here (an origin or a direction that is not a number, or
+// an origin farther out than any scene reaches): such a ray tests every entry.
+bool Set_Up(const Acceleration& acceleration, const Ray& ray, Ray_Setup& setup) {
+    const Vector& origin = ray.Origin;
+    const double reach = std::max({std::fabs(origin.x), std::fabs(origin.y), std::fabs(origin.z)});
+    if (!(reach <= LARGEST_REACH)) return false;
+    const double widening =
+        reach <= acceleration.Safe_Extent ? 0 : FAR_WIDENING * (reach + acceleration.Scale);
+    setup.Low_Origin = {origin.x + widening, origin.y + widening, origin.z + widening};
+    setup.High_Origin = {origin.x - widening, origin.y - widening, origin.z - widening};
+    const double direction[3] = {ray.Direction.x, ray.Direction.y, ray.Direction.z};
+    for (int axis = 0; axis < 3; ++axis) {
+        const double d = direction[axis];
+        if (!(d == d)) return false;
+        // A component this small moves the ray less than any margin over its whole length.
+        setup.Inverse[axis] = std::fabs(d) > 1e-300 ? 1 / d : std::copysign(HUGE_INVERSE, d);
+    }
+    return true;
+}
+
+// True when the ray meets the box somewhere in [0, limit]; enter is where it comes in. A product
+// may overflow to an infinity, never to a number that is not one (0 x HUGE_INVERSE is 0).
+inline bool Meets(const Bounding_Box& box, const Ray_Setup& ray, double limit, double& enter) {
+    double t0 = (box.Lower.x - ray.Low_Origin.x) * ray.Inverse[0];
+    double t1 = (box.Upper.x - ray.High_Origin.x) * ray.Inverse[0];
+    double low = std::min(t0, t1), high = std::max(t0, t1);
+    t0 = (box.Lower.y - ray.Low_Origin.y) * ray.Inverse[1];
+    t1 = (box.Upper.y - ray.High_Origin.y) * ray.Inverse[1];
+    low = std::max(low, std::min(t0, t1));
+    high = std::min(high, std::max(t0, t1));
+    t0 = (box.Lower.z - ray.Low_Origin.z) * ray.Inverse[2];
+    t1 = (box.Upper.z - ray.High_Origin.z) * ray.Inverse[2];
+    low = std::max(low, std::min(t0, t1));
+    high = std::min(high, std::max(t0, t1));
+    low = std::max(low, 0.0);
+    high = std::min(high, limit);
+    enter = low;
+    return low <= high;
+}
+
+// The flat sphere's test, counted as the shape's own: t_far >= t_near, both valid.
+inline bool Test_Sphere(const Flat_Sphere& sphere, const Ray& ray, bool primary, double& t_far,
+                        double& t_near, Render_Context& context) {
+    ++context.Stats.Sphere_Tests;
+    bool hit;
+    if (primary) {
+        hit = Sphere_Depths(sphere.Primary_Offset, sphere.Primary_Offset_Squared,
+                            sphere.Primary_Inside, sphere.Radius_Squared, ray.Direction, t_far,
+                            t_near);
+    } else {
+        const Vector offset = Vector_Sub(sphere.Center, ray.Origin);
+        const double offset_squared = Dot(offset, offset);
+        hit = Sphere_Depths(offset, offset_squared, sphere.Radius_Squared > offset_squared,
+                            sphere.Radius_Squared, ray.Direction, t_far, t_near);
+    }
+    if (hit) ++context.Stats.Sphere_Succeeded;
+    return hit;
+}
+
+// The flat plane's test: the depth it would put in a queue (the shape keeps only crossings beyond
+// the tolerance, though it counts the test as a success at the tolerance itself).
+inline bool Test_Plane(const Flat_Plane& plane, const Ray& ray, bool primary, double& depth,
+                       Render_Context& context) {
+    ++context.Stats.Plane_Tests;
+    const double numerator =
+        primary ? plane.Primary_Numerator : -(Dot(plane.Normal, ray.Origin) + plane.Distance);
+    if (!Plane_Depth(numerator, plane.Normal, ray.Direction, depth)) return false;
+    ++context.Stats.Plane_Succeeded;
+    return depth > HIT_DEPTH_TOLERANCE;
+}
+
+Intersection Flat_Hit(const Ray& ray, double depth, const Shape* shape, const Object* owner) {
+    Intersection hit;
+    hit.Depth = depth;
+    hit.Object = owner;
+    hit.Point = Vector_Add(ray.Origin, Vector_Scale(ray.Direction, depth));
+    hit.Shape = shape;
+    return hit;
+}
+
+// The best hit so far: the least depth, and of equal depths the least list index.
+struct Nearest_Search {
+    const struct Ray& Ray;
+    const bool Primary;
+    Intersection& Hit;  // holds the best hit of an entry tested through its operations
+    Render_Context& Context;
+    bool Found = false;
+    bool Unanswerable = false;  // an entry gave a depth that is not a number
+    double Depth = NO_LIMIT;
+    int32_t Index = 0;
+    const Flat_Sphere* Sphere = nullptr;  // or the best is this sphere's near depth
+    const Flat_Plane* Plane = nullptr;    // or this plane's depth
+
+    bool Better(double depth, int32_t index) const {
+        return !Found || depth < Depth || (depth == Depth && index < Index);
+    }
+    void Take(double depth, int32_t index) {
+        Found = true;
+        Depth = depth;
+        Index = index;
+        Sphere = nullptr;
+        Plane = nullptr;
+    }
+    double Limit() const { return Found ? Depth : NO_LIMIT; }
+
+    void Try(const Flat_Sphere& sphere) {
+        double t_far, t_near;
+        if (!Test_Sphere(sphere, Ray, Primary, t_far, t_near, Context)) return;
+        if (!Better(t_near, sphere.Index)) return;
+        Take(t_near, sphere.Index);
+        Sphere = &sphere;
+    }
+    void Try(const Flat_Plane& plane) {
+        double depth;
+        if (!Test_Plane(plane, Ray, Primary, depth, Context)) return;
+        if (!Better(depth, plane.Index)) return;
+        Take(depth, plane.Index);
+        Plane = &plane;
+    }
+    void Try(const Boxed_Entry& entry) {
+        Intersection candidate;
+        if (!Nearest_Intersection(entry.Entry, Ray, candidate, Context)) return;
+        if (std::isnan(candidate.Depth)) {
+            Unanswerable = true;
+            return;
+        }
+        if (!Better(candidate.Depth, entry.Index)) return;
+        Take(candidate.Depth, entry.Index);
+        Hit = candidate;
+    }
+};
+
+}  // namespace
+
+bool Accelerated_Nearest(const Acceleration& acceleration, const Ray& ray, Intersection& nearest,
+                         bool& found, Render_Context& context) {
+    Ray_Setup setup;
+    if (!Set_Up(acceleration, ray, setup)) return false;
+    Nearest_Search search{ray, &ray == context.Primary_Ray, nearest, context};
+
+    for (const Flat_Plane& plane : acceleration.Planes) search.Try(plane);
+    for (const Boxed_Entry& entry : acceleration.Always) search.Try(entry);
+    double enter;
+    for (const Boxed_Entry& entry : acceleration.Bounded)
+        if (Meets(entry.Box, setup, NO_LIMIT, enter)) search.Try(entry);
+
+    const std::vector<Box_Node>& nodes = acceleration.Nodes;
+    int stack[STACK_SIZE];
+    double enters[STACK_SIZE];
+    int top = 0;
+    if (!nodes.empty() && Meets(nodes[0].Box, setup, search.Limit(), enter)) {
+        stack[top] = 0;
+        enters[top++] = enter;
+    }
+    while (top > 0) {
+        --top;
+        // A box met beyond a hit found since it was pushed holds nothing nearer; a box met at
+        // the hit's very depth may still hold a hit of equal depth earlier in the list.
+        if (search.Found && enters[top] > search.Depth) continue;
+        const Box_Node& node = nodes[static_cast<size_t>(stack[top])];
+        if (node.Count > 0) {
+            for (int32_t i = node.First; i < node.First + node.Count; ++i) {
+                const int32_t item = acceleration.Items[static_cast<size_t>(i)];
+                if (item >= 0)
+                    search.Try(acceleration.Spheres[static_cast<size_t>(item)]);
+                else
+                    search.Try(acceleration.Boxed[static_cast<size_t>(-1 - item)]);
+            }
+            continue;
+        }
+        double enter_a, enter_b;
+        const double limit = search.Limit();
+        const bool a = Meets(nodes[static_cast<size_t>(node.First)].Box, setup, limit, enter_a);
+        const bool b = Meets(nodes[static_cast<size_t>(node.First + 1)].Box, setup, limit, enter_b);
+        // The nearer child is taken first.
+        if (a && b) {
+            if (enter_a <= enter_b) {
+                stack[top] = node.First + 1;
+                enters[top++] = enter_b;
+                stack[top] = node.First;
+                enters[top++] = enter_a;
+            } else {
+                stack[top] = node.First;
+                enters[top++] = enter_a;
+                stack[top] = node.First + 1;
+                enters[top++] = enter_b;
+            }
+        } else if (a) {
+            stack[top] = node.First;
+            enters[top++] = enter_a;
+        } else if (b) {
+            stack[top] = node.First + 1;
+            enters[top++] = enter_b;
+        }
+    }
+
+    if (search.Unanswerable) return false;
+    found = search.Found;
+    if (search.Sphere != nullptr)
+        nearest = Flat_Hit(ray, search.Depth, search.Sphere->Shape, search.Sphere->Owner);
+    else if (search.Plane != nullptr)
+        nearest = Flat_Hit(ray, search.Depth, search.Plane->Shape, search.Plane->Owner);
+    return true;
+}
+
+namespace {
+
+// One shadow test: the candidates that can hold a hit between the point and the light, and the
+// least list index known to stop the light (nothing after it in the list is ever visited).
+struct Shadow_Search {
+    const Object* Light;
+    const struct Ray& Ray;
+    const double Distance;
+    std::vector<Shadow_Candidate>& Pending;
+    Render_Context& Context;
+    int32_t Stop = INT32_MAX;
+
+    bool Qualifies(double depth, const Object* owner) const {
+        return owner != Light && depth > SHADOW_MARGIN && depth < Distance - SHADOW_MARGIN;
+    }
+    void Add(int32_t index, int32_t kind, const void* item, double near_depth, double far_depth,
+             bool stops) {
+        Pending.push_back(Shadow_Candidate{index, kind, item, near_depth, far_depth});
+        if (stops && index < Stop) Stop = index;
+    }
+    void Try(const Flat_Sphere& sphere) {
+        if (sphere.Index >= Stop || sphere.Entry == Light) return;
+        ++Context.Stats.Shadow_Ray_Tests;
+        double t_far, t_near;
+        if (!Test_Sphere(sphere, Ray, false, t_far, t_near, Context)) return;
+        if (!Qualifies(t_near, sphere.Owner) &&
+            !(t_far != t_near && Qualifies(t_far, sphere.Owner)))
+            return;
+        Add(sphere.Index, SHADOW_SPHERE, &sphere, t_near, t_far,
+            Surely_Opaque(sphere.Shape, sphere.Owner, Context.Settings.Quality));
+    }
+    void Try(const Flat_Plane& plane) {
+        if (plane.Index >= Stop || plane.Entry == Light) return;
+        ++Context.Stats.Shadow_Ray_Tests;
+        double depth;
+        if (!Test_Plane(plane, Ray, false, depth, Context) || !Qualifies(depth, plane.Owner))
+            return;
+        Add(plane.Index, SHADOW_PLANE, &plane, depth, depth,
+            Surely_Opaque(plane.Shape, plane.Owner, Context.Settings.Quality));
+    }
+    void Try(const Boxed_Entry& entry) {
+        if (entry.Index >= Stop || entry.Entry == Light) return;
+        Add(entry.Index, SHADOW_ENTRY, &entry, 0, 0, false);
+    }
+
+    // The hit of a flat shape at depth, through Block_Light as the queue would hand it on.
+    bool Blocks(double depth, const Shape* shape, const Object* owner, Colour& light_colour,
+                Prioq* queue) {
+        if (!Qualifies(depth, owner)) return false;
+        const Intersection hit = Flat_Hit(Ray, depth, shape, owner);
+        return Block_Light(hit, light_colour, queue, Context);
+    }
+    // The candidate visited as the test of every entry visits it.
+    bool Visit(const Shadow_Candidate& candidate, Colour& light_colour, Prioq* queue) {
+        switch (candidate.Kind) {
+            case SHADOW_SPHERE: {
+                const auto* sphere = static_cast<const Flat_Sphere*>(candidate.Item);
+                if (Blocks(candidate.Near, sphere->Shape, sphere->Owner, light_colour, queue))
+                    return true;
+                return candidate.Far != candidate.Near &&
+                       Blocks(candidate.Far, sphere->Shape, sphere->Owner, light_colour, queue);
+            }
+            case SHADOW_PLANE: {
+                const auto* plane = static_cast<const Flat_Plane*>(candidate.Item);
+                return Blocks(candidate.Near, plane->Shape, plane->Owner, light_colour, queue);
+            }
+            default: {
+                const Frame_Entry* entry = static_cast<const Boxed_Entry*>(candidate.Item)->Entry;
+                ++Context.Stats.Shadow_Ray_Tests;
+                Collect_Intersections(entry, Ray, queue, Context);
+                while (const Intersection* top = Queue_Top(queue)) {
+                    if (Qualifies(top->Depth, top->Object) &&
+                        Block_Light(*top, light_colour, queue, Context))
+                        return true;
+                    Queue_Remove_Top(queue);
+                }
+                return false;
+            }
+        }
+    }
+};
+
+}  // namespace
+
+bool Accelerated_Shadow(const Acceleration& acceleration, const Object* light, const Ray& light_ray,
+                        double distance, Colour& light_colour, Prioq* queue, bool& blocked,
+                        Render_Context& context) {
+    Ray_Setup setup;
+    if (!Set_Up(acceleration, light_ray, setup)) return false;
+    std::vector<Shadow_Candidate>& pending = context.Shadow_Pending;
+    pending.clear();
+    Shadow_Search search{light, light_ray, distance, pending, context};
+
+    for (const Flat_Plane& plane : acceleration.Planes) search.Try(plane);
+    for (const Boxed_Entry& entry : acceleration.Always) search.Try(entry);
+    double enter;
+    for (const Boxed_Entry& entry : acceleration.Bounded)
+        if (Meets(entry.Box, setup, NO_LIMIT, enter)) search.Try(entry);
+
+    // Every hit that matters lies before the light; boxes holding only entries at or after the
+    // one known to stop the light are not looked into.
+    const std::vector<Box_Node>& nodes = acceleration.Nodes;
+    int stack[STACK_SIZE];
+    int top = 0;
+    if (!nodes.empty()) stack[top++] = 0;
+    while (top > 0) {
+        const Box_Node& node = nodes[static_cast<size_t>(stack[--top])];
+        if (node.Min_Index >= search.Stop || !Meets(node.Box, setup, distance, enter)) continue;
+        if (node.Count > 0) {
+            for (int32_t i = node.First; i < node.First + node.Count; ++i) {
+                const int32_t item = acceleration.Items[static_cast<size_t>(i)];
+                if (item >= 0)
+                    search.Try(acceleration.Spheres[static_cast<size_t>(item)]);
+                else
+                    search.Try(acceleration.Boxed[static_cast<size_t>(-1 - item)]);
+            }
+            continue;
+        }
+        stack[top++] = node.First + 1;
+        stack[top++] = node.First;
+    }
+
+    std::sort(
+        pending.begin(), pending.end(),
+        [](const Shadow_Candidate& a, const Shadow_Candidate& b) { return a.Index < b.Index; });
+    blocked = false;
+    for (const Shadow_Candidate& candidate : pending) {
+        if (candidate.Index > search.Stop) break;
+        if (search.Visit(candidate, light_colour, queue)) {
+            blocked = true;
+            break;
+        }
+    }
+    return true;
+}

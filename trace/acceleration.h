@@ -1,0 +1,104 @@
+#pragma once
+// What lets a ray skip the objects it cannot meet. Built once after the scene is read (by the
+// scene library, which knows every kind's bounds) and only read while rendering, by any number
+// of renderers at once:
+// - plain top-level spheres and planes (no bounds, no clips) copied into flat arrays, tested with
+//   the shapes' own arithmetic (trace/hit_tests.h);
+// - a hierarchy of boxes over the spheres and over every other top-level entry whose hits are
+//   known to lie in a finite box;
+// - the entries left over, tested for every ray beside the hierarchy: planes, entries without a
+//   finite box, and entries that only their bounds make skippable.
+// A ray gets exactly the hit, the colour and the shadows it gets when every entry is tested in
+// list order: the nearest hit is the least (depth, list index), which is "first in the list wins",
+// and shadow rays visit the entries that can block them in list order.
+
+#include <cstdint>
+#include <vector>
+
+#include "base/bounding_box.h"
+#include "base/vector.h"
+
+struct Frame_Entry;
+struct Object;
+struct Shape;
+struct Ray;
+struct Intersection;
+struct Prioq;
+struct Render_Context;
+struct Colour;
+
+struct Flat_Sphere {
+    Vector Center;
+    double Radius_Squared = 0;
+    Vector Primary_Offset;  // Center - the camera's location, as the shape's own cache has it
+    double Primary_Offset_Squared = 0;
+    bool Primary_Inside = false;
+    int32_t Index = 0;  // place in the frame's Objects list
+    const struct Shape* Shape = nullptr;
+    const Object* Owner = nullptr;  // the shape's Parent, the object its hits report
+    const Frame_Entry* Entry = nullptr;
+};
+
+struct Flat_Plane {
+    Vector Normal;
+    double Distance = 0;
+    double Primary_Numerator = 0;
+    int32_t Index = 0;
+    const struct Shape* Shape = nullptr;
+    const Object* Owner = nullptr;
+    const Frame_Entry* Entry = nullptr;
+};
+
+// Any other top-level entry, tested through its own operations.
+struct Boxed_Entry {
+    const Frame_Entry* Entry = nullptr;
+    int32_t Index = 0;
+    Bounding_Box Box;  // where its hits lie, or (Bounded list) what a ray must meet to be tested
+};
+
+// A node of the hierarchy: a leaf holds Count items from First on; an inner node (Count 0) has
+// its two children at First and First + 1.
+struct Box_Node {
+    Bounding_Box Box;
+    int32_t First = 0;
+    int32_t Count = 0;
+    int32_t Min_Index = 0;  // the smallest list index below the node
+};
+
+// A shadow ray's candidate, waiting to be visited in list order: a flat sphere or plane with the
+// depths its test gave, or an entry that is tested through its own operations then.
+struct Shadow_Candidate {
+    int32_t Index = 0;
+    int32_t Kind = 0;  // SHADOW_SPHERE, SHADOW_PLANE or SHADOW_ENTRY
+    const void* Item = nullptr;
+    double Near = 0, Far = 0;
+};
+constexpr int32_t SHADOW_SPHERE = 0, SHADOW_PLANE = 1, SHADOW_ENTRY = 2;
+
+struct Acceleration {
+    std::vector<Flat_Sphere> Spheres;
+    std::vector<Flat_Plane> Planes;
+    std::vector<Boxed_Entry> Boxed;    // in the hierarchy
+    std::vector<Boxed_Entry> Bounded;  // tested when the ray meets their box at all
+    std::vector<Boxed_Entry> Always;   // tested for every ray
+    std::vector<Box_Node> Nodes;       // Nodes[0] is the root, when there are any
+    // Items of the leaves: an index into Spheres, or -1 - an index into Boxed.
+    std::vector<int32_t> Items;
+    // The boxes' margins are worked out for rays starting within Safe_Extent on every axis; rays
+    // starting farther out widen the boxes they test in proportion to their reach plus Scale.
+    double Safe_Extent = 0;
+    double Scale = 0;
+};
+
+// The nearest hit of the ray over the frame's objects, as Trace's test of every entry in list
+// order finds it; false when the structure cannot answer for this ray (the caller tests every
+// entry then). found says whether there was a hit.
+bool Accelerated_Nearest(const Acceleration& acceleration, const Ray& ray, Intersection& nearest,
+                         bool& found, Render_Context& context);
+
+// The shadow test of one light: filters light_colour through the surfaces between the ray's
+// origin and distance, in the order the test of every entry in list order meets them; blocked
+// when one of them stops the light. False when the structure cannot answer for this ray.
+bool Accelerated_Shadow(const Acceleration& acceleration, const Object* light, const Ray& light_ray,
+                        double distance, Colour& light_colour, Prioq* queue, bool& blocked,
+                        Render_Context& context);
