@@ -34,14 +34,27 @@ struct Ray_Setup {
 constexpr double FAR_WIDENING = 2e-7;
 constexpr double LARGEST_REACH = 1e15;  // farther (or not a number): every entry is tested
 
-// False when the ray cannot be answered here (an origin or a direction that is not a number, or
-// an origin farther out than any scene reaches): such a ray tests every entry.
+// A direction of length 1 + e (a mirror ray off a plane whose normal is not of unit length, say)
+// moves a sphere's reported hit along the line by at most e (3 |oc| + r + |oc|^2 / 0.0316), the
+// half chord being at least sqrt(0.001) = 0.0316 when there is a hit: within e (4 L + 32 L^2)
+// for |oc| and r below L. |length^2 - 1| is at least |e|. Planes' hits stay on the plane.
+inline double Stretch_Widening(double length_squared, double distances) {
+    return std::fabs(length_squared - 1) * (4 * distances + 40 * distances * distances);
+}
+
+// False when the ray cannot be answered here (an origin or a direction that is not a number, an
+// origin farther out than any scene reaches, or a direction so far from unit length that its
+// boxes would have to hold everything): such a ray tests every entry.
 bool Set_Up(const Acceleration& acceleration, const Ray& ray, Ray_Setup& setup) {
     const Vector& origin = ray.Origin;
     const double reach = std::max({std::fabs(origin.x), std::fabs(origin.y), std::fabs(origin.z)});
     if (!(reach <= LARGEST_REACH)) return false;
-    const double widening =
-        reach <= acceleration.Safe_Extent ? 0 : FAR_WIDENING * (reach + acceleration.Scale);
+    const double scale = acceleration.Scale;
+    // Distances between the origin and anything in a box are below sqrt(3) (reach + scale).
+    const double distances = 1.75 * (reach + scale);
+    double widening = reach <= acceleration.Safe_Extent ? 0 : FAR_WIDENING * (reach + scale);
+    widening += Stretch_Widening(Dot(ray.Direction, ray.Direction), distances);
+    if (!(widening <= scale)) return false;
     setup.Low_Origin = {origin.x + widening, origin.y + widening, origin.z + widening};
     setup.High_Origin = {origin.x - widening, origin.y - widening, origin.z - widening};
     const double direction[3] = {ray.Direction.x, ray.Direction.y, ray.Direction.z};

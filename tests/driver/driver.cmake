@@ -9,3 +9,7 @@ halvo_test(driver_program_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/halvo_program_test.cpp ${CMAKE_CURRENT_LIST_DIR}/terminal_test.cpp
   LIBS halvo_driver
   PROGRAMS halvo)
+# Rays that skip objects see what rays that test every object see, on random and example scenes.
+halvo_test(driver_acceleration_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/acceleration_test.cpp
+  LIBS halvo_driver)

@@ -1,0 +1,334 @@
+// Rays that skip the objects they cannot meet see exactly what rays that test every object see:
+// the same colours to the last bit and the same counts of rays, pixels, noise calls, secondary
+// rays and blocking objects, on random scenes of every kind of entry and texture, on the example
+// scenes and on the benchmark pictures, on one thread and on several.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/driver/driver_test_support.h"
+#include "trace/render_context.h"
+
+namespace {
+
+using driver_test::Prepared_Run;
+
+struct Render {
+    std::vector<driver_test::Recording_Handle::Written_Line> Lines;
+    Statistics Stats;
+};
+
+Render Render_Scene(const std::string& words, const std::string& scene) {
+    Prepared_Run prepared;
+    prepared.Prepare(words.c_str(), scene.c_str());
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const bool completed = Render_Frame(prepared.Run);
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(completed);
+    return {prepared.Output.Written, prepared.Run.Context->Stats};
+}
+
+// The counters that do not depend on how many objects were tested.
+void Expect_Same_Counts(const Statistics& plain, const Statistics& fast, const std::string& name) {
+    EXPECT_EQ(plain.Rays, fast.Rays) << name;
+    EXPECT_EQ(plain.Pixels, fast.Pixels) << name;
+    EXPECT_EQ(plain.Pixels_Supersampled, fast.Pixels_Supersampled) << name;
+    EXPECT_EQ(plain.Noise_Calls, fast.Noise_Calls) << name;
+    EXPECT_EQ(plain.DNoise_Calls, fast.DNoise_Calls) << name;
+    EXPECT_EQ(plain.Shadow_Blockers, fast.Shadow_Blockers) << name;
+    EXPECT_EQ(plain.Reflected_Rays, fast.Reflected_Rays) << name;
+    EXPECT_EQ(plain.Refracted_Rays, fast.Refracted_Rays) << name;
+    EXPECT_EQ(plain.Transmitted_Rays, fast.Transmitted_Rays) << name;
+}
+
+// Every written line, every component of every pixel, bit for bit.
+void Expect_Same_Lines(const Render& plain, const Render& fast, const std::string& name) {
+    ASSERT_EQ(plain.Lines.size(), fast.Lines.size()) << name;
+    for (size_t i = 0; i < plain.Lines.size(); ++i) {
+        ASSERT_EQ(plain.Lines[i].Number, fast.Lines[i].Number) << name;
+        const auto& a = plain.Lines[i].Colours;
+        const auto& b = fast.Lines[i].Colours;
+        ASSERT_EQ(a.size(), b.size()) << name;
+        for (size_t x = 0; x < a.size(); ++x) {
+            ASSERT_TRUE(a[x].red == b[x].red && a[x].green == b[x].green &&
+                        a[x].blue == b[x].blue && a[x].alpha == b[x].alpha)
+                << name << ": line " << plain.Lines[i].Number << " pixel " << x << " is ("
+                << a[x].red << ", " << a[x].green << ", " << a[x].blue << ") plain, (" << b[x].red
+                << ", " << b[x].green << ", " << b[x].blue << ") accelerated";
+        }
+    }
+}
+
+// Renders with every object tested, then accelerated on each thread count, and compares.
+void Expect_Same_Render(const std::string& words, const std::string& scene, const std::string& name,
+                        const std::vector<int>& threads) {
+    const Render plain = Render_Scene(words + " -u +n1", scene);
+    for (int n : threads) {
+        const std::string label = name + " (+n" + std::to_string(n) + ")";
+        const Render fast = Render_Scene(words + " +u +n" + std::to_string(n), scene);
+        Expect_Same_Lines(plain, fast, label);
+        Expect_Same_Counts(plain.Stats, fast.Stats, label);
+    }
+}
+
+// Random scenes from a seed: plain and inverted spheres, planes along an axis and slanted,
+// duplicates that tie at equal depth, clipped and bounded objects, unions, intersections and
+// differences (boxes of six planes among them), composites with their own bounds and clips,
+// light sources inside composites, and textures that are opaque, transparent, refracting,
+// reflecting, patterned or layered.
+class Scene_Maker {
+  public:
+    explicit Scene_Maker(uint32_t seed) : random_(seed) {}
+
+    std::string Scene() {
+        scale_ = Pick(4) == 0 ? 1000 : Pick(5) == 0 ? 0.01 : 1;
+        std::ostringstream out;
+        out << "VIEW_POINT LOCATION " << Point(-4, 4, 0.5, 4, -9, -5)
+            << " RIGHT <1.333 0 0> LOOK_AT " << Point(-0.5, 0.5, 0, 1, -0.5, 0.5)
+            << " END_VIEW_POINT\n";
+        const int lights = 1 + Pick(2);
+        for (int i = 0; i < lights; ++i) out << Light() << "\n";
+        if (Pick(3) != 0)
+            out << "OBJECT PLANE <0 1 0> " << Number(-0.5, 0) << " END_PLANE " << Texture()
+                << " END_OBJECT\n";
+        const int count = 3 + Pick(30);
+        for (int i = 0; i < count; ++i) out << Entry(0) << "\n";
+        if (Pick(4) == 0)
+            out << "FOG COLOUR RED 0.3 GREEN 0.3 BLUE 0.4 " << 20 * scale_ << " END_FOG\n";
+        return out.str();
+    }
+
+    std::string Words() {
+        std::ostringstream words;
+        words << "+w" << 20 + Pick(12) << " +h" << 14 + Pick(8) << " +f +q" << Pick(10);
+        if (Pick(2) == 0) words << " +a0." << 1 + Pick(4);
+        return words.str();
+    }
+
+  private:
+    int Pick(int n) { return static_cast<int>(random_() % static_cast<uint32_t>(n)); }
+    double Number(double low, double high) {
+        return low + (high - low) * (random_() >> 8) / static_cast<double>(1 << 24);
+    }
+    std::string Vector_Text(double x, double y, double z) {
+        std::ostringstream out;
+        out.precision(17);
+        out << "<" << x << " " << y << " " << z << ">";
+        return out.str();
+    }
+    std::string Point(double x0, double x1, double y0, double y1, double z0, double z1) {
+        return Vector_Text(Number(x0, x1) * scale_, Number(y0, y1) * scale_,
+                           Number(z0, z1) * scale_);
+    }
+    std::string Length(double low, double high) {
+        std::ostringstream out;
+        out.precision(17);
+        out << Number(low, high) * scale_;
+        return out.str();
+    }
+
+    std::string Sphere() {
+        last_sphere_ = "SPHERE " + Point(-3, 3, 0, 2.5, -2, 4) + " " +
+                       (Pick(6) == 0 ? Length(0.01, 0.05) : Length(0.2, 1.2)) + " ";
+        std::string inverse = Pick(8) == 0 ? "INVERSE " : "";
+        return last_sphere_ + inverse + "END_SPHERE";
+    }
+    std::string Plane(bool slanted) {
+        static const char* axes[] = {"<1 0 0>",  "<0 1 0>",  "<0 0 1>",
+                                     "<-1 0 0>", "<0 -1 0>", "<0 0 -1>"};
+        std::string normal =
+            slanted ? Vector_Text(Number(-1, 1), Number(-1, 1), Number(-1, 1)) : axes[Pick(6)];
+        return "PLANE " + normal + " " + Length(-1.5, 1.5) + " END_PLANE";
+    }
+    std::string Box_Of_Planes() {
+        std::ostringstream out;
+        const double x = Number(-3, 3), y = Number(0, 2), z = Number(-2, 3);
+        const double size = Number(0.2, 1);
+        out << "INTERSECTION";
+        out << " PLANE <1 0 0> " << (x + size) * scale_ << " END_PLANE";
+        out << " PLANE <-1 0 0> " << -(x - size) * scale_ << " END_PLANE";
+        out << " PLANE <0 1 0> " << (y + size) * scale_ << " END_PLANE";
+        out << " PLANE <0 -1 0> " << -(y - size) * scale_ << " END_PLANE";
+        out << " PLANE <0 0 1> " << (z + size) * scale_ << " END_PLANE";
+        out << " PLANE <0 0 -1> " << -(z - size) * scale_ << " END_PLANE";
+        if (Pick(2) == 0) out << " " << Sphere();
+        out << " END_INTERSECTION";
+        return out.str();
+    }
+    std::string Member(int depth) {
+        switch (Pick(depth > 1 ? 3 : 5)) {
+            case 0:
+            case 1:
+                return Sphere();
+            case 2:
+                return Plane(Pick(3) == 0);
+            case 3:
+                return Csg(depth + 1);
+            default:
+                return Box_Of_Planes();
+        }
+    }
+    std::string Csg(int depth) {
+        static const char* kinds[] = {"UNION", "INTERSECTION", "DIFFERENCE"};
+        const std::string kind = kinds[Pick(3)];
+        std::string text = kind;
+        const int members = 2 + Pick(3);
+        for (int i = 0; i < members; ++i) {
+            text += " " + Member(depth);
+            // A member with a surface of its own now and then.
+            if (Pick(5) == 0 && text.size() > 11 &&
+                text.compare(text.size() - 10, 10, "END_SPHERE") == 0)
+                text.insert(text.size() - 10, Texture() + " ");
+        }
+        return text + " END_" + kind;
+    }
+    std::string Shape() {
+        switch (Pick(7)) {
+            case 0:
+            case 1:
+            case 2:
+                return Sphere();
+            case 3:
+                return Plane(true);
+            case 4:
+                return Box_Of_Planes();
+            default:
+                return Csg(0);
+        }
+    }
+    std::string Texture() {
+        std::ostringstream out;
+        out << "TEXTURE ";
+        switch (Pick(9)) {
+            case 0:  // no pattern: black, and opaque at full quality
+                break;
+            case 1:
+                out << "COLOUR RED 0.9 GREEN 0.6 BLUE 0.2 ALPHA 0.5 ";
+                break;
+            case 2:
+                out << "COLOUR RED 1 GREEN 1 BLUE 1 ALPHA 0.9 REFRACTION 1 IOR 1.4 ";
+                break;
+            case 3:
+                out << "COLOUR RED 0.2 GREEN 0.3 BLUE 0.8 REFLECTION 0.6 ";
+                break;
+            case 4:
+                out << "CHECKER COLOUR RED 1 GREEN 1 BLUE 1 COLOUR RED 0.1 ALPHA 0.6 SCALE <"
+                    << 0.5 * scale_ << " " << 0.5 * scale_ << " " << 0.5 * scale_ << "> ";
+                break;
+            case 5:
+                out << "BOZO TURBULENCE 0.3 ";
+                break;
+            case 6:
+                out << "COLOUR RED 0.5 GREEN 0.9 BLUE 0.4 ALPHA 0.005 ";
+                break;
+            default:
+                out << "COLOUR RED " << Number(0, 1) << " GREEN " << Number(0, 1) << " BLUE "
+                    << Number(0, 1) << " ";
+                break;
+        }
+        if (Pick(3) == 0) out << "PHONG 0.6 PHONGSIZE 30 ";
+        if (Pick(4) == 0) out << "SPECULAR 0.5 ";
+        out << "AMBIENT " << Number(0, 0.4) << " DIFFUSE " << Number(0.3, 0.9) << " END_TEXTURE";
+        std::string text = out.str();
+        if (Pick(6) == 0) text += " TEXTURE COLOUR RED 0.2 GREEN 0.9 BLUE 0.9 END_TEXTURE";
+        return text;
+    }
+    std::string Object_Items() {
+        std::string text;
+        if (Pick(4) == 0)
+            text += " COLOUR RED 0.7 GREEN 0.2 BLUE 0.4 ALPHA " +
+                    std::string(Pick(2) == 0 ? "0" : "0.6");
+        text += " " + Texture();
+        if (Pick(6) == 0) text += " CLIPPED_BY " + Member(1) + " END_CLIP";
+        if (Pick(7) == 0) text += " BOUNDED_BY " + Sphere() + " END_BOUND";
+        return text;
+    }
+    std::string Entry(int depth) {
+        const int choice = Pick(depth > 1 ? 10 : 12);
+        if (choice < 9 || depth > 1) {
+            // A duplicate of the last sphere: hits at exactly equal depth.
+            if (choice == 0 && !last_sphere_.empty())
+                return "OBJECT " + last_sphere_ + "END_SPHERE " + Texture() + " END_OBJECT";
+            return "OBJECT " + Shape() + Object_Items() + " END_OBJECT";
+        }
+        if (choice == 9) return Light();
+        std::string text = "COMPOSITE";
+        const int children = 1 + Pick(3);
+        for (int i = 0; i < children; ++i) text += " " + Entry(depth + 1);
+        if (Pick(3) == 0) text += " CLIPPED_BY " + Member(1) + " END_CLIP";
+        if (Pick(2) == 0) text += " BOUNDED_BY " + Sphere() + " END_BOUND";
+        return text + " END_COMPOSITE";
+    }
+    std::string Light() {
+        return "OBJECT SPHERE <0 0 0> " + Length(0.02, 0.2) + " END_SPHERE " + Texture() +
+               " COLOUR RED 1 GREEN 1 BLUE 1 LIGHT_SOURCE TRANSLATE " + Point(-6, 6, 3, 9, -8, 2) +
+               " END_OBJECT";
+    }
+
+    std::mt19937 random_;
+    double scale_ = 1;
+    std::string last_sphere_;
+};
+
+TEST(Acceleration, Random_Scenes_Render_As_With_Every_Object_Tested) {
+    for (uint32_t seed = 1; seed <= 240; ++seed) {
+        Scene_Maker maker(seed);
+        const std::string scene = maker.Scene();
+        const std::string words = maker.Words();
+        Expect_Same_Render(words, scene, "seed " + std::to_string(seed) + " " + words,
+                           seed % 8 == 0 ? std::vector<int>{1, 3} : std::vector<int>{1});
+        if (HasFatalFailure()) {
+            ADD_FAILURE() << "scene of seed " << seed << ":\n" << scene;
+            return;
+        }
+    }
+}
+
+std::string Read_File(const std::string& path) {
+    std::ifstream file(path);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+TEST(Acceleration, Example_And_Benchmark_Scenes_Render_As_With_Every_Object_Tested) {
+    const std::string source = HALVO_SOURCE_DIR;
+    const std::string include = " -l" + source + "/scenes/include";
+    const char* scenes[] = {"scenes/csg.dat",          "scenes/fog.dat",      "scenes/glass.dat",
+                            "scenes/lights.dat",       "scenes/patterns.dat", "scenes/showcase.dat",
+                            "bench/scenes/spheres.dat"};
+    const char* qualities[] = {"+w40 +h30 +f +q9 +a0.3", "+w32 +h24 +f +q5 +a0.1",
+                               "+w32 +h24 +f +q7"};
+    for (const char* name : scenes) {
+        const std::string scene = Read_File(source + "/" + name);
+        ASSERT_FALSE(scene.empty()) << name;
+        for (const char* words : qualities)
+            Expect_Same_Render(words + include, scene, std::string(name) + " " + words, {1, 2});
+    }
+}
+
+// Without the acceleration every object is tested by every ray; with it a field of small balls
+// is tested only where rays pass.
+TEST(Acceleration, Option_U_Tests_Every_Object) {
+    std::ostringstream scene;
+    scene << "VIEW_POINT LOCATION <0 0 -10> END_VIEW_POINT\n";
+    for (int i = 0; i < 100; ++i)
+        scene << "OBJECT SPHERE <" << (i % 10) - 4.5 << " " << (i / 10) - 4.5 << " 0> 0.1 "
+              << "END_SPHERE END_OBJECT\n";
+    const Render plain = Render_Scene("+w20 +h20 +f +q0 -u +n1", scene.str());
+    const Render fast = Render_Scene("+w20 +h20 +f +q0 +n1", scene.str());
+    EXPECT_EQ(plain.Stats.Sphere_Tests, 400u * 100u);
+    EXPECT_LT(fast.Stats.Sphere_Tests, 400u * 10u);
+    EXPECT_EQ(plain.Stats.Sphere_Succeeded, fast.Stats.Sphere_Succeeded);
+    Expect_Same_Lines(plain, fast, "balls");
+}
+
+}  // namespace
