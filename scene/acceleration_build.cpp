@@ -286,6 +286,162 @@ class Hierarchy_Builder {
     Acceleration& acceleration_;
 };
 
+// The grids. A hit at depth t along a ray from the grid's point q0 lies in its entry's box; seen
+// from q0 it lies in the direction of the ray, up to the rounding of q0 + t d, which turns it by
+// at most 1.1e-13 |q| / |q - q0| (|q - q0| is at least 0.001, the least depth). A shadow ray
+// starts at the lit point and runs to the light, so its hits seen from the light lie along the
+// direction of the point up to 4.4e-13 times the ray's length more. A box's footprint on a grid's
+// plane is the hull of its corners' (all in front, or it covers every cell), widened by Margin,
+// which holds these turns (scaled by the most a direction's turn can move its point on the plane)
+// for boxes and rays within the reach the tracer checks.
+constexpr int CAMERA_CELL_PIXELS = 8;
+constexpr int32_t CROWDED_CELL = 48;
+constexpr size_t MOST_LIGHT_GRIDS = 32;
+constexpr double GRID_TOLERANCE = 1e-6;  // times the scale: the widening a grid's boxes allow
+constexpr double GRID_REACH = 1000;      // times the scale: the longest shadow ray a cube serves
+
+struct Grid_Item {
+    Bounding_Box Box;
+    int32_t Code;
+    const Frame_Entry* Entry;
+};
+
+enum class Footprint { None, Whole, Part };
+
+// The cells the box can be seen through from origin: [column0, column1] x [row0, row1].
+Footprint Box_Footprint(const Direction_Grid& grid, const Vector& origin, const Bounding_Box& box,
+                        int32_t& column0, int32_t& column1, int32_t& row0, int32_t& row1) {
+    double u_low = HUGE_VAL, u_high = -HUGE_VAL, v_low = HUGE_VAL, v_high = -HUGE_VAL;
+    bool any_in_front = false, all_in_front = true;
+    for (int corner = 0; corner < 8; ++corner) {
+        const Vector q = {(corner & 1 ? box.Upper.x : box.Lower.x) - origin.x,
+                          (corner & 2 ? box.Upper.y : box.Lower.y) - origin.y,
+                          (corner & 4 ? box.Upper.z : box.Lower.z) - origin.z};
+        double abc[3];
+        for (int row = 0; row < 3; ++row)
+            abc[row] =
+                grid.Basis[row][0] * q.x + grid.Basis[row][1] * q.y + grid.Basis[row][2] * q.z;
+        const double size = std::fabs(abc[0]) + std::fabs(abc[1]) + std::fabs(abc[2]);
+        if (abc[2] > 0) any_in_front = true;
+        if (!(abc[2] > 1e-6 * size)) {
+            all_in_front = false;
+            continue;
+        }
+        const double u = abc[0] / abc[2], v = abc[1] / abc[2];
+        u_low = std::min(u_low, u), u_high = std::max(u_high, u);
+        v_low = std::min(v_low, v), v_high = std::max(v_high, v);
+    }
+    if (!any_in_front) return Footprint::None;
+    if (!all_in_front) return Footprint::Whole;
+    const double c0 = std::floor((u_low - grid.Margin - grid.U0) * grid.U_Scale);
+    const double c1 = std::floor((u_high + grid.Margin - grid.U0) * grid.U_Scale);
+    const double r0 = std::floor((v_low - grid.Margin - grid.V0) * grid.V_Scale);
+    const double r1 = std::floor((v_high + grid.Margin - grid.V0) * grid.V_Scale);
+    if (c1 < 0 || r1 < 0 || c0 >= grid.Columns || r0 >= grid.Rows) return Footprint::None;
+    column0 = static_cast<int32_t>(std::max(c0, 0.0));
+    column1 = static_cast<int32_t>(std::min(c1, grid.Columns - 1.0));
+    row0 = static_cast<int32_t>(std::max(r0, 0.0));
+    row1 = static_cast<int32_t>(std::min(r1, grid.Rows - 1.0));
+    return Footprint::Part;
+}
+
+// Fills the grid's cells with the items (in list order) seen from origin, leaving out skip.
+void Fill_Grid(Direction_Grid& grid, const Vector& origin, const std::vector<Grid_Item>& items,
+               const Frame_Entry* skip) {
+    const size_t cells = static_cast<size_t>(grid.Columns) * static_cast<size_t>(grid.Rows);
+    std::vector<int32_t> counts(cells, 0);
+    auto each_cell = [&](const Grid_Item& item, auto&& visit) {
+        int32_t c0 = 0, c1 = grid.Columns - 1, r0 = 0, r1 = grid.Rows - 1;
+        const Footprint footprint = Box_Footprint(grid, origin, item.Box, c0, c1, r0, r1);
+        if (footprint == Footprint::None) return;
+        if (footprint == Footprint::Whole)
+            c0 = 0, c1 = grid.Columns - 1, r0 = 0, r1 = grid.Rows - 1;
+        for (int32_t r = r0; r <= r1; ++r)
+            for (int32_t c = c0; c <= c1; ++c)
+                visit(static_cast<size_t>(r) * static_cast<size_t>(grid.Columns) +
+                      static_cast<size_t>(c));
+    };
+    for (const Grid_Item& item : items)
+        if (item.Entry != skip) each_cell(item, [&](size_t cell) { ++counts[cell]; });
+    grid.Crowded.assign(cells, 0);
+    grid.Start.assign(cells + 1, 0);
+    for (size_t cell = 0; cell < cells; ++cell) {
+        const bool crowded = counts[cell] > CROWDED_CELL;
+        grid.Crowded[cell] = crowded;
+        grid.Start[cell + 1] = grid.Start[cell] + (crowded ? 0 : counts[cell]);
+    }
+    grid.Items.assign(static_cast<size_t>(grid.Start[cells]), 0);
+    std::vector<int32_t> next(grid.Start.begin(), grid.Start.end() - 1);
+    for (const Grid_Item& item : items) {
+        if (item.Entry == skip) continue;
+        each_cell(item, [&](size_t cell) {
+            if (!grid.Crowded[cell]) grid.Items[static_cast<size_t>(next[cell]++)] = item.Code;
+        });
+    }
+}
+
+double Length_Of(const Vector& v) {
+    return std::sqrt(Dot(v, v));
+}
+
+// The camera's grid: directions written as a Right + b Up + c Direction, cells of 8 x 8 pixels
+// over the picture with a pixel and more to spare (antialiasing samples stray half a pixel, the
+// reference line lies above the picture). False when the camera's vectors are too near one plane.
+bool Make_Camera_Grid(const Frame& frame, double scale, Direction_Grid& grid) {
+    const Viewpoint& view = frame.View_Point;
+    const Vector& r = view.Right;
+    const Vector& u = view.Up;
+    const Vector& d = view.Direction;
+    // The inverse of the matrix whose columns are Right, Up and Direction, by cofactors.
+    const double determinant = Dot(r, Cross(u, d));
+    const double lengths = Length_Of(r) + Length_Of(u) + Length_Of(d);
+    if (!(std::fabs(determinant) > 1e-6 * lengths * lengths * lengths)) return false;
+    const Vector rows[3] = {Cross(u, d), Cross(d, r), Cross(r, u)};
+    double norm = 0;
+    for (int row = 0; row < 3; ++row) {
+        grid.Basis[row][0] = rows[row].x / determinant;
+        grid.Basis[row][1] = rows[row].y / determinant;
+        grid.Basis[row][2] = rows[row].z / determinant;
+        norm += Dot(rows[row], rows[row]) / (determinant * determinant);
+    }
+    const double width = std::max<int>(frame.Screen_Width, 1);
+    const double height = std::max<int>(frame.Screen_Height, 1);
+    grid.U0 = (-2 - width / 2) / width;
+    const double u1 = (width + 1 - width / 2) / width;
+    grid.V0 = ((height - 1) - (height + 1) - height / 2) / height;
+    const double v1 = ((height - 1) + 3 - height / 2) / height;
+    grid.U_Scale = width / CAMERA_CELL_PIXELS;
+    grid.V_Scale = height / CAMERA_CELL_PIXELS;
+    grid.Columns = static_cast<int32_t>(std::ceil((u1 - grid.U0) * grid.U_Scale));
+    grid.Rows = static_cast<int32_t>(std::ceil((v1 - grid.V0) * grid.V_Scale));
+    if (grid.Columns > 4096 || grid.Rows > 4096) return false;
+    // A turn of a direction moves its point on the plane by at most 2 |Basis| lengths.
+    const double stretch = 2 * std::sqrt(norm) * lengths;
+    grid.Margin = stretch * 1e-9 * scale;
+    return grid.Margin < 0.01 / grid.U_Scale && grid.Margin < 0.01 / grid.V_Scale;
+}
+
+// The cube around a light: face 2k looks along +axis k, face 2k + 1 along -axis k; on a face,
+// a and b are the next two axes and the point (a / c, b / c) lies in [-1, 1] for the face's own
+// directions.
+void Make_Light_Faces(Light_Grid& light, int cells, double scale) {
+    for (int face = 0; face < 6; ++face) {
+        Direction_Grid& grid = light.Faces[face];
+        const int axis = face / 2;
+        const double sign = face % 2 == 0 ? 1 : -1;
+        for (int row = 0; row < 3; ++row)
+            for (int column = 0; column < 3; ++column) grid.Basis[row][column] = 0;
+        grid.Basis[0][(axis + 1) % 3] = 1;
+        grid.Basis[1][(axis + 2) % 3] = 1;
+        grid.Basis[2][axis] = sign;
+        grid.U0 = grid.V0 = -1.01;
+        grid.U_Scale = grid.V_Scale = cells / 2.02;
+        grid.Columns = grid.Rows = cells;
+        // On a face a turn moves the point by at most 3 times the angle.
+        grid.Margin = 6e-9 * scale;
+    }
+}
+
 bool Is_Plain(const Frame_Entry* entry, const Methods* methods) {
     if (entry->Kind != OBJECT_KIND || entry->Bounds != nullptr || entry->Clips != nullptr)
         return false;
@@ -377,7 +533,41 @@ void Prepare_Acceleration(Frame& frame) {
         Box_Maker maker(RELATIVE_MARGIN * scale);
         std::vector<Hierarchy_Builder::Item> items;
         Sort_Entries(frame, maker, *acceleration, items);
+        const double tolerance = GRID_TOLERANCE * scale;
+        std::vector<Grid_Item> grid_items;
+        grid_items.reserve(items.size());
+        for (const auto& item : items) {
+            Bounding_Box box = item.Box;
+            box.Lower = {box.Lower.x - tolerance, box.Lower.y - tolerance, box.Lower.z - tolerance};
+            box.Upper = {box.Upper.x + tolerance, box.Upper.y + tolerance, box.Upper.z + tolerance};
+            const Frame_Entry* entry =
+                item.Code >= 0 ? acceleration->Spheres[static_cast<size_t>(item.Code)].Entry
+                               : acceleration->Boxed[static_cast<size_t>(-1 - item.Code)].Entry;
+            grid_items.push_back({box, item.Code, entry});
+        }
         Hierarchy_Builder(items, *acceleration).Build();
+        acceleration->Grid_Tolerance = tolerance;
+        acceleration->Grid_Reach = GRID_REACH * scale;
+        if (!grid_items.empty()) {
+            acceleration->Camera = frame.View_Point.Location;
+            if (Make_Camera_Grid(frame, scale, acceleration->Camera_Grid)) {
+                Fill_Grid(acceleration->Camera_Grid, acceleration->Camera, grid_items, nullptr);
+                acceleration->Has_Camera_Grid = true;
+            }
+            const int cells = static_cast<int>(std::min(
+                256.0, std::max(16.0, 4 * std::sqrt(static_cast<double>(grid_items.size())))));
+            for (const Object* light = frame.Light_Sources;
+                 light != nullptr && acceleration->Lights.size() < MOST_LIGHT_GRIDS;
+                 light = light->Next_Light) {
+                acceleration->Lights.emplace_back();
+                Light_Grid& grid = acceleration->Lights.back();
+                grid.Light = light;
+                grid.Position = light->Light_Position;
+                Make_Light_Faces(grid, cells, scale);
+                for (Direction_Grid& face : grid.Faces)
+                    Fill_Grid(face, grid.Position, grid_items, light);
+            }
+        }
         if (!frame.Records->Adopt(acceleration.get())) return;
         frame.Acceleration = acceleration.release();
     } catch (const std::bad_alloc&) {

@@ -26,6 +26,7 @@ constexpr double NO_LIMIT = HUGE_VAL;
 struct Ray_Setup {
     Vector Low_Origin, High_Origin;
     double Inverse[3];
+    double Widening;
 };
 
 // The widening a ray starting at most reach out on every axis needs beyond the boxes' own
@@ -55,6 +56,7 @@ bool Set_Up(const Acceleration& acceleration, const Ray& ray, Ray_Setup& setup) 
     double widening = reach <= acceleration.Safe_Extent ? 0 : FAR_WIDENING * (reach + scale);
     widening += Stretch_Widening(Dot(ray.Direction, ray.Direction), distances);
     if (!(widening <= scale)) return false;
+    setup.Widening = widening;
     setup.Low_Origin = {origin.x + widening, origin.y + widening, origin.z + widening};
     setup.High_Origin = {origin.x - widening, origin.y - widening, origin.z - widening};
     const double direction[3] = {ray.Direction.x, ray.Direction.y, ray.Direction.z};
@@ -85,6 +87,20 @@ inline bool Meets(const Bounding_Box& box, const Ray_Setup& ray, double limit, d
     high = std::min(high, limit);
     enter = low;
     return low <= high;
+}
+
+// The cell of the grid the direction falls in; false outside the grid or in a crowded cell.
+inline bool Cell_Of(const Direction_Grid& grid, const Vector& d, size_t& cell) {
+    const double a = grid.Basis[0][0] * d.x + grid.Basis[0][1] * d.y + grid.Basis[0][2] * d.z;
+    const double b = grid.Basis[1][0] * d.x + grid.Basis[1][1] * d.y + grid.Basis[1][2] * d.z;
+    const double c = grid.Basis[2][0] * d.x + grid.Basis[2][1] * d.y + grid.Basis[2][2] * d.z;
+    if (!(c > 0)) return false;
+    const double u = (a / c - grid.U0) * grid.U_Scale;
+    const double v = (b / c - grid.V0) * grid.V_Scale;
+    if (!(u >= 0 && u < grid.Columns && v >= 0 && v < grid.Rows)) return false;
+    cell = static_cast<size_t>(static_cast<int32_t>(v)) * static_cast<size_t>(grid.Columns) +
+           static_cast<size_t>(static_cast<int32_t>(u));
+    return grid.Crowded[cell] == 0;
 }
 
 // The flat sphere's test, counted as the shape's own: t_far >= t_near, both valid.
@@ -179,6 +195,18 @@ struct Nearest_Search {
     }
 };
 
+// The search's answer: false when an entry gave a depth that is not a number.
+bool Finish_Nearest(const Nearest_Search& search, const Ray& ray, Intersection& nearest,
+                    bool& found) {
+    if (search.Unanswerable) return false;
+    found = search.Found;
+    if (search.Sphere != nullptr)
+        nearest = Flat_Hit(ray, search.Depth, search.Sphere->Shape, search.Sphere->Owner);
+    else if (search.Plane != nullptr)
+        nearest = Flat_Hit(ray, search.Depth, search.Plane->Shape, search.Plane->Owner);
+    return true;
+}
+
 }  // namespace
 
 bool Accelerated_Nearest(const Acceleration& acceleration, const Ray& ray, Intersection& nearest,
@@ -192,6 +220,23 @@ bool Accelerated_Nearest(const Acceleration& acceleration, const Ray& ray, Inter
     double enter;
     for (const Boxed_Entry& entry : acceleration.Bounded)
         if (Meets(entry.Box, setup, NO_LIMIT, enter)) search.Try(entry);
+
+    // A ray from the camera tests what its cell lists.
+    size_t cell;
+    if (acceleration.Has_Camera_Grid && setup.Widening <= acceleration.Grid_Tolerance &&
+        ray.Origin.x == acceleration.Camera.x && ray.Origin.y == acceleration.Camera.y &&
+        ray.Origin.z == acceleration.Camera.z &&
+        Cell_Of(acceleration.Camera_Grid, ray.Direction, cell)) {
+        const Direction_Grid& grid = acceleration.Camera_Grid;
+        for (int32_t i = grid.Start[cell]; i < grid.Start[cell + 1]; ++i) {
+            const int32_t item = grid.Items[static_cast<size_t>(i)];
+            if (item >= 0)
+                search.Try(acceleration.Spheres[static_cast<size_t>(item)]);
+            else
+                search.Try(acceleration.Boxed[static_cast<size_t>(-1 - item)]);
+        }
+        return Finish_Nearest(search, ray, nearest, found);
+    }
 
     const std::vector<Box_Node>& nodes = acceleration.Nodes;
     int stack[STACK_SIZE];
@@ -243,13 +288,7 @@ bool Accelerated_Nearest(const Acceleration& acceleration, const Ray& ray, Inter
         }
     }
 
-    if (search.Unanswerable) return false;
-    found = search.Found;
-    if (search.Sphere != nullptr)
-        nearest = Flat_Hit(ray, search.Depth, search.Sphere->Shape, search.Sphere->Owner);
-    else if (search.Plane != nullptr)
-        nearest = Flat_Hit(ray, search.Depth, search.Plane->Shape, search.Plane->Owner);
-    return true;
+    return Finish_Nearest(search, ray, nearest, found);
 }
 
 namespace {
@@ -295,6 +334,39 @@ struct Shadow_Search {
     void Try(const Boxed_Entry& entry) {
         if (entry.Index >= Stop || entry.Entry == Light) return;
         Add(entry.Index, SHADOW_ENTRY, &entry, 0, 0, false);
+    }
+
+    // The cell's entries and the pending ones, in list order, each visited as the test of every
+    // entry visits it, until one stops the light.
+    bool Walk_Cell(const Acceleration& acceleration, const Direction_Grid& grid, size_t cell,
+                   Colour& light_colour, Prioq* queue) {
+        size_t next = 0;
+        for (int32_t i = grid.Start[cell]; i < grid.Start[cell + 1]; ++i) {
+            const int32_t item = grid.Items[static_cast<size_t>(i)];
+            const Flat_Sphere* sphere =
+                item >= 0 ? &acceleration.Spheres[static_cast<size_t>(item)] : nullptr;
+            const Boxed_Entry* entry =
+                item >= 0 ? nullptr : &acceleration.Boxed[static_cast<size_t>(-1 - item)];
+            const int32_t index = sphere != nullptr ? sphere->Index : entry->Index;
+            for (; next < Pending.size() && Pending[next].Index < index; ++next)
+                if (Visit(Pending[next], light_colour, queue)) return true;
+            if (index > Stop) return false;
+            if (sphere != nullptr) {
+                ++Context.Stats.Shadow_Ray_Tests;
+                double t_far, t_near;
+                if (!Test_Sphere(*sphere, Ray, false, t_far, t_near, Context)) continue;
+                if (Blocks(t_near, sphere->Shape, sphere->Owner, light_colour, queue) ||
+                    (t_far != t_near &&
+                     Blocks(t_far, sphere->Shape, sphere->Owner, light_colour, queue)))
+                    return true;
+            } else {
+                const Shadow_Candidate candidate{index, SHADOW_ENTRY, entry, 0, 0};
+                if (Visit(candidate, light_colour, queue)) return true;
+            }
+        }
+        for (; next < Pending.size(); ++next)
+            if (Visit(Pending[next], light_colour, queue)) return true;
+        return false;
     }
 
     // The hit of a flat shape at depth, through Block_Light as the queue would hand it on.
@@ -350,6 +422,29 @@ bool Accelerated_Shadow(const Acceleration& acceleration, const Object* light, c
     double enter;
     for (const Boxed_Entry& entry : acceleration.Bounded)
         if (Meets(entry.Box, setup, NO_LIMIT, enter)) search.Try(entry);
+
+    // A shadow ray of a light with a cube visits what its cell lists, merged in list order with
+    // the entries tested for every ray.
+    const Light_Grid* cube = nullptr;
+    for (const Light_Grid& candidate : acceleration.Lights)
+        if (candidate.Light == light) cube = &candidate;
+    size_t cell;
+    if (cube != nullptr && setup.Widening <= acceleration.Grid_Tolerance &&
+        distance <= acceleration.Grid_Reach) {
+        const Vector seen = Vector_Sub(light_ray.Origin, cube->Position);
+        const double x = std::fabs(seen.x), y = std::fabs(seen.y), z = std::fabs(seen.z);
+        const int axis = x >= y && x >= z ? 0 : y >= z ? 1 : 2;
+        const double along = axis == 0 ? seen.x : axis == 1 ? seen.y : seen.z;
+        const Direction_Grid& face = cube->Faces[2 * axis + (along < 0 ? 1 : 0)];
+        if (Cell_Of(face, seen, cell)) {
+            std::sort(pending.begin(), pending.end(),
+                      [](const Shadow_Candidate& a, const Shadow_Candidate& b) {
+                          return a.Index < b.Index;
+                      });
+            blocked = search.Walk_Cell(acceleration, face, cell, light_colour, queue);
+            return true;
+        }
+    }
 
     // Every hit that matters lies before the light; boxes holding only entries at or after the
     // one known to stop the light are not looked into.

@@ -75,6 +75,29 @@ struct Shadow_Candidate {
 };
 constexpr int32_t SHADOW_SPHERE = 0, SHADOW_PLANE = 1, SHADOW_ENTRY = 2;
 
+// Candidate lists for rays leaving one fixed point (the camera, a point light): directions d are
+// mapped to (a, b, c) = Basis d and to the point (a / c, b / c) of a plane, cut into cells; a
+// cell lists, in list order, every entry of the hierarchy whose box can be seen from the point
+// through the cell (the cells widened by Margin). A crowded cell lists nothing and its rays use
+// the hierarchy.
+struct Direction_Grid {
+    double Basis[3][3] = {};
+    double U0 = 0, V0 = 0;            // the plane's corner
+    double U_Scale = 0, V_Scale = 0;  // cells per unit
+    int32_t Columns = 0, Rows = 0;
+    double Margin = 0;
+    std::vector<int32_t> Start;    // Columns x Rows + 1 offsets into Items
+    std::vector<uint8_t> Crowded;  // per cell
+    std::vector<int32_t> Items;    // as Acceleration::Items, in list order per cell
+};
+
+// A point light's cube of six grids, one per axis and sign.
+struct Light_Grid {
+    const Object* Light = nullptr;
+    Vector Position;
+    Direction_Grid Faces[6];
+};
+
 struct Acceleration {
     std::vector<Flat_Sphere> Spheres;
     std::vector<Flat_Plane> Planes;
@@ -84,6 +107,14 @@ struct Acceleration {
     std::vector<Box_Node> Nodes;       // Nodes[0] is the root, when there are any
     // Items of the leaves: an index into Spheres, or -1 - an index into Boxed.
     std::vector<int32_t> Items;
+    // Rays starting exactly at the camera's location look up Camera, shadow rays their light's
+    // cube (when within Grid_Reach of it); the others, and rays of crowded cells, the hierarchy.
+    bool Has_Camera_Grid = false;
+    Vector Camera;
+    Direction_Grid Camera_Grid;
+    std::vector<Light_Grid> Lights;
+    double Grid_Reach = 0;
+    double Grid_Tolerance = 0;  // the widening of a ray that the grids' boxes still hold
     // The boxes' margins are worked out for rays starting within Safe_Extent on every axis; rays
     // starting farther out widen the boxes they test in proportion to their reach plus Scale.
     double Safe_Extent = 0;

@@ -323,10 +323,10 @@ TEST(Acceleration, Option_U_Tests_Every_Object) {
     for (int i = 0; i < 100; ++i)
         scene << "OBJECT SPHERE <" << (i % 10) - 4.5 << " " << (i / 10) - 4.5 << " 0> 0.1 "
               << "END_SPHERE END_OBJECT\n";
-    const Render plain = Render_Scene("+w20 +h20 +f +q0 -u +n1", scene.str());
-    const Render fast = Render_Scene("+w20 +h20 +f +q0 +n1", scene.str());
-    EXPECT_EQ(plain.Stats.Sphere_Tests, 400u * 100u);
-    EXPECT_LT(fast.Stats.Sphere_Tests, 400u * 10u);
+    const Render plain = Render_Scene("+w40 +h40 +f +q0 -u +n1", scene.str());
+    const Render fast = Render_Scene("+w40 +h40 +f +q0 +n1", scene.str());
+    EXPECT_EQ(plain.Stats.Sphere_Tests, 1600u * 100u);
+    EXPECT_LT(fast.Stats.Sphere_Tests, 1600u * 10u);
     EXPECT_EQ(plain.Stats.Sphere_Succeeded, fast.Stats.Sphere_Succeeded);
     Expect_Same_Lines(plain, fast, "balls");
 }
