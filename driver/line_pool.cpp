@@ -4,9 +4,13 @@
 #include "trace/render_context.h"
 #include "trace/scene_model.h"
 
-Line_Pool::Line_Pool(const Frame& frame, const Noise_Tables& noise,
-                     const Render_Settings& settings, int threads, int first, int end)
-    : frame_(frame), noise_(noise), settings_(settings), first_(first), end_(end),
+Line_Pool::Line_Pool(const Frame& frame, const Noise_Tables& noise, const Render_Settings& settings,
+                     int threads, int first, int end)
+    : frame_(frame),
+      noise_(noise),
+      settings_(settings),
+      first_(first),
+      end_(end),
       next_line_(first) {
     // Enough slots that every thread has a line to trace while the loop works on the oldest.
     slots_.resize(static_cast<size_t>(threads) * 2 + 2);
@@ -45,7 +49,9 @@ void Line_Pool::Release(int y) {
         slot.Claimed = false;
         slot.Done = false;
     }
-    slot_free_.notify_all();
+    // One freed slot is one line for one thread; a thread that finds the line taken by another
+    // waits again, and the one that took it looks for the next line before it ever waits.
+    slot_free_.notify_one();
 }
 
 void Line_Pool::Work(int thread_number) {
@@ -63,9 +69,8 @@ void Line_Pool::Work(int thread_number) {
         {
             std::unique_lock<std::mutex> lock(mutex_);
             // Lines are handed out in order; a thread waits for the slot of its line to be free.
-            slot_free_.wait(lock, [&] {
-                return stopping_ || next_line_ >= end_ || !Slot(next_line_).Claimed;
-            });
+            slot_free_.wait(
+                lock, [&] { return stopping_ || next_line_ >= end_ || !Slot(next_line_).Claimed; });
             if (stopping_ || next_line_ >= end_) break;
             y = next_line_++;
             slot = &Slot(y);
@@ -107,7 +112,8 @@ void Line_Pool::Work(int thread_number) {
             std::lock_guard<std::mutex> lock(mutex_);
             slot->Done = true;
         }
-        line_done_.notify_all();
+        // Only the render loop waits for lines.
+        line_done_.notify_one();
         if (failed) break;  // the render ends at that line; nothing after it is needed
     }
     std::lock_guard<std::mutex> lock(mutex_);

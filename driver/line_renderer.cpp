@@ -78,10 +78,13 @@ void Line_Renderer::Use_Traced(const Traced_Line& line, int x, Colour& colour) {
     const size_t pixel = static_cast<size_t>(x);
     const uint32_t output_start = pixel == 0 ? 0 : line.Output_Ends[pixel - 1];
     const uint32_t error_start = pixel == 0 ? 0 : line.Error_Ends[pixel - 1];
-    context_.Messages.Write(line.Output_Text.data() + output_start,
-                            line.Output_Ends[pixel] - output_start);
-    context_.Messages.Write_Error(line.Error_Text.data() + error_start,
-                                  line.Error_Ends[pixel] - error_start);
+    // Most pixels say nothing.
+    if (line.Output_Ends[pixel] != output_start)
+        context_.Messages.Write(line.Output_Text.data() + output_start,
+                                line.Output_Ends[pixel] - output_start);
+    if (line.Error_Ends[pixel] != error_start)
+        context_.Messages.Write_Error(line.Error_Text.data() + error_start,
+                                      line.Error_Ends[pixel] - error_start);
     if (x == line.Error_Pixel) std::rethrow_exception(line.Error);
     colour = line.Colours[pixel];
 }

@@ -14,11 +14,12 @@
 
 // floor(component x 255): 1.0 gives 255, 0.999 gives 254. Components arrive clipped to [0, 1];
 // anything outside, or not a number, is held to the byte range so the conversion stays defined.
+// Between 0 and 255 the conversion's truncation toward zero is the floor.
 inline uint8_t Component_Byte(double component) {
-    double scaled = std::floor(component * 255.0);
+    double scaled = component * 255.0;
     if (!(scaled > 0.0)) return 0;
     if (scaled >= 255.0) return 255;
-    return static_cast<uint8_t>(scaled);
+    return static_cast<uint8_t>(static_cast<int>(scaled));
 }
 
 // The inverse: byte / 255.0, which Component_Byte turns back into the same byte for all 256.
