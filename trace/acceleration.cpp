@@ -45,8 +45,9 @@ inline double Stretch_Widening(double length_squared, double distances) {
 
 // False when the ray cannot be answered here (an origin or a direction that is not a number, an
 // origin farther out than any scene reaches, or a direction so far from unit length that its
-// boxes would have to hold everything): such a ray tests every entry.
-bool Set_Up(const Acceleration& acceleration, const Ray& ray, Ray_Setup& setup) {
+// boxes would have to hold everything): such a ray tests every entry. The box sides and the
+// inverse direction are worked out only for rays that test boxes (Prepare_Boxes).
+inline bool Set_Up(const Acceleration& acceleration, const Ray& ray, Ray_Setup& setup) {
     const Vector& origin = ray.Origin;
     const double reach = std::max({std::fabs(origin.x), std::fabs(origin.y), std::fabs(origin.z)});
     if (!(reach <= LARGEST_REACH)) return false;
@@ -55,18 +56,23 @@ bool Set_Up(const Acceleration& acceleration, const Ray& ray, Ray_Setup& setup) 
     const double distances = 1.75 * (reach + scale);
     double widening = reach <= acceleration.Safe_Extent ? 0 : FAR_WIDENING * (reach + scale);
     widening += Stretch_Widening(Dot(ray.Direction, ray.Direction), distances);
+    // A direction that is not a number fails here too.
     if (!(widening <= scale)) return false;
     setup.Widening = widening;
+    return true;
+}
+
+void Prepare_Boxes(const Ray& ray, Ray_Setup& setup) {
+    const Vector& origin = ray.Origin;
+    const double widening = setup.Widening;
     setup.Low_Origin = {origin.x + widening, origin.y + widening, origin.z + widening};
     setup.High_Origin = {origin.x - widening, origin.y - widening, origin.z - widening};
     const double direction[3] = {ray.Direction.x, ray.Direction.y, ray.Direction.z};
     for (int axis = 0; axis < 3; ++axis) {
         const double d = direction[axis];
-        if (!(d == d)) return false;
         // A component this small moves the ray less than any margin over its whole length.
         setup.Inverse[axis] = std::fabs(d) > 1e-300 ? 1 / d : std::copysign(HUGE_INVERSE, d);
     }
-    return true;
 }
 
 // True when the ray meets the box somewhere in [0, limit]; enter is where it comes in. A product
@@ -218,8 +224,13 @@ bool Accelerated_Nearest(const Acceleration& acceleration, const Ray& ray, Inter
     for (const Flat_Plane& plane : acceleration.Planes) search.Try(plane);
     for (const Boxed_Entry& entry : acceleration.Always) search.Try(entry);
     double enter;
-    for (const Boxed_Entry& entry : acceleration.Bounded)
-        if (Meets(entry.Box, setup, NO_LIMIT, enter)) search.Try(entry);
+    bool boxes_ready = false;
+    if (!acceleration.Bounded.empty()) {
+        Prepare_Boxes(ray, setup);
+        boxes_ready = true;
+        for (const Boxed_Entry& entry : acceleration.Bounded)
+            if (Meets(entry.Box, setup, NO_LIMIT, enter)) search.Try(entry);
+    }
 
     // A ray from the camera tests what its cell lists.
     size_t cell;
@@ -238,6 +249,7 @@ bool Accelerated_Nearest(const Acceleration& acceleration, const Ray& ray, Inter
         return Finish_Nearest(search, ray, nearest, found);
     }
 
+    if (!boxes_ready) Prepare_Boxes(ray, setup);
     const std::vector<Box_Node>& nodes = acceleration.Nodes;
     int stack[STACK_SIZE];
     double enters[STACK_SIZE];
@@ -406,6 +418,14 @@ struct Shadow_Search {
     }
 };
 
+// In list order; most shadow rays have one candidate or none.
+void Sort_By_Index(std::vector<Shadow_Candidate>& pending) {
+    if (pending.size() < 2) return;
+    std::sort(
+        pending.begin(), pending.end(),
+        [](const Shadow_Candidate& a, const Shadow_Candidate& b) { return a.Index < b.Index; });
+}
+
 }  // namespace
 
 bool Accelerated_Shadow(const Acceleration& acceleration, const Object* light, const Ray& light_ray,
@@ -420,8 +440,13 @@ bool Accelerated_Shadow(const Acceleration& acceleration, const Object* light, c
     for (const Flat_Plane& plane : acceleration.Planes) search.Try(plane);
     for (const Boxed_Entry& entry : acceleration.Always) search.Try(entry);
     double enter;
-    for (const Boxed_Entry& entry : acceleration.Bounded)
-        if (Meets(entry.Box, setup, NO_LIMIT, enter)) search.Try(entry);
+    bool boxes_ready = false;
+    if (!acceleration.Bounded.empty()) {
+        Prepare_Boxes(light_ray, setup);
+        boxes_ready = true;
+        for (const Boxed_Entry& entry : acceleration.Bounded)
+            if (Meets(entry.Box, setup, NO_LIMIT, enter)) search.Try(entry);
+    }
 
     // A shadow ray of a light with a cube visits what its cell lists, merged in list order with
     // the entries tested for every ray.
@@ -437,10 +462,7 @@ bool Accelerated_Shadow(const Acceleration& acceleration, const Object* light, c
         const double along = axis == 0 ? seen.x : axis == 1 ? seen.y : seen.z;
         const Direction_Grid& face = cube->Faces[2 * axis + (along < 0 ? 1 : 0)];
         if (Cell_Of(face, seen, cell)) {
-            std::sort(pending.begin(), pending.end(),
-                      [](const Shadow_Candidate& a, const Shadow_Candidate& b) {
-                          return a.Index < b.Index;
-                      });
+            Sort_By_Index(pending);
             blocked = search.Walk_Cell(acceleration, face, cell, light_colour, queue);
             return true;
         }
@@ -448,6 +470,7 @@ bool Accelerated_Shadow(const Acceleration& acceleration, const Object* light, c
 
     // Every hit that matters lies before the light; boxes holding only entries at or after the
     // one known to stop the light are not looked into.
+    if (!boxes_ready) Prepare_Boxes(light_ray, setup);
     const std::vector<Box_Node>& nodes = acceleration.Nodes;
     int stack[STACK_SIZE];
     int top = 0;
@@ -469,9 +492,7 @@ bool Accelerated_Shadow(const Acceleration& acceleration, const Object* light, c
         stack[top++] = node.First;
     }
 
-    std::sort(
-        pending.begin(), pending.end(),
-        [](const Shadow_Candidate& a, const Shadow_Candidate& b) { return a.Index < b.Index; });
+    Sort_By_Index(pending);
     blocked = false;
     for (const Shadow_Candidate& candidate : pending) {
         if (candidate.Index > search.Stop) break;

@@ -86,14 +86,15 @@ void Compute_Quadric_Terms(const Ray& ray, double terms[18]) {
     terms[17] = y * dz + dy * z;
 }
 
+// Only the entries in use are copied: nothing beyond the index is ever read.
 void Copy_Containing(Ray& destination, const Ray& source) {
     destination.Containing_Index = source.Containing_Index;
-    for (int i = 0; i < MAX_CONTAINING; ++i) {
+    if (destination.Containing_Index >= MAX_CONTAINING)
+        Containing_Error("ERROR - Containing Index too high\n");
+    for (int i = 0; i <= destination.Containing_Index; ++i) {
         destination.Containing_Textures[i] = source.Containing_Textures[i];
         destination.Containing_Iors[i] = source.Containing_Iors[i];
     }
-    if (destination.Containing_Index >= MAX_CONTAINING)
-        Containing_Error("ERROR - Containing Index too high\n");
 }
 
 void Enter_Refracting(Ray& ray, const Texture* texture) {

@@ -13,10 +13,12 @@ constexpr int MAX_TRACE_LEVEL = 5;  // deepest level traced; level 6 returns bla
 
 struct Ray {
     Vector Origin;
-    Vector Direction;  // unit length
-    int16_t Containing_Index = -1;            // innermost refracting object; -1 outside all
-    const Texture* Containing_Textures[MAX_CONTAINING] = {};
-    double Containing_Iors[MAX_CONTAINING] = {};
+    Vector Direction;               // unit length
+    int16_t Containing_Index = -1;  // innermost refracting object; -1 outside all
+    // Entries up to Containing_Index only are ever read, so the rest are left as they are: a ray
+    // is made for every shadow test and every secondary ray.
+    const Texture* Containing_Textures[MAX_CONTAINING];
+    double Containing_Iors[MAX_CONTAINING];
 };
 
 // Aims the ray through the sample (x, y) of a width x height picture; the origin is untouched.
