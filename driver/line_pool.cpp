@@ -62,6 +62,7 @@ void Line_Pool::Work(int thread_number) {
     context.Primary_Ray = &camera_ray;
     const int width = frame_.Screen_Width > 0 ? frame_.Screen_Width : 0;
     const int height = frame_.Screen_Height;
+    Primary_Rays aim(width, height, context);
 
     for (;;) {
         int y;
@@ -86,7 +87,7 @@ void Line_Pool::Work(int thread_number) {
         slot->Error_Pixel = -1;
         for (int x = 0; x < width; ++x) {
             try {
-                Make_Primary_Ray(camera_ray, width, height, x, y, context);
+                aim.Aim(camera_ray, x, y);
                 context.Trace_Level = 0;
                 Colour colour;
                 Trace(camera_ray, colour, context);

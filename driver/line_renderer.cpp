@@ -47,7 +47,8 @@ Line_Renderer::Line_Renderer(const Frame& frame, Render_Context& context, bool a
       start_line_(start_line),
       // A width below one pixel traces nothing; the buffers still hold their one spare entry.
       width_(frame.Screen_Width > 0 ? frame.Screen_Width : 0),
-      height_(frame.Screen_Height) {
+      height_(frame.Screen_Height),
+      aim_(width_, height_, context) {
     const size_t entries = static_cast<size_t>(width_) + 1;
     for (auto& storage : line_storage_) storage = Allocate_Cleared<Colour>(entries);
     Previous_Line = line_storage_[0].get();
@@ -100,6 +101,14 @@ void Line_Renderer::Next_Line() {
 
 void Line_Renderer::Trace_Sample(double x, double y, Colour& colour) {
     Make_Primary_Ray(camera_ray_, width_, height_, x, y, context_);
+    context_.Trace_Level = 0;
+    colour = Colour{};
+    Trace(camera_ray_, colour, context_);
+    Clip_Colour(colour, colour);
+}
+
+void Line_Renderer::Trace_Pixel(int x, int y, Colour& colour) {
+    aim_.Aim(camera_ray_, x, y);
     context_.Trace_Level = 0;
     colour = Colour{};
     Trace(camera_ray_, colour, context_);

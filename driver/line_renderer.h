@@ -46,6 +46,8 @@ class Line_Renderer {
     void Antialias_Pixel(int x, int y, Colour& colour);
     // One sample through (x, y) with the camera ray, clipped to [0, 1].
     void Trace_Sample(double x, double y, Colour& colour);
+    // The same through the whole pixel (x, y).
+    void Trace_Pixel(int x, int y, Colour& colour);
 
     Colour* Previous_Line = nullptr;  // the line above Current_Line
     Colour* Current_Line = nullptr;
@@ -63,6 +65,7 @@ class Line_Renderer {
     const int start_line_;
     const int width_, height_;
     Ray camera_ray_;
+    Primary_Rays aim_;
     std::unique_ptr<Colour[]> line_storage_[2];
     std::unique_ptr<uint8_t[]> refined_storage_[2];
     uint8_t* previous_refined_ = nullptr;
@@ -84,7 +87,7 @@ void Line_Renderer::Trace_Line(int y, Pixel_Done&& pixel_done) {
         if (ahead != nullptr) {
             Use_Traced(*ahead, x, colour);
         } else {
-            Trace_Sample(x, y, colour);
+            Trace_Pixel(x, y, colour);
         }
         Current_Line[x] = colour;
         if (antialias_) Antialias_Pixel(x, y, colour);

@@ -548,6 +548,17 @@ void Prepare_Acceleration(Frame& frame) {
         Hierarchy_Builder(items, *acceleration).Build();
         acceleration->Grid_Tolerance = tolerance;
         acceleration->Grid_Reach = GRID_REACH * scale;
+        // The stretch of a direction whose widening (as the tracer works it out, for the
+        // distances from an origin within reach) stays within the tolerance, with room for the
+        // rounding of the division.
+        auto stretch_for = [&](double reach) {
+            const double distances = 1.75 * (reach + scale);
+            return 0.99 * tolerance / (4 * distances + 40 * distances * distances);
+        };
+        const Vector& camera = frame.View_Point.Location;
+        acceleration->Camera_Stretch =
+            stretch_for(std::max({std::fabs(camera.x), std::fabs(camera.y), std::fabs(camera.z)}));
+        acceleration->Shadow_Stretch = stretch_for(acceleration->Safe_Extent);
         if (!grid_items.empty()) {
             acceleration->Camera = frame.View_Point.Location;
             if (Make_Camera_Grid(frame, scale, acceleration->Camera_Grid)) {

@@ -109,6 +109,42 @@ inline bool Cell_Of(const Direction_Grid& grid, const Vector& d, size_t& cell) {
     return grid.Crowded[cell] == 0;
 }
 
+// The camera grid's cell for a ray from the camera whose direction is near enough unit length
+// that the grid's boxes hold its hits (Camera_Stretch is worked out by the builder from the
+// widening the stretch would need, as Set_Up works it out).
+inline bool Camera_Cell(const Acceleration& acceleration, const Ray& ray, size_t& cell) {
+    if (!acceleration.Has_Camera_Grid || ray.Origin.x != acceleration.Camera.x ||
+        ray.Origin.y != acceleration.Camera.y || ray.Origin.z != acceleration.Camera.z)
+        return false;
+    if (!(std::fabs(Dot(ray.Direction, ray.Direction) - 1) <= acceleration.Camera_Stretch))
+        return false;
+    return Cell_Of(acceleration.Camera_Grid, ray.Direction, cell);
+}
+
+// The light's cube cell for a shadow ray starting within the safe extent, no longer than the
+// cubes serve and near enough unit length (Shadow_Stretch as Camera_Stretch, for any origin
+// within the safe extent).
+inline bool Light_Cell(const Acceleration& acceleration, const Object* light, const Ray& ray,
+                       double distance, const Direction_Grid*& face, size_t& cell) {
+    const Light_Grid* cube = nullptr;
+    for (const Light_Grid& candidate : acceleration.Lights)
+        if (candidate.Light == light) cube = &candidate;
+    if (cube == nullptr || !(distance <= acceleration.Grid_Reach)) return false;
+    const Vector& origin = ray.Origin;
+    const double extent = acceleration.Safe_Extent;
+    if (!(std::fabs(origin.x) <= extent && std::fabs(origin.y) <= extent &&
+          std::fabs(origin.z) <= extent))
+        return false;
+    if (!(std::fabs(Dot(ray.Direction, ray.Direction) - 1) <= acceleration.Shadow_Stretch))
+        return false;
+    const Vector seen = Vector_Sub(origin, cube->Position);
+    const double x = std::fabs(seen.x), y = std::fabs(seen.y), z = std::fabs(seen.z);
+    const int axis = x >= y && x >= z ? 0 : y >= z ? 1 : 2;
+    const double along = axis == 0 ? seen.x : axis == 1 ? seen.y : seen.z;
+    face = &cube->Faces[2 * axis + (along < 0 ? 1 : 0)];
+    return Cell_Of(*face, seen, cell);
+}
+
 // The flat sphere's test, counted as the shape's own: t_far >= t_near, both valid.
 inline bool Test_Sphere(const Flat_Sphere& sphere, const Ray& ray, bool primary, double& t_far,
                         double& t_near, Render_Context& context) {
@@ -217,6 +253,30 @@ bool Finish_Nearest(const Nearest_Search& search, const Ray& ray, Intersection& 
 
 bool Accelerated_Nearest(const Acceleration& acceleration, const Ray& ray, Intersection& nearest,
                          bool& found, Render_Context& context) {
+    size_t cell;
+    if (Camera_Cell(acceleration, ray, cell)) {
+        Nearest_Search search{ray, &ray == context.Primary_Ray, nearest, context};
+        for (const Flat_Plane& plane : acceleration.Planes) search.Try(plane);
+        for (const Boxed_Entry& entry : acceleration.Always) search.Try(entry);
+        if (!acceleration.Bounded.empty()) {
+            Ray_Setup setup;
+            if (!Set_Up(acceleration, ray, setup)) return false;
+            Prepare_Boxes(ray, setup);
+            double enter;
+            for (const Boxed_Entry& entry : acceleration.Bounded)
+                if (Meets(entry.Box, setup, NO_LIMIT, enter)) search.Try(entry);
+        }
+        const Direction_Grid& grid = acceleration.Camera_Grid;
+        for (int32_t i = grid.Start[cell]; i < grid.Start[cell + 1]; ++i) {
+            const int32_t item = grid.Items[static_cast<size_t>(i)];
+            if (item >= 0)
+                search.Try(acceleration.Spheres[static_cast<size_t>(item)]);
+            else
+                search.Try(acceleration.Boxed[static_cast<size_t>(-1 - item)]);
+        }
+        return Finish_Nearest(search, ray, nearest, found);
+    }
+
     Ray_Setup setup;
     if (!Set_Up(acceleration, ray, setup)) return false;
     Nearest_Search search{ray, &ray == context.Primary_Ray, nearest, context};
@@ -230,23 +290,6 @@ bool Accelerated_Nearest(const Acceleration& acceleration, const Ray& ray, Inter
         boxes_ready = true;
         for (const Boxed_Entry& entry : acceleration.Bounded)
             if (Meets(entry.Box, setup, NO_LIMIT, enter)) search.Try(entry);
-    }
-
-    // A ray from the camera tests what its cell lists.
-    size_t cell;
-    if (acceleration.Has_Camera_Grid && setup.Widening <= acceleration.Grid_Tolerance &&
-        ray.Origin.x == acceleration.Camera.x && ray.Origin.y == acceleration.Camera.y &&
-        ray.Origin.z == acceleration.Camera.z &&
-        Cell_Of(acceleration.Camera_Grid, ray.Direction, cell)) {
-        const Direction_Grid& grid = acceleration.Camera_Grid;
-        for (int32_t i = grid.Start[cell]; i < grid.Start[cell + 1]; ++i) {
-            const int32_t item = grid.Items[static_cast<size_t>(i)];
-            if (item >= 0)
-                search.Try(acceleration.Spheres[static_cast<size_t>(item)]);
-            else
-                search.Try(acceleration.Boxed[static_cast<size_t>(-1 - item)]);
-        }
-        return Finish_Nearest(search, ray, nearest, found);
     }
 
     if (!boxes_ready) Prepare_Boxes(ray, setup);
@@ -431,11 +474,32 @@ void Sort_By_Index(std::vector<Shadow_Candidate>& pending) {
 bool Accelerated_Shadow(const Acceleration& acceleration, const Object* light, const Ray& light_ray,
                         double distance, Colour& light_colour, Prioq* queue, bool& blocked,
                         Render_Context& context) {
-    Ray_Setup setup;
-    if (!Set_Up(acceleration, light_ray, setup)) return false;
     std::vector<Shadow_Candidate>& pending = context.Shadow_Pending;
     pending.clear();
     Shadow_Search search{light, light_ray, distance, pending, context};
+
+    // A shadow ray of a light with a cube visits what its cell lists, merged in list order with
+    // the entries tested for every ray.
+    const Direction_Grid* face;
+    size_t cell;
+    if (Light_Cell(acceleration, light, light_ray, distance, face, cell)) {
+        for (const Flat_Plane& plane : acceleration.Planes) search.Try(plane);
+        for (const Boxed_Entry& entry : acceleration.Always) search.Try(entry);
+        if (!acceleration.Bounded.empty()) {
+            Ray_Setup setup;
+            if (!Set_Up(acceleration, light_ray, setup)) return false;
+            Prepare_Boxes(light_ray, setup);
+            double enter;
+            for (const Boxed_Entry& entry : acceleration.Bounded)
+                if (Meets(entry.Box, setup, NO_LIMIT, enter)) search.Try(entry);
+        }
+        Sort_By_Index(pending);
+        blocked = search.Walk_Cell(acceleration, *face, cell, light_colour, queue);
+        return true;
+    }
+
+    Ray_Setup setup;
+    if (!Set_Up(acceleration, light_ray, setup)) return false;
 
     for (const Flat_Plane& plane : acceleration.Planes) search.Try(plane);
     for (const Boxed_Entry& entry : acceleration.Always) search.Try(entry);
@@ -446,26 +510,6 @@ bool Accelerated_Shadow(const Acceleration& acceleration, const Object* light, c
         boxes_ready = true;
         for (const Boxed_Entry& entry : acceleration.Bounded)
             if (Meets(entry.Box, setup, NO_LIMIT, enter)) search.Try(entry);
-    }
-
-    // A shadow ray of a light with a cube visits what its cell lists, merged in list order with
-    // the entries tested for every ray.
-    const Light_Grid* cube = nullptr;
-    for (const Light_Grid& candidate : acceleration.Lights)
-        if (candidate.Light == light) cube = &candidate;
-    size_t cell;
-    if (cube != nullptr && setup.Widening <= acceleration.Grid_Tolerance &&
-        distance <= acceleration.Grid_Reach) {
-        const Vector seen = Vector_Sub(light_ray.Origin, cube->Position);
-        const double x = std::fabs(seen.x), y = std::fabs(seen.y), z = std::fabs(seen.z);
-        const int axis = x >= y && x >= z ? 0 : y >= z ? 1 : 2;
-        const double along = axis == 0 ? seen.x : axis == 1 ? seen.y : seen.z;
-        const Direction_Grid& face = cube->Faces[2 * axis + (along < 0 ? 1 : 0)];
-        if (Cell_Of(face, seen, cell)) {
-            Sort_By_Index(pending);
-            blocked = search.Walk_Cell(acceleration, face, cell, light_colour, queue);
-            return true;
-        }
     }
 
     // Every hit that matters lies before the light; boxes holding only entries at or after the

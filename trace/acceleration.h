@@ -115,6 +115,8 @@ struct Acceleration {
     std::vector<Light_Grid> Lights;
     double Grid_Reach = 0;
     double Grid_Tolerance = 0;  // the widening of a ray that the grids' boxes still hold
+    // The most |length^2 - 1| of a camera ray's, a shadow ray's direction for the grids.
+    double Camera_Stretch = 0, Shadow_Stretch = 0;
     // The boxes' margins are worked out for rays starting within Safe_Extent on every axis; rays
     // starting farther out widen the boxes they test in proportion to their reach plus Scale.
     double Safe_Extent = 0;

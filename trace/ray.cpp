@@ -35,6 +35,28 @@ void Make_Primary_Ray(Ray& ray, int width, int height, double x, double y,
     Clear_Containing(ray);
 }
 
+Primary_Rays::Primary_Rays(int width, int height, const Render_Context& context)
+    : context_(context), height_(height) {
+    const Viewpoint& view = context.Frame.View_Point;
+    across_.resize(static_cast<size_t>(width > 0 ? width : 0));
+    for (int x = 0; x < width; ++x) {
+        const double sx = (x - width / 2.0) / width;
+        across_[static_cast<size_t>(x)] = Vector_Scale(view.Right, sx);
+    }
+}
+
+void Primary_Rays::Aim(Ray& ray, int x, int y) {
+    if (!line_set_ || y != line_) {
+        const Viewpoint& view = context_.Frame.View_Point;
+        const double sy = ((context_.Frame.Screen_Height - 1) - y - height_ / 2.0) / height_;
+        line_direction_ = Vector_Add(view.Direction, Vector_Scale(view.Up, sy));
+        line_ = y;
+        line_set_ = true;
+    }
+    ray.Direction = Normalise(Vector_Add(line_direction_, across_[static_cast<size_t>(x)]));
+    Clear_Containing(ray);
+}
+
 void Trace(const Ray& ray, Colour& colour, Render_Context& context) {
     ++context.Stats.Rays;
     colour = Colour();

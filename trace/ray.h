@@ -2,6 +2,7 @@
 // Rays, the primary ray through a pixel, and Trace, the entry point every ray goes through.
 
 #include <cstdint>
+#include <vector>
 
 #include "base/vector.h"
 
@@ -24,6 +25,23 @@ struct Ray {
 // Aims the ray through the sample (x, y) of a width x height picture; the origin is untouched.
 void Make_Primary_Ray(Ray& ray, int width, int height, double x, double y,
                       const Render_Context& context);
+// Aims rays through whole pixels exactly as Make_Primary_Ray aims them, with what does not change
+// along a line (its height on the picture plane) worked out once per line and what does not
+// change from line to line (each column's offset along Right) once for all.
+class Primary_Rays {
+  public:
+    Primary_Rays(int width, int height, const Render_Context& context);
+    void Aim(Ray& ray, int x, int y);
+
+  private:
+    const Render_Context& context_;
+    const int height_;
+    std::vector<Vector> across_;  // Right x sx for each column
+    int line_ = 0;
+    bool line_set_ = false;
+    Vector line_direction_;  // Direction + Up x sy of the line
+};
+
 // The colour seen along the ray.
 void Trace(const Ray& ray, Colour& colour, Render_Context& context);
 
