@@ -142,7 +142,18 @@ inline bool Light_Cell(const Acceleration& acceleration, const Object* light, co
     const int axis = x >= y && x >= z ? 0 : y >= z ? 1 : 2;
     const double along = axis == 0 ? seen.x : axis == 1 ? seen.y : seen.z;
     face = &cube->Faces[2 * axis + (along < 0 ? 1 : 0)];
-    return Cell_Of(*face, seen, cell);
+    // The face's basis only picks and signs components: (a, b, c) are the next two components
+    // and |along|, as its products with ones and zeros give them.
+    const double across[3] = {seen.x, seen.y, seen.z};
+    const double a = across[(axis + 1) % 3], b = across[(axis + 2) % 3];
+    const double c = along < 0 ? -along : along;
+    if (!(c > 0)) return false;
+    const double u = (a / c - face->U0) * face->U_Scale;
+    const double v = (b / c - face->V0) * face->V_Scale;
+    if (!(u >= 0 && u < face->Columns && v >= 0 && v < face->Rows)) return false;
+    cell = static_cast<size_t>(static_cast<int32_t>(v)) * static_cast<size_t>(face->Columns) +
+           static_cast<size_t>(static_cast<int32_t>(u));
+    return face->Crowded[cell] == 0;
 }
 
 // The flat sphere's test, counted as the shape's own: t_far >= t_near, both valid.
@@ -176,13 +187,14 @@ inline bool Test_Plane(const Flat_Plane& plane, const Ray& ray, bool primary, do
     return depth > HIT_DEPTH_TOLERANCE;
 }
 
-Intersection Flat_Hit(const Ray& ray, double depth, const Shape* shape, const Object* owner) {
-    Intersection hit;
+// The hit a flat sphere or plane puts in a queue.
+inline void Fill_Flat_Hit(Intersection& hit, const Ray& ray, double depth, const Shape* shape,
+                          const Object* owner) {
     hit.Depth = depth;
     hit.Object = owner;
     hit.Point = Vector_Add(ray.Origin, Vector_Scale(ray.Direction, depth));
     hit.Shape = shape;
-    return hit;
+    hit.Data = Hit_Data{};
 }
 
 // The best hit so far: the least depth, and of equal depths the least list index.
@@ -243,9 +255,9 @@ bool Finish_Nearest(const Nearest_Search& search, const Ray& ray, Intersection& 
     if (search.Unanswerable) return false;
     found = search.Found;
     if (search.Sphere != nullptr)
-        nearest = Flat_Hit(ray, search.Depth, search.Sphere->Shape, search.Sphere->Owner);
+        Fill_Flat_Hit(nearest, ray, search.Depth, search.Sphere->Shape, search.Sphere->Owner);
     else if (search.Plane != nullptr)
-        nearest = Flat_Hit(ray, search.Depth, search.Plane->Shape, search.Plane->Owner);
+        Fill_Flat_Hit(nearest, ray, search.Depth, search.Plane->Shape, search.Plane->Owner);
     return true;
 }
 
@@ -428,7 +440,8 @@ struct Shadow_Search {
     bool Blocks(double depth, const Shape* shape, const Object* owner, Colour& light_colour,
                 Prioq* queue) {
         if (!Qualifies(depth, owner)) return false;
-        const Intersection hit = Flat_Hit(Ray, depth, shape, owner);
+        Intersection hit;
+        Fill_Flat_Hit(hit, Ray, depth, shape, owner);
         return Block_Light(hit, light_colour, queue, Context);
     }
     // The candidate visited as the test of every entry visits it.

@@ -94,6 +94,17 @@ bool Shadow_Of_Every_Entry(const Object* light, const Ray& light_ray, double dis
     return false;
 }
 
+// A texture of one layer whose colour is a plain colour (or none) letting at most 0.01 through:
+// its walk colours the layer as the colour pattern does (adding the colour to a clear one), ends
+// after it and sends no ray through the surface.
+bool Is_Plain_Opaque_Layer(const Texture* texture) {
+    if (texture == nullptr || texture->Next != nullptr) return false;
+    if (texture->Colour_Kind == NO_PATTERN) return true;
+    if (texture->Colour_Kind != COLOUR_PATTERN) return false;
+    const Colour* plain = texture->Colour1.Colour;
+    return plain == nullptr || 0.0 + plain->alpha <= VISIBLE;
+}
+
 }  // namespace
 
 // Shadow rays are cast from quality 4 up, and a surface they meet then filters the light through
@@ -122,6 +133,25 @@ void Determine_Colour(const Intersection& hit, Colour& colour, const Ray* ray, b
     if (texture == nullptr && hit.Object != nullptr) texture = hit.Object->Texture;
     if (texture != nullptr && texture->Colour_Kind == MATERIAL_MAP_PATTERN)
         texture = Select_Material(hit.Point, texture, context);
+
+    // With the acceleration, a surface of one plain layer that lets (almost) nothing through
+    // takes the short way: the walk below would colour that one layer and stop.
+    if (!shadow && !debug && quality > 5 && context.Settings.Accelerate &&
+        context.Frame.Acceleration != nullptr && Is_Plain_Opaque_Layer(texture)) {
+        Colour surface{};
+        if (texture->Colour_Kind == COLOUR_PATTERN && texture->Colour1.Colour != nullptr) {
+            const Colour& plain = *texture->Colour1.Colour;
+            surface.red += plain.red;
+            surface.green += plain.green;
+            surface.blue += plain.blue;
+            surface.alpha += plain.alpha;
+        }
+        Layer_Lighting(*ray, *texture, hit, surface, Colour{1, 1, 1, 1}, colour, context);
+        const Frame& frame = context.Frame;
+        if (frame.Fog_Distance != 0)
+            Apply_Fog(hit.Depth, frame.Fog_Colour, frame.Fog_Distance, colour, context);
+        return;
+    }
 
     Colour filter{1, 1, 1, 1};
     int number = 1;
