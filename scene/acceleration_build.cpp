@@ -37,6 +37,7 @@
 #include "shapes/sphere.h"
 #include "trace/acceleration.h"
 #include "trace/scene_model.h"
+#include "trace/shading.h"
 
 namespace {
 
@@ -546,6 +547,12 @@ void Prepare_Acceleration(Frame& frame) {
             grid_items.push_back({box, item.Code, entry});
         }
         Hierarchy_Builder(items, *acceleration).Build();
+        for (int band = 0; band < 2; ++band) {
+            bool opaque = acceleration->Boxed.empty();
+            for (const Flat_Sphere& sphere : acceleration->Spheres)
+                opaque = opaque && Surely_Opaque(sphere.Shape, sphere.Owner, band == 0 ? 5 : 9);
+            acceleration->Opaque_Hierarchy[band] = opaque;
+        }
         acceleration->Grid_Tolerance = tolerance;
         acceleration->Grid_Reach = GRID_REACH * scale;
         // The stretch of a direction whose widening (as the tracer works it out, for the

@@ -369,6 +369,20 @@ struct Shadow_Search {
     std::vector<Shadow_Candidate>& Pending;
     Render_Context& Context;
     int32_t Stop = INT32_MAX;
+    // When every entry of the hierarchy surely stops the light, which of them does first changes
+    // nothing but how many of the other candidates come before it: only the first Outside
+    // candidates (found before the hierarchy) can. Then a blocker need only be looked for below
+    // the last of those that comes before the one known.
+    bool Only_Opaque = false;
+    size_t Outside = 0;
+
+    int32_t Bound() const {
+        if (!Only_Opaque || Stop == INT32_MAX) return Stop;
+        int32_t bound = -1;
+        for (size_t i = 0; i < Outside; ++i)
+            if (Pending[i].Index < Stop && Pending[i].Index > bound) bound = Pending[i].Index;
+        return bound;
+    }
 
     bool Qualifies(double depth, const Object* owner) const {
         return owner != Light && depth > SHADOW_MARGIN && depth < Distance - SHADOW_MARGIN;
@@ -379,7 +393,7 @@ struct Shadow_Search {
         if (stops && index < Stop) Stop = index;
     }
     void Try(const Flat_Sphere& sphere) {
-        if (sphere.Index >= Stop || sphere.Entry == Light) return;
+        if (sphere.Index >= Bound() || sphere.Entry == Light) return;
         ++Context.Stats.Shadow_Ray_Tests;
         double t_far, t_near;
         if (!Test_Sphere(sphere, Ray, false, t_far, t_near, Context)) return;
@@ -528,13 +542,15 @@ bool Accelerated_Shadow(const Acceleration& acceleration, const Object* light, c
     // Every hit that matters lies before the light; boxes holding only entries at or after the
     // one known to stop the light are not looked into.
     if (!boxes_ready) Prepare_Boxes(light_ray, setup);
+    search.Only_Opaque = acceleration.Opaque_Hierarchy[context.Settings.Quality > 5 ? 1 : 0];
+    search.Outside = pending.size();
     const std::vector<Box_Node>& nodes = acceleration.Nodes;
     int stack[STACK_SIZE];
     int top = 0;
     if (!nodes.empty()) stack[top++] = 0;
     while (top > 0) {
         const Box_Node& node = nodes[static_cast<size_t>(stack[--top])];
-        if (node.Min_Index >= search.Stop || !Meets(node.Box, setup, distance, enter)) continue;
+        if (node.Min_Index >= search.Bound() || !Meets(node.Box, setup, distance, enter)) continue;
         if (node.Count > 0) {
             for (int32_t i = node.First; i < node.First + node.Count; ++i) {
                 const int32_t item = acceleration.Items[static_cast<size_t>(i)];

@@ -105,6 +105,9 @@ struct Acceleration {
     std::vector<Boxed_Entry> Bounded;  // tested when the ray meets their box at all
     std::vector<Boxed_Entry> Always;   // tested for every ray
     std::vector<Box_Node> Nodes;       // Nodes[0] is the root, when there are any
+    // Whether every item of the hierarchy is a flat sphere whose surface surely stops a light,
+    // below quality 6 and from quality 6 up.
+    bool Opaque_Hierarchy[2] = {false, false};
     // Items of the leaves: an index into Spheres, or -1 - an index into Boxed.
     std::vector<int32_t> Items;
     // Rays starting exactly at the camera's location look up Camera, shadow rays their light's

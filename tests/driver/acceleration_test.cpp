@@ -292,6 +292,52 @@ TEST(Acceleration, Random_Scenes_Render_As_With_Every_Object_Tested) {
     }
 }
 
+// Crowds of small opaque balls, so that the grids' cells overflow and rays take the hierarchy,
+// with planes in front of and behind them in the list (one of them transparent) and lights near
+// and far.
+std::string Crowd_Scene(uint32_t seed) {
+    std::mt19937 random(seed);
+    auto number = [&](double low, double high) {
+        return low + (high - low) * (random() >> 8) / static_cast<double>(1 << 24);
+    };
+    std::ostringstream out;
+    out.precision(17);
+    out << "VIEW_POINT LOCATION <" << number(-3, 3) << " " << number(1, 4) << " -9> "
+        << "RIGHT <1.333 0 0> LOOK_AT <0 1 0> END_VIEW_POINT\n";
+    // The second light is far enough for the balls to crowd its cells, the third beyond what
+    // the cubes serve.
+    const int lights = 1 + static_cast<int>(random() % 3);
+    for (int i = 0; i < lights; ++i)
+        out << "OBJECT SPHERE <0 0 0> 0.05 END_SPHERE COLOUR RED 1 GREEN 1 BLUE 1 LIGHT_SOURCE "
+            << "TRANSLATE <" << number(-8, 8) << " " << number(3, 12) << " "
+            << (i == 2   ? 20000
+                : i == 1 ? 60
+                         : number(-8, 4))
+            << "> END_OBJECT\n";
+    out << "OBJECT PLANE <0 1 0> 0 END_PLANE TEXTURE COLOUR RED 0.6 GREEN 0.6 BLUE 0.6 END_TEXTURE "
+        << "END_OBJECT\n";
+    const int balls = 60 + static_cast<int>(random() % 300);
+    for (int i = 0; i < balls; ++i) {
+        out << "OBJECT SPHERE <" << number(-1.5, 1.5) << " " << number(0.2, 2) << " "
+            << number(-1.5, 1.5) << "> " << number(0.05, 0.35) << " END_SPHERE TEXTURE COLOUR RED "
+            << number(0, 1) << " GREEN " << number(0, 1) << " BLUE 0.5 END_TEXTURE END_OBJECT\n";
+        if (i == balls / 2)
+            out << "OBJECT PLANE <0.2 0.1 1> 1 END_PLANE TEXTURE COLOUR RED 1 GREEN 1 BLUE 1 "
+                << "ALPHA 0.7 END_TEXTURE END_OBJECT\n";
+    }
+    return out.str();
+}
+
+TEST(Acceleration, Crowds_Of_Balls_Render_As_With_Every_Object_Tested) {
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+        const std::string words = std::string(seed % 2 == 0 ? "+w24 +h18" : "+w40 +h30") +
+                                  " +f +q" + std::to_string(seed % 3 == 0 ? 5 : 9) +
+                                  (seed % 4 == 0 ? " +a0.2" : "");
+        Expect_Same_Render(words, Crowd_Scene(seed), "crowd " + std::to_string(seed),
+                           seed % 3 == 1 ? std::vector<int>{1, 3} : std::vector<int>{1});
+    }
+}
+
 std::string Read_File(const std::string& path) {
     std::ifstream file(path);
     std::ostringstream text;
