@@ -346,12 +346,33 @@ Footprint Box_Footprint(const Direction_Grid& grid, const Vector& origin, const 
     return Footprint::Part;
 }
 
-// Fills the grid's cells with the items (in list order) seen from origin, leaving out skip.
+// The least |x| over [low, high].
+double Least_Magnitude(double low, double high) {
+    if (low <= 0 && high >= 0) return 0;
+    return std::min(std::fabs(low), std::fabs(high));
+}
+
+// False when no point of the box (relative to the cube's centre) lies where a face along axis
+// with sign can see it: c at least |a| / 1.02 and |b| / 1.02, the face's cells reaching 1.01 out.
+// Most boxes are seen through one or two of the six faces.
+bool Face_May_See(int axis, double sign, const Bounding_Box& box, const Vector& origin) {
+    const double low[3] = {box.Lower.x - origin.x, box.Lower.y - origin.y, box.Lower.z - origin.z};
+    const double high[3] = {box.Upper.x - origin.x, box.Upper.y - origin.y, box.Upper.z - origin.z};
+    const double far = sign > 0 ? high[axis] : -low[axis];
+    if (far <= 0) return false;
+    const int a = (axis + 1) % 3, b = (axis + 2) % 3;
+    return 1.02 * far >= Least_Magnitude(low[a], high[a]) &&
+           1.02 * far >= Least_Magnitude(low[b], high[b]);
+}
+
+// Fills the grid's cells with the items (in list order) seen from origin, leaving out skip. A
+// face of a light's cube (axis 0 to 2) first asks Face_May_See.
 void Fill_Grid(Direction_Grid& grid, const Vector& origin, const std::vector<Grid_Item>& items,
-               const Frame_Entry* skip) {
+               const Frame_Entry* skip, int cube_axis = -1, double cube_sign = 1) {
     const size_t cells = static_cast<size_t>(grid.Columns) * static_cast<size_t>(grid.Rows);
     std::vector<int32_t> counts(cells, 0);
     auto each_cell = [&](const Grid_Item& item, auto&& visit) {
+        if (cube_axis >= 0 && !Face_May_See(cube_axis, cube_sign, item.Box, origin)) return;
         int32_t c0 = 0, c1 = grid.Columns - 1, r0 = 0, r1 = grid.Rows - 1;
         const Footprint footprint = Box_Footprint(grid, origin, item.Box, c0, c1, r0, r1);
         if (footprint == Footprint::None) return;
@@ -582,8 +603,9 @@ void Prepare_Acceleration(Frame& frame) {
                 grid.Light = light;
                 grid.Position = light->Light_Position;
                 Make_Light_Faces(grid, cells, scale);
-                for (Direction_Grid& face : grid.Faces)
-                    Fill_Grid(face, grid.Position, grid_items, light);
+                for (int face = 0; face < 6; ++face)
+                    Fill_Grid(grid.Faces[face], grid.Position, grid_items, light, face / 2,
+                              face % 2 == 0 ? 1 : -1);
             }
         }
         if (!frame.Records->Adopt(acceleration.get())) return;
