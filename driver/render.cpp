@@ -50,6 +50,7 @@ struct Run_Sinks {
     std::unique_ptr<Display_Sink> Screen;
     std::unique_ptr<Progress_Sink> Progress;
     std::vector<Line_Sink*> All;
+    std::vector<Line_Sink*> Pixels;  // those that hear of single pixels: the screen
 
     explicit Run_Sinks(Run_State& run) {
         const Options& options = run.Options;
@@ -60,6 +61,7 @@ struct Run_Sinks {
         if (options.On(SW_DISPLAY)) {
             Screen = std::make_unique<Display_Sink>(run.Screen, options.Palette_Option);
             All.push_back(Screen.get());
+            Pixels.push_back(Screen.get());
         }
         if (options.Verbose_Text()) {
             Progress = std::make_unique<Progress_Sink>(options, run.Frame.Screen_Width,
@@ -94,7 +96,7 @@ bool Render_Lines(Run_State& run) {
         const bool shown = y != start - 1;
         renderer.Trace_Line(y, [&](int x, const Colour& colour) {
             if (shown) {
-                for (Line_Sink* sink : sinks.All) sink->Pixel_Traced(x, y, colour);
+                for (Line_Sink* sink : sinks.Pixels) sink->Pixel_Traced(x, y, colour);
             }
         });
         // The line's debug texts come before anything said about the line.
