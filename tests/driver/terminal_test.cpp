@@ -116,7 +116,8 @@ TEST(Terminal, A_Key_Stops_The_Trace) {
     Temporary_Directory dir;
     Write_File(dir.File("ball.dat"), driver_test::BALL_SCENE);
     const int width = 2000;
-    Terminal_Run run(dir.Path(), {"+x", "+v", "+fd", "+w2000", "+h2000", "-iball.dat"});
+    // On one thread, so the trace outlasts the key even on a fast machine.
+    Terminal_Run run(dir.Path(), {"+x", "+v", "+fd", "+w2000", "+h2000", "+n1", "-iball.dat"});
     ASSERT_TRUE(run.Started());
     ASSERT_TRUE(run.Wait_For("Calc line    4")) << run.Seen();
     run.Type("s");
