@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "base/fatal_error.h"
 #include "tests/driver/driver_test_support.h"
 #include "trace/render_context.h"
 
@@ -26,7 +28,12 @@ struct Render {
 
 Render Render_Scene(const std::string& words, const std::string& scene) {
     Prepared_Run prepared;
-    prepared.Prepare(words.c_str(), scene.c_str());
+    try {
+        prepared.Prepare(words.c_str(), scene.c_str());
+    } catch (const Fatal_Error& error) {
+        ADD_FAILURE() << "the scene was refused: " << error.Text << prepared.Prepare_Err;
+        return {};
+    }
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     const bool completed = Render_Frame(prepared.Run);
@@ -80,6 +87,7 @@ void Expect_Same_Render(const std::string& words, const std::string& scene, cons
 }
 
 // Random scenes from a seed: plain and inverted spheres, planes along an axis and slanted,
+// triangles and smooth triangles, ellipsoids and cylinders, bicubic patches and tori,
 // duplicates that tie at equal depth, clipped and bounded objects, unions, intersections and
 // differences (boxes of six planes among them), composites with their own bounds and clips,
 // light sources inside composites, and textures that are opaque, transparent, refracting,
@@ -164,13 +172,15 @@ class Scene_Maker {
         return out.str();
     }
     std::string Member(int depth) {
-        switch (Pick(depth > 1 ? 3 : 5)) {
+        switch (Pick(depth > 1 ? 4 : 6)) {
             case 0:
             case 1:
                 return Sphere();
             case 2:
                 return Plane(Pick(3) == 0);
             case 3:
+                return Quadric();
+            case 4:
                 return Csg(depth + 1);
             default:
                 return Box_Of_Planes();
@@ -190,8 +200,50 @@ class Scene_Maker {
         }
         return text + " END_" + kind;
     }
+    // A point near the centre, within reach.
+    std::string Near(double x, double y, double z, double reach) {
+        return Vector_Text((x + Number(-reach, reach)) * scale_,
+                           (y + Number(-reach, reach)) * scale_,
+                           (z + Number(-reach, reach)) * scale_);
+    }
+    std::string Triangle() {
+        const double x = Number(-3, 3), y = Number(0, 2), z = Number(-2, 3);
+        if (Pick(2) == 0)
+            return "TRIANGLE " + Near(x, y, z, 0.8) + " " + Near(x, y, z, 0.8) + " " +
+                   Near(x, y, z, 0.8) + " END_TRIANGLE";
+        return "SMOOTH_TRIANGLE " + Near(x, y, z, 0.8) + " " + Near(0, 1, 0, 0.5) + " " +
+               Near(x, y, z, 0.8) + " " + Near(0, 0, 1, 0.5) + " " + Near(x, y, z, 0.8) + " " +
+               Near(1, 0, 0, 0.5) + " END_SMOOTH_TRIANGLE";
+    }
+    std::string Quadric() {
+        std::ostringstream out;
+        out << "QUADRIC < 1 " << (Pick(2) == 0 ? "1" : "0") << " 1 > < 0 0 0 > < 0 0 0 > -1 SCALE "
+            << Vector_Text(Number(0.2, 0.8) * scale_, Number(0.2, 0.8) * scale_,
+                           Number(0.2, 0.8) * scale_)
+            << " TRANSLATE " << Point(-3, 3, 0, 2.5, -2, 4) << " END_QUADRIC";
+        return out.str();
+    }
+    std::string Patch() {
+        std::ostringstream out;
+        const double x = Number(-3, 2), y = Number(0, 2), z = Number(-2, 3);
+        const int type = 1 + Pick(4);
+        out << "BICUBIC_PATCH " << type << (type == 2 || type == 3 ? " 0.1" : "") << " 4 4";
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j)
+                out << " "
+                    << Vector_Text((x + i * 0.3) * scale_, (y + Number(-0.3, 0.3)) * scale_,
+                                   (z + j * 0.3) * scale_);
+        out << " END_BICUBIC";
+        return out.str();
+    }
+    std::string Torus() {
+        return "QUARTIC < 1 0 0 0 2 0 0 2 0 -2.18 0 0 0 0 0 0 0 0 0 0 1 0 0 2 0 1.82 0 0 0 0 1 0 "
+               "-2.18 0 0.8281 > SCALE " +
+               Vector_Text(0.5 * scale_, 0.5 * scale_, 0.5 * scale_) + " TRANSLATE " +
+               Point(-3, 3, 0.5, 2, -2, 4) + " END_QUARTIC";
+    }
     std::string Shape() {
-        switch (Pick(7)) {
+        switch (Pick(12)) {
             case 0:
             case 1:
             case 2:
@@ -200,6 +252,15 @@ class Scene_Maker {
                 return Plane(true);
             case 4:
                 return Box_Of_Planes();
+            case 5:
+            case 6:
+                return Triangle();
+            case 7:
+                return Quadric();
+            case 8:
+                return Patch();
+            case 9:
+                return Torus();
             default:
                 return Csg(0);
         }
@@ -279,13 +340,16 @@ class Scene_Maker {
 };
 
 TEST(Acceleration, Random_Scenes_Render_As_With_Every_Object_Tested) {
-    for (uint32_t seed = 1; seed <= 240; ++seed) {
+    // HALVO_ACCELERATION_SEEDS asks for more scenes than the suite's own few hundred.
+    const char* asked = std::getenv("HALVO_ACCELERATION_SEEDS");
+    const uint32_t seeds = asked != nullptr ? static_cast<uint32_t>(std::atol(asked)) : 240;
+    for (uint32_t seed = 1; seed <= seeds; ++seed) {
         Scene_Maker maker(seed);
         const std::string scene = maker.Scene();
         const std::string words = maker.Words();
         Expect_Same_Render(words, scene, "seed " + std::to_string(seed) + " " + words,
                            seed % 8 == 0 ? std::vector<int>{1, 3} : std::vector<int>{1});
-        if (HasFatalFailure()) {
+        if (HasFailure()) {
             ADD_FAILURE() << "scene of seed " << seed << ":\n" << scene;
             return;
         }
@@ -348,9 +412,14 @@ std::string Read_File(const std::string& path) {
 TEST(Acceleration, Example_And_Benchmark_Scenes_Render_As_With_Every_Object_Tested) {
     const std::string source = HALVO_SOURCE_DIR;
     const std::string include = " -l" + source + "/scenes/include";
-    const char* scenes[] = {"scenes/csg.dat",          "scenes/fog.dat",      "scenes/glass.dat",
-                            "scenes/lights.dat",       "scenes/patterns.dat", "scenes/showcase.dat",
-                            "bench/scenes/spheres.dat"};
+    const char* scenes[] = {"scenes/csg.dat",           "scenes/fog.dat",
+                            "scenes/glass.dat",         "scenes/landscape.dat",
+                            "scenes/lights.dat",        "scenes/materials.dat",
+                            "scenes/meshes.dat",        "scenes/patch.dat",
+                            "scenes/patterns.dat",      "scenes/pictures.dat",
+                            "scenes/polys.dat",         "scenes/quadrics.dat",
+                            "scenes/showcase.dat",      "scenes/water.dat",
+                            "bench/scenes/spheres.dat", "bench/scenes/triangles.dat"};
     const char* qualities[] = {"+w40 +h30 +f +q9 +a0.3", "+w32 +h24 +f +q5 +a0.1",
                                "+w32 +h24 +f +q7"};
     for (const char* name : scenes) {
