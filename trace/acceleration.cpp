@@ -488,12 +488,15 @@ struct Shadow_Search {
     }
 };
 
-// In list order; most shadow rays have one candidate or none.
-void Sort_By_Index(std::vector<Shadow_Candidate>& pending) {
-    if (pending.size() < 2) return;
+void Sort_Candidates(std::vector<Shadow_Candidate>& pending) {
     std::sort(
         pending.begin(), pending.end(),
         [](const Shadow_Candidate& a, const Shadow_Candidate& b) { return a.Index < b.Index; });
+}
+
+// In list order; most shadow rays have one candidate or none.
+inline void Sort_By_Index(std::vector<Shadow_Candidate>& pending) {
+    if (pending.size() > 1) Sort_Candidates(pending);
 }
 
 }  // namespace
