@@ -94,6 +94,11 @@ void Line_Renderer::Count_Pixel() {
     context_.Stats.Pixels += 1;
 }
 
+// The counter wraps as count single steps would.
+void Line_Renderer::Count_Pixels(int count) {
+    context_.Stats.Pixels += static_cast<uint32_t>(count);
+}
+
 void Line_Renderer::Next_Line() {
     std::swap(Previous_Line, Current_Line);
     std::swap(previous_refined_, current_refined_);

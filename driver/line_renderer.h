@@ -3,6 +3,7 @@
 // pixel, and the neighbours it differs from, with nine jittered rays. The render loop asks it for
 // one line at a time and hands the finished lines on to its sinks.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -55,6 +56,7 @@ class Line_Renderer {
 
   private:
     void Count_Pixel();
+    void Count_Pixels(int count);
     // Pixel x of a line traced ahead, with the texts its trace wrote; an error its trace ended
     // with is raised here, where tracing it in order would have raised it.
     void Use_Traced(const Traced_Line& line, int x, Colour& colour);
@@ -81,6 +83,15 @@ template <class Pixel_Done>
 void Line_Renderer::Trace_Line(int y, Pixel_Done&& pixel_done) {
     Line_Refine_Count = 0;
     const Traced_Line* ahead = pool_ != nullptr ? &pool_->Take(y) : nullptr;
+    // A line traced ahead that said nothing and needs no refining is taken whole.
+    if (ahead != nullptr && !antialias_ && ahead->Error_Pixel < 0 && ahead->Output_Text.empty() &&
+        ahead->Error_Text.empty()) {
+        Count_Pixels(width_);
+        std::copy(ahead->Colours.begin(), ahead->Colours.begin() + width_, Current_Line);
+        for (int x = 0; x < width_; ++x) pixel_done(x, Current_Line[x]);
+        pool_->Release(y);
+        return;
+    }
     for (int x = 0; x < width_; ++x) {
         Count_Pixel();
         Colour colour;
