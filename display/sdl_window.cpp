@@ -3,11 +3,14 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstring>
 #include <deque>
+#include <thread>
 #include <vector>
 
 #include "display/screen_window.h"
+#include "display/sdl_library.h"
 #include "display/vga_machine.h"
 
 namespace {
@@ -101,6 +104,7 @@ extern "C" const char* __lsan_default_suppressions() {
 #endif
 
 struct Screen_Window::Backend {
+    const Sdl_Library* Sdl = nullptr;
     SDL_Window* Window = nullptr;
     int Width = 0, Height = 0;
     std::vector<uint32_t> Pixels;
@@ -111,7 +115,7 @@ struct Screen_Window::Backend {
 
     void Handle_Events() {
         SDL_Event event;
-        while (SDL_PollEvent(&event)) {
+        while (Sdl->PollEvent(&event)) {
             if (event.type == SDL_KEYDOWN) {
                 const int extended = Extended_Code(event.key.keysym.sym);
                 if (extended != 0) {
@@ -141,9 +145,9 @@ struct Screen_Window::Backend {
     // Closes the window. SDL's video part stays up until the program ends: shutting it down
     // would unload the X libraries it opened, and with them the record of what they still hold.
     void Destroy() {
-        if (Window != nullptr) SDL_DestroyWindow(Window);
+        if (Window != nullptr) Sdl->DestroyWindow(Window);
         Window = nullptr;
-        SDL_PumpEvents();  // the server hears of it now
+        Sdl->PumpEvents();  // the server hears of it now
     }
 };
 
@@ -155,36 +159,43 @@ Screen_Window::~Screen_Window() {
 
 bool Screen_Window::Open(std::string& reason) {
     if (backend_ && backend_->Window != nullptr) return true;
+    std::string why;
+    const Sdl_Library* sdl = Open_Sdl(why);
+    if (sdl == nullptr) {
+        reason = "no display to show a window on (" + why + ")";
+        return false;
+    }
     backend_ = std::make_unique<Backend>();
+    backend_->Sdl = sdl;
     // The run keeps its own handlers (they put the terminal back); SDL must not take them.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    sdl->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The window's pixels go to the X server as they are; through OpenGL they would cost more
     // than the tracing where only a software renderer is to be had.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    sdl->SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // Only drivers that show a window are tried (SDL_VIDEODRIVER still wins when set), and
     // Wayland only when there is one: asked without, its library complains on the error stream.
-    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland != nullptr && *wayland ? "wayland,x11" : "x11");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        reason = std::string("no display to show a window on (") + SDL_GetError() + ")";
+    const char* wayland = sdl->getenv("WAYLAND_DISPLAY");
+    sdl->SetHint(SDL_HINT_VIDEODRIVER, wayland != nullptr && *wayland ? "wayland,x11" : "x11");
+    if (sdl->InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        reason = std::string("no display to show a window on (") + sdl->GetError() + ")";
         backend_.reset();
         return false;
     }
-    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* driver = sdl->GetCurrentVideoDriver();
     if (!Shows_Windows(driver)) {
         reason = std::string("no display to show a window on (only SDL's '") +
                  (driver != nullptr ? driver : "?") + "' video driver)";
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        sdl->QuitSubSystem(SDL_INIT_VIDEO);
         backend_.reset();
         return false;
     }
     const Screen_Geometry screen = machine_.Screen();
     backend_->Width = screen.Width > 0 ? screen.Width : 320;
     backend_->Height = screen.Height > 0 ? screen.Height : 200;
-    backend_->Window = SDL_CreateWindow("halvo", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                        backend_->Width, backend_->Height, SDL_WINDOW_SHOWN);
+    backend_->Window = sdl->CreateWindow("halvo", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                         backend_->Width, backend_->Height, SDL_WINDOW_SHOWN);
     if (backend_->Window == nullptr) {
-        reason = std::string("the window could not be made (") + SDL_GetError() + ")";
+        reason = std::string("the window could not be made (") + sdl->GetError() + ")";
         backend_.reset();
         return false;
     }
@@ -201,7 +212,7 @@ void Screen_Window::Update(bool at_once) {
     Backend& b = *backend_;
     b.Handle_Events();
     if (b.Window == nullptr) return;
-    const Uint32 now = SDL_GetTicks();
+    const Uint32 now = b.Sdl->GetTicks();
     if (!at_once && b.Shown_Once && now - b.Last_Shown < UPDATE_INTERVAL_MS) return;
 
     const Screen_Geometry screen = machine_.Screen();
@@ -209,7 +220,7 @@ void Screen_Window::Update(bool at_once) {
         (screen.Width != b.Width || screen.Height != b.Height)) {
         b.Width = screen.Width;
         b.Height = screen.Height;
-        SDL_SetWindowSize(b.Window, b.Width, b.Height);
+        b.Sdl->SetWindowSize(b.Window, b.Width, b.Height);
         b.Redraw_All = true;
     }
     int first = 0, last = -1;
@@ -225,18 +236,18 @@ void Screen_Window::Update(bool at_once) {
     } else {
         b.Pixels.assign(static_cast<size_t>(b.Width) * static_cast<size_t>(b.Height), 0);
     }
-    SDL_Surface* target = SDL_GetWindowSurface(b.Window);
+    SDL_Surface* target = b.Sdl->GetWindowSurface(b.Window);
     if (target == nullptr) return;
-    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(b.Pixels.data(), b.Width, b.Height, 32,
-                                                             b.Width * 4, SDL_PIXELFORMAT_RGB888);
+    SDL_Surface* source = b.Sdl->CreateRGBSurfaceWithFormatFrom(
+        b.Pixels.data(), b.Width, b.Height, 32, b.Width * 4, SDL_PIXELFORMAT_RGB888);
     if (source == nullptr) return;
     SDL_Rect rows = {0, first, b.Width, last - first + 1};
-    SDL_BlitSurface(source, &rows, target, &rows);
-    SDL_FreeSurface(source);
+    b.Sdl->UpperBlit(source, &rows, target, &rows);
+    b.Sdl->FreeSurface(source);
     if (b.Redraw_All || !b.Shown_Once) {
-        SDL_UpdateWindowSurface(b.Window);
+        b.Sdl->UpdateWindowSurface(b.Window);
     } else {
-        SDL_UpdateWindowSurfaceRects(b.Window, &rows, 1);
+        b.Sdl->UpdateWindowSurfaceRects(b.Window, &rows, 1);
     }
     b.Redraw_All = false;
     b.Shown_Once = true;
@@ -264,10 +275,11 @@ int Screen_Window::Read_Key() {
 
 void Screen_Window::Wait(int milliseconds) {
     if (!Is_Open()) {
-        SDL_Delay(static_cast<Uint32>(milliseconds));
+        // Without a window there is no need to open SDL for a pause.
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
         return;
     }
     // The event stays queued for Handle_Events.
-    SDL_WaitEventTimeout(nullptr, milliseconds);
+    backend_->Sdl->WaitEventTimeout(nullptr, milliseconds);
     Update(false);
 }
