@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "base/fatal_error.h"
 #include "display/display.h"
 #include "driver/keyboard.h"
 #include "driver/options.h"
@@ -49,9 +50,9 @@ struct Run_State {
 };
 
 void Show_Banner();
-// The whole run: the banner, Read_Options, Prepare_Run, Render_Frame, Finish_Run. Returns the exit status (0 after a normal
-// run or a stop by key, 1 when the output file could not be completed); every other error is
-// thrown as a Fatal_Error (or Out_Of_Memory) for main to print.
+// The whole run: the banner, Read_Options, Prepare_Run, Render_Frame, Finish_Run. Returns the exit
+// status (0 after a normal run or a stop by key, 1 when the output file could not be completed);
+// every other error is thrown as a Fatal_Error (or Out_Of_Memory) for main to print.
 int Run_Halvo(int argc, char** argv, Run_State& run);
 // The options of the four sources, in order: defaults, "halvo.def", "HALVOOPT", the command
 // line (with its option file).
@@ -65,6 +66,9 @@ int Finish_Run(Run_State& run, bool completed);
 // The screen back to text, the output file closed, so the lines already written can be resumed.
 // False when the file's last lines could not be written; safe to call more than once.
 bool Shut_Down_Outputs(Run_State& run);
+// "Error opening output file\n", then the system's reason on a line of its own when it gave one;
+// the outputs are shut down first.
+Fatal_Error Output_Open_Error(const Output_Handle& handle);
 // With option p: two bells, then waits for a key (an extended key sends two codes, both read).
 // Without a terminal no key can come, so the bells are all there is.
 void Prompt_Exit(Run_State& run);
