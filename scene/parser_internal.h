@@ -49,11 +49,12 @@ enum Constant_Kind : int16_t {
 constexpr int MAX_DECLARATIONS = 250;
 
 // How many statements may lie inside one another: objects, composites, shapes (CSG members,
-// bounds and clips among them) and textures (checker tiles among them), counted together, a
-// declared value as deep as it was built. Each of these rules calls itself for what it holds,
-// and so do copying, moving and tracing what they build, all on the stack of the thread doing
-// it; this many levels take well under a megabyte in any of them, sanitizer builds included,
-// and lie far beyond what a scene written by hand or by a program needs.
+// bounds and clips among them) and textures (checker tiles and material maps among them),
+// counted together, a declared value as deep as it was built. Each of these rules calls itself
+// for what it holds, and so do copying, moving and tracing what they build, all on the stack of
+// the thread doing it. At this depth the deepest of them takes under a megabyte of stack, and
+// under three in a sanitizer build, well within the 8 MB a program or thread gets by default;
+// and it lies far beyond what a scene written by hand or by a program needs.
 constexpr int MAX_NESTING_DEPTH = 4000;
 
 struct Declaration {

@@ -50,6 +50,16 @@ std::string Nested_Composites(int composites, const std::string& before_ball = "
            "END_TEXTURE END_OBJECT " + Repeat("END_COMPOSITE ", composites) + "\n";
 }
 
+// An object (level 1) whose TEXTURE (level 2) is a material map whose one material holds one
+// again, `maps` times over, each material's TEXTURE a level. `before_last` goes in front of the
+// innermost TEXTURE.
+std::string Nested_Materials(int maps, const std::string& before_last = "") {
+    std::string opening = Repeat("MATERIAL_MAP DUMP \"p.dis\" TEXTURE ", maps);
+    if (maps > 0) opening.insert(opening.size() - std::string("TEXTURE ").size(), before_last);
+    return "OBJECT " + BALL + "TEXTURE " + opening + RED +
+           Repeat("END_TEXTURE END_MATERIAL_MAP ", maps) + "END_TEXTURE END_OBJECT\n";
+}
+
 // An object (level 1) whose TEXTURE (level 2) is a checker of textures whose first tile holds
 // one again, `checkers` times over, each tile's TEXTURE a level; the innermost is plain red. The
 // second tiles are empty. `before_last` goes in front of the innermost TEXTURE.
@@ -64,8 +74,18 @@ const std::string VIEW =
     "VIEW_POINT LOCATION <0 0 -5> DIRECTION <0 0 1> UP <0 1 0> RIGHT <1.333 0 0> "
     "END_VIEW_POINT\n";
 
+// A picture of one pixel for the material maps, found along the library path.
+struct Picture_Directory {
+    Picture_Directory() {
+        Write_File(directory.File("p.dis"), std::string("\1\0\1\0\0\0\x10\x20\x30", 9));
+    }
+    Temporary_Directory directory;
+};
+
 std::string Parse_Error_Of(const std::string& text) {
+    static const Picture_Directory pictures;
     Scene_Settings settings;
+    settings.Library_Paths = {pictures.directory.Path()};
     Tokenizer tokenizer(settings);
     tokenizer.Open_Scene_Text("t.dat", text);
     Frame frame;
@@ -119,6 +139,8 @@ std::vector<Case> Cases() {
          "OBJECT " + BALL + "TEXTURE " + Repeat("CHECKER_TEXTURE TEXTURE ", LIMIT - 2) +
              "CHECKER_TEXTURE\n" + Repeat("TEXTURE CHECKER_TEXTURE ", 200000),
          At_Line(1, TOO_DEEP)},
+        {"materials at the limit", Nested_Materials(LIMIT - 2), "(no error)"},
+        {"materials one too deep", Nested_Materials(LIMIT - 1, "\n"), At_Line(1, TOO_DEEP)},
         // A declared value is as deep as it was built, counted from where it is used: in place
         // of the object's union (level 2), U reaches 1 + 3999 levels; one union more is too deep.
         // Copying and moving it walk every level.
