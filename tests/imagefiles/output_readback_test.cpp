@@ -305,6 +305,27 @@ TEST_F(Output_Readback, FilesThatAreNotOurPicturesAreRefusedAndLeftAlone) {
     }
 }
 
+// The driver refuses a picture of no pixels, but a handle asked for one still writes only what
+// such lines hold: the dump's line numbers, nothing else (and hands no empty array to a write,
+// which the sanitizers would report).
+TEST_F(Output_Readback, APictureOfNoWidthWritesLinesOfNoPixels) {
+    const std::pair<Format, size_t> cases[] = {
+        {Format::Dump, 4 + 2 * 2}, {Format::Targa, 18}, {Format::Raw, 0}};
+    for (const auto& [kind, size] : cases) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        Handle handle = Create(kind);
+        int16_t width = 0, height = 2;
+        ASSERT_EQ(Open_Output(handle.get(), name, width, height, 0, OPEN_WRITE), 1);
+        std::vector<Colour> no_pixels;
+        EXPECT_TRUE(Write_Line(handle.get(), no_pixels.data(), 0));
+        EXPECT_TRUE(Write_Line(handle.get(), no_pixels.data(), 1));
+        EXPECT_TRUE(Close_Output(handle.get()));
+        for (const std::string& file : Files_Of(kind, name)) {
+            EXPECT_EQ(std::filesystem::file_size(file), size) << file;
+        }
+    }
+}
+
 TEST_F(Output_Readback, DefaultNamesAndUnknownModes) {
     const std::pair<Format, std::string> defaults[] = {
         {Format::Dump, "data.dis"}, {Format::Targa, "data.tga"}, {Format::Raw, "data"}};
