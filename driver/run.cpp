@@ -12,8 +12,8 @@
 #include "driver/render.h"
 #include "driver/report.h"
 #include "scene/parser.h"
-#include "scene/primary_caches.h"
 #include "scene/tokenizer.h"
+#include "scene/primary_caches.h"
 #include "textures/noise.h"
 #include "trace/prioq.h"
 
@@ -53,9 +53,9 @@ void Create_Output_Handle(Run_State& run) {
     }
 }
 
-// Start and end lines beyond the picture are held to its lines, 0 to height - 1, so that the
-// file never holds a line its header does not describe ("+e100 +h24" ends at 24, "+s-5" starts
-// at 0); an end at or before the start traces nothing.
+// Start and end lines beyond the picture are held to it, both to 0 ... height (the end line is
+// the first one not traced), so that the file never holds a line its header does not describe:
+// "+e100 +h24" ends at 24, "+s-5" starts at 0, and an end at or before the start traces nothing.
 void Fit_Lines_To(Options& options, int16_t height) {
     auto fit = [height](int16_t line) {
         return line < 0 ? int16_t{0} : line > height ? height : line;
@@ -107,8 +107,7 @@ int Threads_For(const Run_State& run) {
     if (threads <= 1 || options.On(SW_DEBUG)) return 1;
     if (Frame_Uses_Random_Dither(run.Frame)) {
         if (options.On(SW_VERBOSE)) {
-            std::fprintf(stderr,
-                         "The scene dithers its light at random: rendering on one thread\n");
+            std::fprintf(stderr, "The scene dithers its light at random: rendering on one thread\n");
         }
         return 1;
     }
@@ -119,14 +118,14 @@ int Threads_For(const Run_State& run) {
 
 Run_State::Run_State(Display& screen, Keyboard& keys) : Screen(screen), Keys(keys) {}
 
+Run_State::~Run_State() {
+    if (Owns_Output) Free_Output_Handle(Output);
+}
+
 Fatal_Error Output_Open_Error(const Output_Handle& handle) {
     std::string text = "Error opening output file\n";
     if (!handle.Failure.empty()) text += handle.Failure + "\n";
     return Fatal_Error{text, Message_Stream::Error, 1, true};
-}
-
-Run_State::~Run_State() {
-    if (Owns_Output) Free_Output_Handle(Output);
 }
 
 void Show_Banner() {
@@ -195,8 +194,8 @@ void Prepare_Run(Run_State& run) {
     // only afterwards.
     const bool resume = options.On(SW_FILE_OUTPUT) && options.On(SW_RESUME);
     if (options.On(SW_FILE_OUTPUT)) Open_Output_File(run, resume ? OPEN_READ : OPEN_WRITE);
-    run.Renderer = std::make_unique<Line_Renderer>(frame, *run.Context, options.On(SW_ANTIALIAS),
-                                                   options.Start_Line);
+    run.Renderer = std::make_unique<Line_Renderer>(frame, *run.Context,
+                                                   options.On(SW_ANTIALIAS), options.Start_Line);
     if (resume) {
         // The picture is the file's now; the lines still to trace must lie inside it, and when
         // no end was given, go on to its bottom.

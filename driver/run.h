@@ -50,9 +50,9 @@ struct Run_State {
 };
 
 void Show_Banner();
-// The whole run: the banner, Read_Options, Prepare_Run, Render_Frame, Finish_Run. Returns the exit
-// status (0 after a normal run or a stop by key, 1 when the output file could not be completed);
-// every other error is thrown as a Fatal_Error (or Out_Of_Memory) for main to print.
+// The whole run: the banner, Read_Options, Prepare_Run, Render_Frame, Finish_Run. Returns the exit status (0 after a normal
+// run or a stop by key, 1 when the output file could not be completed); every other error is
+// thrown as a Fatal_Error (or Out_Of_Memory) for main to print.
 int Run_Halvo(int argc, char** argv, Run_State& run);
 // The options of the four sources, in order: defaults, "halvo.def", "HALVOOPT", the command
 // line (with its option file).
