@@ -66,8 +66,8 @@ int Finish_Run(Run_State& run, bool completed);
 // The screen back to text, the output file closed, so the lines already written can be resumed.
 // False when the file's last lines could not be written; safe to call more than once.
 bool Shut_Down_Outputs(Run_State& run);
-// "Error opening output file\n", then the system's reason on a line of its own when it gave one;
-// the outputs are shut down first.
+// The error that ends a run whose output file did not open: "Error opening output file\n", then
+// the system's reason on a line of its own when it gave one; the outputs are shut down with it.
 Fatal_Error Output_Open_Error(const Output_Handle& handle);
 // With option p: two bells, then waits for a key (an extended key sends two codes, both read).
 // Without a terminal no key can come, so the bells are all there is.
