@@ -18,11 +18,14 @@ seeds=$root/tests/driver/resume_fuzz_corpus
 mkdir -p "$work/corpus" "$work/findings" "$work/run"
 work=$(cd "$work" && pwd)
 
-# Everything the program is made of but its main.
+# Everything the program is made of but its main, with the screen modelled and no window.
 sources=()
 for dir in base textures trace shapes scene imagefiles display driver; do
     for source in "$root/$dir"/*.cpp; do
-        [[ $source == "$root/driver/main.cpp" ]] || sources+=("$source")
+        case $source in
+            "$root/driver/main.cpp" | "$root/display/sdl_window.cpp") ;;
+            *) sources+=("$source") ;;
+        esac
     done
 done
 
