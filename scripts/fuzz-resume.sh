@@ -3,7 +3,8 @@
 # sanitizers, for a bounded time. Usage: scripts/fuzz-resume.sh [seconds] (default 60).
 #
 # The target (tests/driver/resume_fuzz.cpp) takes each input as the output file of an aborted
-# trace, in the format its first byte chooses, and resumes it through the run sequence on a small
+# trace, in the format its first byte chooses (Targa, dump, raw planes or PNG), and resumes it
+# through the run sequence on a small
 # scene. Besides crashes and sanitizer reports, a file refused but changed, or a file resumed that
 # does not end a whole picture of the size its header gives, is a finding. It starts from the
 # files in tests/driver/resume_fuzz_corpus/, which stay as they are; the corpus it grows, the
@@ -31,7 +32,7 @@ done
 
 clang++ -std=c++17 -g -O1 -pthread -fsanitize=fuzzer,address,undefined \
     -fno-sanitize-recover=undefined -I"$root" "${sources[@]}" "$root/tests/driver/resume_fuzz.cpp" \
-    -o "$work/fuzz_resume"
+    -lpng -lz -o "$work/fuzz_resume"
 
 # The files resumed are written in the run's working directory.
 cd "$work/run"

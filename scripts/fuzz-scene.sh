@@ -51,7 +51,7 @@ printf '"INCLUDE \\"part.inc\\""\n"CASE_SENSITIVE_NO"\n"CASE_SENSITIVE_YES"\n"/*
 
 clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
     -I"$root" "${defines[@]}" "${sources[@]}" "$root/tests/scene/fuzz_scene.cpp" \
-    -o "$work/fuzz_scene"
+    -lpng -lz -o "$work/fuzz_scene"
 
 # Nesting at the limit and far past it: the text of `count` repeats of a word.
 repeat() { printf -- "$1%.0s" $(seq "$2"); }

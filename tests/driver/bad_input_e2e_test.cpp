@@ -179,6 +179,7 @@ TEST_F(Bad_Input, AFileThatIsNotThePictureIsRefusedAndLeftAlone) {
     };
     const Case cases[] = {
         {"targa as dump", "+fd", "picture.tga", targa},
+        {"targa as png", "+fp", "picture.tga", targa},
         {"dump as targa", "+ft", "picture.dis", dump},
         {"targa with a line too many", "+ft", "picture.tga", targa + std::string(24, 'x')},
         {"targa with a byte too many", "+ft", "picture.tga", targa + "x"},

@@ -5,12 +5,15 @@
 // the size its header (or, for raw planes, the options) gives, every line from where the picture
 // starts to its bottom present once.
 //
-// The first byte chooses the format (Targa, dump, raw planes) and the options: antialiasing, a
-// buffer of its own for the file, a start line of 0 to 3. The rest is the file; for raw planes
+// The first byte chooses the format (Targa, dump, raw planes, PNG) and the options: antialiasing,
+// a buffer of its own for the file, a start line of 0 to 3. The rest is the file; for raw planes
 // the next two bytes are the lengths of the red and green planes and blue takes what is left.
+
+#include <zlib.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -78,12 +81,50 @@ void Check_Dump(const std::string& file) {
     Check(file.size() == 4 || previous == height - 1);
 }
 
+uint32_t Big(const std::string& bytes, size_t at) {
+    uint32_t value = 0;
+    for (size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
+    return value;
+}
+
+// A resumed PNG file: whole chunks, each with its CRC, from the header to the end chunk, and image
+// data that inflates to exactly the rows the header gives, each a filter byte and 3 x width bytes.
+void Check_Png(const std::string& file) {
+    const char signature[] = "\x89PNG\r\n\x1a\n";
+    Check(file.size() >= 8 && file.compare(0, 8, signature, 8) == 0);
+    std::string data, last;
+    uint32_t width = 0, rows = 0;
+    for (size_t at = 8; at < file.size();) {
+        Check(file.size() - at >= 12);
+        const uint32_t length = Big(file, at);
+        Check(length <= file.size() - at - 12);
+        const std::string type = file.substr(at + 4, 4);
+        const uint32_t crc = static_cast<uint32_t>(
+            crc32(0L, reinterpret_cast<const Bytef*>(file.data() + at + 4), length + 4));
+        Check(Big(file, at + 8 + length) == crc);
+        if (type == "IHDR") {
+            Check(length == 13);
+            width = Big(file, at + 8);
+            rows = Big(file, at + 12);
+        }
+        if (type == "IDAT") data += file.substr(at + 8, length);
+        last = type;
+        at += 12 + length;
+    }
+    Check(last == "IEND" && width > 0 && rows > 0);
+    std::vector<Bytef> pixels(static_cast<size_t>(rows) * (1 + 3 * width) + 1);
+    uLongf size = pixels.size();
+    Check(uncompress(pixels.data(), &size, reinterpret_cast<const Bytef*>(data.data()),
+                     data.size()) == Z_OK);
+    Check(size == static_cast<uLongf>(rows) * (1 + 3 * width));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return -1;
     const uint8_t control = data[0];
-    const char format = "tdr"[control % 3];
+    const char format = "tdrp"[control & 3];
     const bool antialias = (control & 4) != 0, buffered = (control & 8) != 0;
     const int start = (control >> 4) & 3;
     std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);
@@ -103,10 +144,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // A header may ask for any picture up to 32767 x 32767, which renders as it should but far
     // too slowly to be worth fuzzing: such inputs are left out.
-    const size_t size_at = format == 't' ? 12 : 0;
-    if (format != 'r' && rest.size() >= size_at + 4 &&
-        std::abs(Word(rest, size_at)) * std::abs(Word(rest, size_at + 2)) > MOST_PIXELS) {
-        return -1;
+    if (format == 't' || format == 'd') {
+        const size_t size_at = format == 't' ? 12 : 0;
+        if (rest.size() >= size_at + 4 &&
+            std::abs(Word(rest, size_at)) * std::abs(Word(rest, size_at + 2)) > MOST_PIXELS) {
+            return -1;
+        }
+    }
+    // A PNG file keeps its width and rows in its header, and the picture's height in a text.
+    if (format == 'p') {
+        if (rest.size() >= 24 && static_cast<uint64_t>(Big(rest, 16)) * Big(rest, 20) >
+                                     static_cast<uint64_t>(MOST_PIXELS)) {
+            return -1;
+        }
+        const std::string key("Picture height\0", 15);
+        const size_t text = rest.find(key);
+        if (text != std::string::npos && std::atol(rest.c_str() + text + key.size()) > 64) {
+            return -1;
+        }
     }
     for (size_t i = 0; i < files.size(); ++i) Write(files[i], before[i]);
 
@@ -139,6 +194,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check_Targa(after[0]);
     } else if (format == 'd') {
         Check_Dump(after[0]);
+    } else if (format == 'p') {
+        Check_Png(after[0]);
     } else {
         // Raw planes hold the options' picture from the start line down, plane by plane alike.
         const size_t whole = static_cast<size_t>(HEIGHT - start) * WIDTH;
