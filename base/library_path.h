@@ -9,6 +9,7 @@
 constexpr size_t FILE_NAME_LENGTH = 149;  // longest input, output or combined library file name
 
 // The name as given, then each library path + "/" + name, in order; the first file that opens,
-// or null. A combined name longer than FILE_NAME_LENGTH is not tried.
+// or null. A directory does not count as a file that opens. A combined name longer than
+// FILE_NAME_LENGTH is not tried.
 std::FILE* Open_On_Library_Path(const std::vector<std::string>& library_paths,
                                 const std::string& name, const char* mode);

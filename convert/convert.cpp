@@ -129,8 +129,9 @@ bool Copy_Comment(Converter& converter) {
 
 // Reads one word (letters, digits, '_' and '.') and writes its new form: "SPHERE" -> "sphere {",
 // "END_SPHERE" -> " }", "INCLUDE" -> "#include", "COLORS.DAT" -> "colors.inc", "CRed" -> "Red".
-// False, with the word lost, if the input ended inside it.
-bool Convert_Word(Converter& converter) {
+// The end of the input ends a word like any character that cannot belong to it, so the last word
+// of a file without a final line end is converted too.
+void Convert_Word(Converter& converter) {
     char(&word)[WORD_LENGTH + 1] = converter.Word_Buffer;  // sized, so sanitizers see its end
     std::size_t length = 0;
     bool cut = false;
@@ -144,11 +145,8 @@ bool Convert_Word(Converter& converter) {
             cut = true;
         }
     }
-    if (ch == EOF) {
-        std::fputs("Unexpected end of file", converter.Err);
-        return false;
-    }
-    std::ungetc(ch, converter.In);
+    // At the end of the input there is nothing to put back: the next read meets the end again.
+    if (ch != EOF) std::ungetc(ch, converter.In);
     word[length] = '\0';
 
     // Words written all in capitals are the old keywords and file names; a word with any
@@ -180,7 +178,6 @@ bool Convert_Word(Converter& converter) {
         std::fprintf(converter.Err, "%ld Light Sources\n", converter.Light_Source_Count);
     }
     std::fputs(word, converter.Out);
-    return true;
 }
 
 // The end of the input: a complete conversion unless reading or writing failed on the way.
@@ -216,7 +213,7 @@ bool Convert_Scene(std::FILE* in, std::FILE* out, std::FILE* err) {
             // Dropped: the old language ignored it, and the directives that need it get it back.
         } else if (Is_Letter(ch) || ch == '_') {
             std::ungetc(ch, in);
-            if (!Convert_Word(converter)) return false;
+            Convert_Word(converter);
         } else {
             std::putc(ch, out);
         }

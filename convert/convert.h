@@ -7,6 +7,6 @@
 #include <cstdio>
 
 // Reads the old scene from `in` to its end and writes the new scene to `out`; the banner and every
-// message go to `err`. True after a complete conversion; false when the input ended inside a word
-// or a brace comment, or when reading or writing failed (each reported on `err`).
+// message go to `err`. True after a complete conversion; false when the input ended inside a brace
+// comment, or when reading or writing failed (each reported on `err`).
 bool Convert_Scene(std::FILE* in, std::FILE* out, std::FILE* err);

@@ -4,6 +4,7 @@
 #include "driver/options.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -133,10 +134,11 @@ void Apply_Option_File(Options& options, std::FILE* file) {
     scanner.Finish();
 }
 
-// Applies the file if it opens; a file that does not open is skipped without a word.
-void Apply_File_If_Present(Options& options, const char* name) {
-    std::FILE* file = std::fopen(name, "r");
-    if (file == nullptr) return;
+// Applies the file if it opens and returns true; a file that does not open (a directory does
+// not) is skipped, with false and the system's error number left in errno.
+bool Apply_File_If_Present(Options& options, const char* name) {
+    std::FILE* file = Open_On_Library_Path({}, name, "r");
+    if (file == nullptr) return false;
     try {
         Apply_Option_File(options, file);
     } catch (...) {
@@ -144,6 +146,7 @@ void Apply_File_If_Present(Options& options, const char* name) {
         throw;
     }
     std::fclose(file);
+    return true;
 }
 
 }  // namespace
@@ -283,7 +286,10 @@ void Load_Option_File(Options& options, const char* name) {
     if (options.Option_File_Count > 1) {
         throw Fatal(Format_Text("\nOnly %d file names are allowed in a command line.", 1));
     }
-    Apply_File_If_Present(options, name);
+    // The run goes on with the options it has, but a misspelt name must not pass unseen.
+    if (!Apply_File_If_Present(options, name)) {
+        std::fprintf(stderr, "Cannot open option file %s: %s\n", name, std::strerror(errno));
+    }
 }
 
 void Show_Usage() {

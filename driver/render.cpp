@@ -27,18 +27,22 @@ void Resume_From_Output(Run_State& run) {
         last_line = line_number;
         if (options.On(SW_DISPLAY)) screen.Plot_Line(line_number, line, run.Frame.Screen_Width);
     }
-    // A file without one whole line leaves the trace to start where the options say.
+    // A file without one whole line starts where the picture does: where its header says (a
+    // Targa file), or else where the options say.
     if (any_line) {
         const int next = last_line + 1;
         options.Start_Line = static_cast<int16_t>(next > INT16_MAX ? INT16_MAX : next);
+    } else {
+        options.Start_Line = handle->Start_Line;
     }
     if (result != 0) std::fprintf(stderr, "Error reading aborted data file\n");
     // A line cut short is dropped when the file is opened for appending (the file is cut back to
     // its last whole line), so both endings go on the same way and the finished file is whole.
     Close_Output(handle);
     if (Open_Output(handle, options.Output_File_Name, run.Frame.Screen_Width,
-                    run.Frame.Screen_Height, options.Output_Buffer_Size, OPEN_APPEND) != 1) {
-        throw Fatal_Error{"Error opening output file\n", Message_Stream::Error, 1, true};
+                    run.Frame.Screen_Height, options.Output_Buffer_Size,
+                    OPEN_APPEND) != OPEN_DONE) {
+        throw Output_Open_Error(*handle);
     }
 }
 

@@ -27,7 +27,7 @@ void Create_Output_Handle(Run_State& run) {
         switch (options.Output_Format) {
             case 'd':
             case 'D':
-                run.Output = Create_Dump_Handle();
+                run.Output = Create_Dump_Handle(options.Start_Line);
                 break;
             case 'p':
             case 'P':
@@ -54,12 +54,37 @@ void Create_Output_Handle(Run_State& run) {
     }
 }
 
+// Start and end lines beyond the picture are held to it, both to 0 ... height (the end line is
+// the first one not traced), so that the file never holds a line its header does not describe:
+// "+e100 +h24" ends at 24, "+s-5" starts at 0, and an end at or before the start traces nothing.
+void Fit_Lines_To(Options& options, int16_t height) {
+    auto fit = [height](int16_t line) {
+        return line < 0 ? int16_t{0} : line > height ? height : line;
+    };
+    options.Start_Line = fit(options.Start_Line);
+    options.End_Line = fit(options.End_Line);
+}
+
+// A picture of no pixels would make a file of a header and nothing else, or of lines of no
+// bytes: it is refused before anything is read or written.
+void Refuse_Empty_Picture(const Options& options) {
+    if (options.Screen_Width >= 1 && options.Screen_Height >= 1) return;
+    throw Fatal(
+        Format_Text("Picture size %d x %d has no pixels: width and height must be at "
+                    "least 1\n",
+                    options.Screen_Width, options.Screen_Height));
+}
+
+// A file that is not one of the format's pictures, or holds more than its header describes, is
+// left as it is.
 void Open_Output_File(Run_State& run, int16_t mode) {
     const Options& options = run.Options;
-    if (Open_Output(run.Output, options.Output_File_Name, run.Frame.Screen_Width,
-                    run.Frame.Screen_Height, options.Output_Buffer_Size, mode) != 1) {
-        throw Fatal_Error{"Error opening output file\n", Message_Stream::Error, 1, true};
+    const int result = Open_Output(run.Output, options.Output_File_Name, run.Frame.Screen_Width,
+                                   run.Frame.Screen_Height, options.Output_Buffer_Size, mode);
+    if (result == OPEN_NOT_OURS) {
+        throw Fatal_Error{"Error reading aborted data file\n", Message_Stream::Error, 1, true};
     }
+    if (result != OPEN_DONE) throw Output_Open_Error(*run.Output);
 }
 
 void Read_Scene(Run_State& run) {
@@ -97,6 +122,12 @@ Run_State::Run_State(Display& screen, Keyboard& keys) : Screen(screen), Keys(key
 
 Run_State::~Run_State() {
     if (Owns_Output) Free_Output_Handle(Output);
+}
+
+Fatal_Error Output_Open_Error(const Output_Handle& handle) {
+    std::string text = "Error opening output file\n";
+    if (!handle.Failure.empty()) text += handle.Failure + "\n";
+    return Fatal_Error{text, Message_Stream::Error, 1, true};
 }
 
 void Show_Banner() {
@@ -139,10 +170,13 @@ void Read_Options(int argc, char** argv, Options& options) {
 void Prepare_Run(Run_State& run) {
     Options& options = run.Options;
     Frame& frame = run.Frame;
-    if (options.End_Line == -1) options.End_Line = options.Screen_Height;
+    const bool end_at_bottom = options.End_Line == -1;
+    if (end_at_bottom) options.End_Line = options.Screen_Height;
+    Fit_Lines_To(options, options.Screen_Height);
 
     if (options.On(SW_FILE_OUTPUT)) Create_Output_Handle(run);
     Show_Options_In_Effect(options);
+    Refuse_Empty_Picture(options);
 
     frame.Screen_Width = options.Screen_Width;
     frame.Screen_Height = options.Screen_Height;
@@ -163,9 +197,15 @@ void Prepare_Run(Run_State& run) {
     // only afterwards.
     const bool resume = options.On(SW_FILE_OUTPUT) && options.On(SW_RESUME);
     if (options.On(SW_FILE_OUTPUT)) Open_Output_File(run, resume ? OPEN_READ : OPEN_WRITE);
-    run.Renderer = std::make_unique<Line_Renderer>(frame, *run.Context, options.On(SW_ANTIALIAS),
-                                                   options.Start_Line);
-    if (resume) Resume_From_Output(run);
+    run.Renderer = std::make_unique<Line_Renderer>(frame, *run.Context,
+                                                   options.On(SW_ANTIALIAS), options.Start_Line);
+    if (resume) {
+        // The picture is the file's now; the lines still to trace must lie inside it, and when
+        // no end was given, go on to its bottom.
+        Resume_From_Output(run);
+        if (end_at_bottom) options.End_Line = frame.Screen_Height;
+        Fit_Lines_To(options, frame.Screen_Height);
+    }
 
     Initialise_Queues(run.Context->Queues);
     // The scene and the camera's origin are final now, so the shapes' primary-ray terms can be

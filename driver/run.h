@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "base/fatal_error.h"
 #include "display/display.h"
 #include "driver/keyboard.h"
 #include "driver/options.h"
@@ -65,6 +66,9 @@ int Finish_Run(Run_State& run, bool completed);
 // The screen back to text, the output file closed, so the lines already written can be resumed.
 // False when the file's last lines could not be written; safe to call more than once.
 bool Shut_Down_Outputs(Run_State& run);
+// The error that ends a run whose output file did not open: "Error opening output file\n", then
+// the system's reason on a line of its own when it gave one; the outputs are shut down with it.
+Fatal_Error Output_Open_Error(const Output_Handle& handle);
 // With option p: two bells, then waits for a key (an extended key sends two codes, both read).
 // Without a terminal no key can come, so the bells are all there is.
 void Prompt_Exit(Run_State& run);

@@ -2,6 +2,10 @@
 
 #include "imagefiles/output_common.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -18,16 +22,32 @@ const char* Access_For(int16_t mode) {
     }
 }
 
+std::string System_Failure(const std::string& path, int error_number) {
+    return path + ": " + std::strerror(error_number);
+}
+
 std::FILE* Open_Stream(const std::string& path, const char* access, int16_t buffer_size,
-                       char*& buffer) {
+                       char*& buffer, std::string& failure) {
     buffer = nullptr;
     // A negative size is a byte count too large for the option's field: no buffer can have it.
     if (buffer_size < 0) return nullptr;
     if (buffer_size > 0) {
         buffer = new (std::nothrow) char[static_cast<size_t>(buffer_size)];
-        if (buffer == nullptr) return nullptr;
+        if (buffer == nullptr) {
+            failure = System_Failure(path, ENOMEM);
+            return nullptr;
+        }
     }
     std::FILE* file = std::fopen(path.c_str(), access);
+    if (file == nullptr) failure = System_Failure(path, errno);
+    // A directory opens for reading (and reads as nothing), so it would pass for a file cut
+    // short before its header.
+    struct stat status;
+    if (file != nullptr && fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode)) {
+        failure = System_Failure(path, EISDIR);
+        std::fclose(file);
+        file = nullptr;
+    }
     bool buffered = file != nullptr &&
                     (buffer == nullptr ||
                      std::setvbuf(file, buffer, _IOFBF, static_cast<size_t>(buffer_size)) == 0);
@@ -53,9 +73,16 @@ bool Close_Stream(std::FILE*& file, char*& buffer) {
     return closed;
 }
 
+long File_Length(std::FILE* file) {
+    struct stat status;
+    if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) return -1;
+    return static_cast<long>(status.st_size);
+}
+
 bool Write_Bytes(std::FILE* file, const uint8_t* bytes, size_t count, bool commit) {
     if (file == nullptr) return false;
-    if (std::fwrite(bytes, 1, count, file) != count) return false;
+    // An empty line writes nothing (and its bytes may be no array at all).
+    if (count > 0 && std::fwrite(bytes, 1, count, file) != count) return false;
     // A flush hands the bytes to the system, which is all a later reader of the file needs;
     // closing and re-opening the file would add nothing to that.
     if (commit && std::fflush(file) != 0) return false;
@@ -63,27 +90,29 @@ bool Write_Bytes(std::FILE* file, const uint8_t* bytes, size_t count, bool commi
 }
 
 size_t Read_Bytes(std::FILE* file, uint8_t* bytes, size_t count) {
-    if (file == nullptr) return 0;
+    if (file == nullptr || count == 0) return 0;
     return std::fread(bytes, 1, count, file);
 }
 
-bool Cut_To_Length(const std::string& path, long length) {
+bool Cut_To_Length(const std::string& path, long length, std::string& failure) {
     if (length < 0) return true;
     std::error_code error;
     auto size = std::filesystem::file_size(path, error);
     // A file that cannot be measured is left to the open that follows to accept or refuse.
     if (error || size <= static_cast<std::uintmax_t>(length)) return true;
     std::filesystem::resize_file(path, static_cast<std::uintmax_t>(length), error);
+    if (error) failure = System_Failure(path, error.value());
     return !error;
 }
 
 std::FILE* Open_Single_File(Output_Handle& handle, const std::string& name, int16_t buffer_size,
                             int16_t mode) {
     handle.Buffer_Size = buffer_size;
-    bool cut = mode != OPEN_APPEND || Cut_To_Length(name, handle.Complete_Length);
+    handle.Failure.clear();
+    bool cut = mode != OPEN_APPEND || Cut_To_Length(name, handle.Complete_Length, handle.Failure);
     handle.Complete_Length = -1;
     if (!cut) return nullptr;
-    handle.File = Open_Stream(name, Access_For(mode), buffer_size, handle.Buffer);
+    handle.File = Open_Stream(name, Access_For(mode), buffer_size, handle.Buffer, handle.Failure);
     return handle.File;
 }
 

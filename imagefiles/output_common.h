@@ -47,9 +47,16 @@ const char* Access_For(int16_t mode);
 
 // Opens path with access. With buffer_size not 0 the stream is fully buffered through a new
 // buffer of that many bytes, handed back through buffer for Close_Stream to free. Null when the
-// file does not open or the buffer cannot be had; nothing is then left open or allocated.
+// file does not open (a directory does not), or the buffer cannot be had; nothing is then left
+// open or allocated, and failure says why in the system's words ("path: reason") when it can.
 std::FILE* Open_Stream(const std::string& path, const char* access, int16_t buffer_size,
-                       char*& buffer);
+                       char*& buffer, std::string& failure);
+
+// "path: reason" for the system's error number.
+std::string System_Failure(const std::string& path, int error_number);
+
+// Bytes in the open file, or -1 when it is no regular file that can be measured.
+long File_Length(std::FILE* file);
 
 // Closes the stream, then frees its buffer; both are emptied. False when data still waiting in
 // the buffer could not be written, or an earlier write had failed. True for a closed stream.
@@ -63,9 +70,9 @@ bool Write_Bytes(std::FILE* file, const uint8_t* bytes, size_t count, bool commi
 size_t Read_Bytes(std::FILE* file, uint8_t* bytes, size_t count);
 
 // Before appending to a file read back: shortens it to length bytes when it is longer, dropping
-// the part of a line cut short. A negative length (nothing measured) leaves it alone. False when
-// the file could not be shortened.
-bool Cut_To_Length(const std::string& path, long length);
+// the part of a line cut short. A negative length (nothing measured) leaves it alone. False, with
+// the reason in failure, when the file could not be shortened.
+bool Cut_To_Length(const std::string& path, long length, std::string& failure);
 
 // Opens the single file of the dump and Targa families in mode (read, write or append) and
 // stores Buffer_Size; an append first cuts the file to the length measured by the read-back.

@@ -18,34 +18,62 @@ const char* Dump_Default_Name(Output_Handle*) {
     return "data.dis";
 }
 
-// Reading takes the picture size from the header; writing records the caller's.
+// True when the whole records after the header, of record_size bytes each, are numbered as this
+// family writes them: rising, each a line of a picture of that height. The stream is left just
+// after the header.
+bool Numbers_Rise(std::FILE* file, long length, long record_size, int16_t height) {
+    int previous = -1;
+    for (long at = DUMP_HEADER_SIZE; at + record_size <= length; at += record_size) {
+        uint8_t number[2];
+        if (std::fseek(file, at, SEEK_SET) != 0 || Read_Bytes(file, number, 2) != 2) return false;
+        const int line = Get_Word(number);
+        if (line <= previous || line >= height) return false;
+        previous = line;
+    }
+    return std::fseek(file, DUMP_HEADER_SIZE, SEEK_SET) == 0;
+}
+
+// Reading takes the picture size from the header, and refuses a file whose size gives no pixel,
+// which holds more records than its height (the last possibly cut short), or whose records are
+// not numbered as written. Writing records the caller's size.
 int Dump_Open_Output(Output_Handle* handle, const std::string& name, int16_t& width,
                      int16_t& height, int16_t buffer_size, int16_t mode) {
     handle->Name = &name;
     handle->Mode = mode;
-    if (Access_For(mode) == nullptr) return 1;
+    if (Access_For(mode) == nullptr) return OPEN_DONE;
     handle->Line_Counter = 0;
     std::FILE* file = Open_Single_File(*handle, name, buffer_size, mode);
-    if (file == nullptr) return 0;
+    if (file == nullptr) return OPEN_FAILED;
     uint8_t header[DUMP_HEADER_SIZE];
-    bool ready = true;
+    int result = OPEN_DONE;
     if (mode == OPEN_READ) {
-        // A size over 32767, negative in its signed field, is no picture this program makes.
-        ready = Read_Bytes(file, header, sizeof header) == sizeof header && Get_Word(header) >= 0 &&
-                Get_Word(header + 2) >= 0;
-        if (ready) {
-            handle->Width = width = Get_Word(header);
-            handle->Height = height = Get_Word(header + 2);
+        if (Read_Bytes(file, header, sizeof header) != sizeof header) {
+            result = OPEN_FAILED;
+        } else {
+            const int16_t file_width = Get_Word(header), file_height = Get_Word(header + 2);
+            const long record_size = 2 + 3L * file_width;
+            // Only a file on disk can be measured; anything else is taken as it comes.
+            const long length = File_Length(file);
+            const bool fits =
+                file_width > 0 && file_height > 0 &&
+                (length < 0 || (length <= DUMP_HEADER_SIZE + file_height * record_size &&
+                                Numbers_Rise(file, length, record_size, file_height)));
+            if (fits) {
+                handle->Width = width = file_width;
+                handle->Height = height = file_height;
+            } else {
+                result = OPEN_NOT_OURS;
+            }
         }
     } else if (mode == OPEN_WRITE) {
         handle->Width = width;
         handle->Height = height;
         Put_Word(header, width);
         Put_Word(header + 2, height);
-        ready = Write_Bytes(file, header, sizeof header, buffer_size == 0);
+        if (!Write_Bytes(file, header, sizeof header, buffer_size == 0)) result = OPEN_FAILED;
     }
-    if (!ready) Close_Single_File(handle);
-    return ready ? 1 : 0;
+    if (result != OPEN_DONE) Close_Single_File(handle);
+    return result;
 }
 
 bool Dump_Write_Line(Output_Handle* handle, const Colour* line, int line_number) {
@@ -87,6 +115,8 @@ const Output_Methods Dump_Methods = {
 
 }  // namespace
 
-Output_Handle* Create_Dump_Handle() {
-    return New_Output_Handle(Dump_Methods);
+Output_Handle* Create_Dump_Handle(int16_t start_line) {
+    Output_Handle* handle = New_Output_Handle(Dump_Methods);
+    if (handle != nullptr) handle->Start_Line = start_line;
+    return handle;
 }

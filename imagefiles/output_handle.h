@@ -14,14 +14,23 @@ constexpr int16_t OPEN_READ = 0;
 constexpr int16_t OPEN_WRITE = 1;
 constexpr int16_t OPEN_APPEND = 2;
 
+// What Open_Output answers.
+constexpr int OPEN_FAILED = 0;  // the file could not be opened, created or read, or no buffer
+constexpr int OPEN_DONE = 1;    // open (also for a mode that is none of the three)
+// Reading only: the file opened but is not one of the family's pictures, or holds more than its
+// header describes. It has been closed unchanged.
+constexpr int OPEN_NOT_OURS = -1;
+
 struct Output_Handle;
 
 // The operations of one family, in this order.
 struct Output_Methods {
     // The family's default name: "data", "data.dis", "data.tga" or "data.png".
     const char* (*Default_Name)(Output_Handle* handle);
-    // 1 on success, 0 on failure. Reading replaces width and height with the file's where the
-    // format records them.
+    // One of the results above. Reading replaces width and height with the file's where the
+    // format records them. A file read back must hold no more lines than its header (or, for the
+    // raw planes, the caller's size from the handle's start line) describes, the last of them
+    // possibly cut short.
     int (*Open_Output)(Output_Handle* handle, const std::string& name, int16_t& width,
                        int16_t& height, int16_t buffer_size, int16_t mode);
     // Appends one line; false when the data could not be written or committed to disk.
@@ -59,6 +68,10 @@ struct Output_Handle {
     // starts on a line boundary.
     // -1 until measured; an append uses the measure once.
     long Complete_Length = -1;
+
+    // Why the last open failed, in the system's words and with the file it concerns
+    // ("data.tga: Permission denied"); empty when it succeeded or the system gave no reason.
+    std::string Failure;
 };
 
 // Dispatch: the only places that reach into a family's table.
@@ -91,10 +104,11 @@ struct Raw_Handle : Output_Handle {
 };
 
 // A new handle of the family, or null after "Cannot allocate memory for output file handle\n".
-// start_line is the first line of the picture: a Targa file records it in its y origin field and
-// numbers the lines it reads back from there; raw planes record nothing, so their lines read back
-// are numbered from the start line of the run that resumes them.
-Output_Handle* Create_Dump_Handle();
+// start_line is the first line of the picture, kept in the handle's Start_Line: a Targa file
+// records it in its y origin field, and reading one back replaces it with the file's; raw planes
+// record nothing, so their lines read back are numbered from the start line of the run that
+// resumes them. A dump file records every line's number.
+Output_Handle* Create_Dump_Handle(int16_t start_line);
 Output_Handle* Create_Targa_Handle(int16_t start_line);
 Output_Handle* Create_Raw_Handle(int16_t start_line);
 // A PNG file holds the lines from start_line to end_line - 1, the render's range, and records

@@ -220,7 +220,7 @@ bool Start_Writing(Png_Handle& handle, const std::string& name, int16_t buffer_s
     handle.Rows_Done = 0;
     handle.Failed = false;
     if (handle.Width <= 0 || handle.Rows <= 0) return false;
-    handle.File = Open_Stream(name, "wb", buffer_size, handle.Buffer);
+    handle.File = Open_Stream(name, "wb", buffer_size, handle.Buffer, handle.Failure);
     if (handle.File == nullptr) return false;
     const size_t row_size = PIXEL_BYTES * Pixel_Count(handle);
     bool written = false;
@@ -335,35 +335,37 @@ bool Next_Data(Png_Handle& handle, bool header_chunks) {
     }
 }
 
-// Reads the signature and the header. Only the kind of picture this family writes is taken: 8-bit
-// RGB, not interlaced, 1 to 32767 pixels wide and high.
-bool Read_Header(Png_Handle& handle) {
+// Reads the signature and the header: OPEN_DONE, OPEN_FAILED when the file ends before the header
+// does, or OPEN_NOT_OURS. Only the kind of picture this family writes is taken: 8-bit RGB, not
+// interlaced, 1 to 32767 pixels wide and high.
+int Read_Header(Png_Handle& handle) {
     uint8_t signature[SIGNATURE_SIZE];
-    if (Read_Bytes(handle.File, signature, SIGNATURE_SIZE) != SIGNATURE_SIZE ||
-        std::memcmp(signature, SIGNATURE, SIGNATURE_SIZE) != 0) {
-        return false;
-    }
+    if (Read_Bytes(handle.File, signature, SIGNATURE_SIZE) != SIGNATURE_SIZE) return OPEN_FAILED;
+    if (std::memcmp(signature, SIGNATURE, SIGNATURE_SIZE) != 0) return OPEN_NOT_OURS;
     char type[5];
-    if (Read_Chunk(handle, type) != Chunk_Read::Whole || std::strcmp(type, "IHDR") != 0 ||
+    const Chunk_Read read = Read_Chunk(handle, type);
+    if (read == Chunk_Read::No_More || read == Chunk_Read::Cut) return OPEN_FAILED;
+    if (read != Chunk_Read::Whole || std::strcmp(type, "IHDR") != 0 ||
         handle.Compressed.size() != HEADER_SIZE) {
-        return false;
+        return OPEN_NOT_OURS;
     }
     const uint8_t* header = handle.Compressed.data();
     const uint32_t width = Get_Big_32(header), rows = Get_Big_32(header + 4);
     const uint8_t rgb_8[5] = {8, 2, 0, 0, 0};  // depth, colour type, compression, filter, interlace
     if (width < 1 || width > INT16_MAX || rows < 1 || rows > INT16_MAX ||
         std::memcmp(header + 8, rgb_8, sizeof rgb_8) != 0) {
-        return false;
+        return OPEN_NOT_OURS;
     }
     handle.Width = static_cast<int16_t>(width);
     handle.Rows = static_cast<int>(rows);
-    return true;
+    return OPEN_DONE;
 }
 
-// Opens the file and reads as far as the first row's data. A file that does not record its start
-// line or picture height (not one of ours) takes them from the resuming run.
-bool Start_Reading(Png_Handle& handle, const std::string& name, int16_t buffer_size,
-                   int16_t height) {
+// Opens the file and reads as far as the first row's data: one of the OPEN_ results. A file that
+// does not record its start line or picture height (not one of ours) takes them from the resuming
+// run; either way its rows must lie inside the picture.
+int Start_Reading(Png_Handle& handle, const std::string& name, int16_t buffer_size,
+                  int16_t height) {
     handle.Buffer_Size = buffer_size;
     handle.Rows_Done = 0;
     handle.Failed = false;
@@ -371,30 +373,33 @@ bool Start_Reading(Png_Handle& handle, const std::string& name, int16_t buffer_s
     handle.End = Data_End::None;
     handle.Height = height;
     std::vector<uint8_t>().swap(handle.Kept);
-    handle.File = Open_Stream(name, "rb", buffer_size, handle.Buffer);
-    if (handle.File == nullptr) return false;
-    bool ready = false;
+    handle.File = Open_Stream(name, "rb", buffer_size, handle.Buffer, handle.Failure);
+    if (handle.File == nullptr) return OPEN_FAILED;
+    int result = OPEN_FAILED;
     try {
-        ready = Read_Header(handle);
-        if (ready) {
+        result = Read_Header(handle);
+        if (result == OPEN_DONE) {
             const size_t row_size = PIXEL_BYTES * Pixel_Count(handle);
             handle.Row.assign(row_size, 0);
             handle.Previous.assign(row_size, 0);
             handle.Filtered.assign(row_size + 1, 0);
             handle.Stream = z_stream{};
-            ready = inflateInit(&handle.Stream) == Z_OK;
+            if (inflateInit(&handle.Stream) != Z_OK) result = OPEN_FAILED;
         }
-        if (ready) {
+        if (result == OPEN_DONE) {
             handle.Use = Stream_Use::Decompressing;
             Next_Data(handle, true);
+            if (handle.Start_Line < 0 || handle.Start_Line + handle.Rows > handle.Height) {
+                result = OPEN_NOT_OURS;
+            }
         }
     } catch (const std::bad_alloc&) {
-        ready = false;
+        result = OPEN_FAILED;
     }
-    if (ready) return true;
+    if (result == OPEN_DONE) return result;
     Stop_Stream(handle);
     Close_Stream(handle.File, handle.Buffer);
-    return false;
+    return result;
 }
 
 // Undoes the row's filter against the row above; false for a filter that does not exist.
@@ -446,12 +451,15 @@ int Png_Open_Output(Output_Handle* handle, const std::string& name, int16_t& wid
     handle->Mode = mode;
     if (Access_For(mode) == nullptr) return 1;
     Close_Output(handle);
+    handle->Failure.clear();
     switch (mode) {
-        case OPEN_READ:
-            if (!Start_Reading(png, name, buffer_size, height)) return 0;
+        case OPEN_READ: {
+            const int result = Start_Reading(png, name, buffer_size, height);
+            if (result != OPEN_DONE) return result;
             width = png.Width;
             height = png.Height;
-            return 1;
+            return OPEN_DONE;
+        }
         case OPEN_WRITE:
             png.Width = width;
             png.Height = height;

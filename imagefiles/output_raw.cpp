@@ -42,32 +42,42 @@ bool Raw_Close_Output(Output_Handle* handle) {
     return closed;
 }
 
-// All three planes open, or none. An append first cuts every plane to the lines that the
-// read-back found whole in all three.
+// All three planes open, or none. Reading refuses planes that hold more than the lines from the
+// handle's start line to the bottom of the caller's picture (the last possibly cut short). An
+// append first cuts every plane to the lines that the read-back found whole in all three.
 int Raw_Open_Output(Output_Handle* handle, const std::string& name, int16_t& width, int16_t& height,
                     int16_t buffer_size, int16_t mode) {
     Raw_Handle& raw = Planes_Of(handle);
     handle->Name = &name;
     handle->Mode = mode;
     const char* access = Access_For(mode);
-    if (access == nullptr) return 1;
+    if (access == nullptr) return OPEN_DONE;
     handle->Line_Counter = 0;
     handle->Buffer_Size = buffer_size;
     handle->Width = width;
     handle->Height = height;
-    for (int plane = 0; plane < PLANES; ++plane) {
+    handle->Failure.clear();
+    const long lines = height > handle->Start_Line ? height - handle->Start_Line : 0;
+    const long most = lines * static_cast<long>(Pixel_Count(*handle));
+    int result = OPEN_DONE;
+    for (int plane = 0; plane < PLANES && result == OPEN_DONE; ++plane) {
         std::string path = name + PLANE_SUFFIX[plane];
-        bool cut = mode != OPEN_APPEND || Cut_To_Length(path, handle->Complete_Length);
+        bool cut =
+            mode != OPEN_APPEND || Cut_To_Length(path, handle->Complete_Length, handle->Failure);
         std::FILE*& file = Plane_File(raw, plane);
-        if (cut) file = Open_Stream(path, access, buffer_size, Plane_Buffer(raw, plane));
+        if (cut) {
+            file =
+                Open_Stream(path, access, buffer_size, Plane_Buffer(raw, plane), handle->Failure);
+        }
         if (!cut || file == nullptr) {
-            handle->Complete_Length = -1;
-            Raw_Close_Output(handle);
-            return 0;
+            result = OPEN_FAILED;
+        } else if (mode == OPEN_READ && File_Length(file) > most) {
+            result = OPEN_NOT_OURS;
         }
     }
     handle->Complete_Length = -1;
-    return 1;
+    if (result != OPEN_DONE) Raw_Close_Output(handle);
+    return result;
 }
 
 bool Raw_Write_Line(Output_Handle* handle, const Colour* line, int) {

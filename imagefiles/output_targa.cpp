@@ -28,34 +28,58 @@ void Fill_Header(uint8_t* header, const Output_Handle& handle) {
     header[17] = TARGA_TOP_FIRST;
 }
 
-// Reading takes only width and height from the header; the other fields are taken as written.
+// A header this family writes: true colour without identification or colour map, 24 bits a
+// pixel, top line first, x origin 0, a size of at least one pixel and a y origin (where the
+// picture started) from 0 to the height.
+bool Is_Our_Header(const uint8_t* header) {
+    uint8_t expected[TARGA_HEADER_SIZE] = {0, 0, TARGA_TRUE_COLOUR};
+    expected[16] = TARGA_PIXEL_BITS;
+    expected[17] = TARGA_TOP_FIRST;
+    for (long i : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 16, 17})
+        if (header[i] != expected[i]) return false;
+    const int16_t start = Get_Word(header + 10);
+    const int16_t width = Get_Word(header + 12), height = Get_Word(header + 14);
+    return width > 0 && height > 0 && start >= 0 && start <= height;
+}
+
+// Reading takes the size and the y origin from the header, and refuses a file whose header is
+// not one of ours or which holds more than the lines from the y origin to the bottom (the last
+// possibly cut short).
 int Targa_Open_Output(Output_Handle* handle, const std::string& name, int16_t& width,
                       int16_t& height, int16_t buffer_size, int16_t mode) {
     handle->Name = &name;
     handle->Mode = mode;
-    if (Access_For(mode) == nullptr) return 1;
+    if (Access_For(mode) == nullptr) return OPEN_DONE;
     handle->Line_Counter = 0;
     std::FILE* file = Open_Single_File(*handle, name, buffer_size, mode);
-    if (file == nullptr) return 0;
+    if (file == nullptr) return OPEN_FAILED;
     uint8_t header[TARGA_HEADER_SIZE];
-    bool ready = true;
+    int result = OPEN_DONE;
     if (mode == OPEN_READ) {
-        // A size over 32767, negative in its signed field, is no picture this program makes.
-        ready = Read_Bytes(file, header, sizeof header) == sizeof header &&
-                Get_Word(header + 12) >= 0 && Get_Word(header + 14) >= 0;
-        if (ready) {
-            handle->Width = width = Get_Word(header + 12);
-            handle->Height = height = Get_Word(header + 14);
-            handle->Start_Line = Get_Word(header + 10) > 0 ? Get_Word(header + 10) : 0;
+        if (Read_Bytes(file, header, sizeof header) != sizeof header) {
+            result = OPEN_FAILED;
+        } else if (!Is_Our_Header(header)) {
+            result = OPEN_NOT_OURS;
+        } else {
+            const int16_t start = Get_Word(header + 10);
+            const long line_bytes = 3L * Get_Word(header + 12);
+            const long length = File_Length(file);  // -1, never too long, unless on disk
+            if (length > TARGA_HEADER_SIZE + (Get_Word(header + 14) - start) * line_bytes) {
+                result = OPEN_NOT_OURS;
+            } else {
+                handle->Width = width = Get_Word(header + 12);
+                handle->Height = height = Get_Word(header + 14);
+                handle->Start_Line = start;
+            }
         }
     } else if (mode == OPEN_WRITE) {
         handle->Width = width;
         handle->Height = height;
         Fill_Header(header, *handle);
-        ready = Write_Bytes(file, header, sizeof header, buffer_size == 0);
+        if (!Write_Bytes(file, header, sizeof header, buffer_size == 0)) result = OPEN_FAILED;
     }
-    if (!ready) Close_Single_File(handle);
-    return ready ? 1 : 0;
+    if (result != OPEN_DONE) Close_Single_File(handle);
+    return result;
 }
 
 bool Targa_Write_Line(Output_Handle* handle, const Colour* line, int) {

@@ -28,6 +28,7 @@ Shape* Parser::Parse_Shape(Object* owner) {
     Get_Token();
     const Shape_Kind_Row* row = Shape_Row_For_Keyword(Token_Id());
     if (row == nullptr) Source.Expected_Error(QUADRIC_TOKEN);
+    Nesting_Level level(*this);
     Shape* shape = row->Parse(*this, owner);
     shape->Parent = owner;
     return shape;

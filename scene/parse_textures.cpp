@@ -89,9 +89,8 @@ Texture* Parser::Private_Textures(Texture* list) {
 // Items up to END_TEXTURE. A declared name replaces everything built before it; a bare number
 // (unsigned: "-0.2" is an error here) is the randomness of the diffuse term.
 Texture* Parser::Parse_Texture() {
+    Nesting_Level level(*this);
     Texture* layer = Default_Texture;
-    Vector vector;
-    Transformation step;
     for (;;) {
         Get_Token();
         int item = Token_Id();
@@ -104,181 +103,192 @@ Texture* Parser::Parse_Texture() {
             layer = Copy_Textures(layer);
             layer->Constant = 0;
         }
-        switch (item) {
-            case FLOAT_TOKEN:
-                Unget_Token();
-                layer->Randomness = Parse_Float();
-                break;
-            case ONCE_TOKEN:
-                layer->Once = 1;
-                break;
-            case TURBULENCE_TOKEN:
-                layer->Turbulence_Amount = Parse_Float();
-                break;
-            case BOZO_TOKEN:
-                layer->Colour_Kind = BOZO_PATTERN;
-                break;
-            case MARBLE_TOKEN:
-                layer->Colour_Kind = MARBLE_PATTERN;
-                break;
-            case WOOD_TOKEN:
-                layer->Colour_Kind = WOOD_PATTERN;
-                break;
-            case SPOTTED_TOKEN:
-                layer->Colour_Kind = SPOTTED_PATTERN;
-                break;
-            case AGATE_TOKEN:
-                layer->Colour_Kind = AGATE_PATTERN;
-                break;
-            case GRANITE_TOKEN:
-                layer->Colour_Kind = GRANITE_PATTERN;
-                break;
-            case ONION_TOKEN:
-                layer->Colour_Kind = ONION_PATTERN;
-                break;
-            case LEOPARD_TOKEN:
-                layer->Colour_Kind = LEOPARD_PATTERN;
-                break;
-            case PAINTED1_TOKEN:
-                layer->Colour_Kind = PAINTED1_PATTERN;
-                break;
-            case PAINTED2_TOKEN:
-            case PAINTED3_TOKEN:
-                layer->Colour_Kind = PAINTED2_PATTERN;
-                break;
-            case GRADIENT_TOKEN:
-                layer->Colour_Kind = GRADIENT_PATTERN;
-                Parse_Vector(layer->Gradient);
-                break;
-            case CHECKER_TOKEN:
-                layer->Colour_Kind = CHECKER_PATTERN;
-                Parse_Checker(layer);
-                break;
-            case CHECKER_TEXTURE_TOKEN:
-                Parse_Checker_Texture(layer);
-                break;
-            case COLOUR_TOKEN:
-                layer->Colour1.Colour = New_Colour();
-                Parse_Colour(*layer->Colour1.Colour);
-                layer->Colour_Kind = COLOUR_PATTERN;
-                break;
-            case COLOUR_MAP_TOKEN:
-                layer->Colour_Map = Parse_Colour_Map();
-                break;
-            case AMBIENT_TOKEN:
-                layer->Ambient = Parse_Float();
-                break;
-            case DIFFUSE_TOKEN:
-                layer->Diffuse = Parse_Float();
-                break;
-            case BRILLIANCE_TOKEN:
-                layer->Brilliance = Parse_Float();
-                break;
-            case SPECULAR_TOKEN:
-                layer->Specular = Parse_Float();
-                break;
-            case PHONG_TOKEN:
-                layer->Phong = Parse_Float();
-                break;
-            case REFLECTION_TOKEN:
-                layer->Reflection = Parse_Float();
-                break;
-            case REFRACTION_TOKEN:
-                layer->Refraction = Parse_Float();
-                break;
-            case IOR_TOKEN:
-                layer->Ior = Parse_Float();
-                break;
-            case TRANSMIT_TOKEN:
-                layer->Transmit = Parse_Float();
-                break;
-            case ROUGHNESS_TOKEN:
-                layer->Roughness = Limit(Parse_Float(), MIN_ROUGHNESS, MAX_ROUGHNESS);
-                break;
-            case PHONGSIZE_TOKEN:
-                layer->Phong_Size = Limit(Parse_Float(), MIN_PHONG_SIZE, MAX_PHONG_SIZE);
-                break;
-            case METALLIC_TOKEN:
-                layer->Metallic = 1;
-                break;
-            case WAVES_TOKEN:
-                // WAVES amount [PHASE phase]
-                layer->Normal_Kind = WAVES_PERTURBATION;
-                layer->Bump_Amount = Parse_Float();
-                Get_Token();
-                if (Token_Id() == PHASE_TOKEN)
-                    layer->Phase = Parse_Float();
-                else
-                    Unget_Token();
-                break;
-            case RIPPLES_TOKEN:
-                layer->Normal_Kind = RIPPLES_PERTURBATION;
-                layer->Bump_Amount = Parse_Float();
-                break;
-            case WRINKLES_TOKEN:
-                layer->Normal_Kind = WRINKLES_PERTURBATION;
-                layer->Bump_Amount = Parse_Float();
-                break;
-            case BUMPS_TOKEN:
-                layer->Normal_Kind = BUMPS_PERTURBATION;
-                layer->Bump_Amount = Parse_Float();
-                break;
-            case DENTS_TOKEN:
-                layer->Normal_Kind = DENTS_PERTURBATION;
-                layer->Bump_Amount = Parse_Float();
-                break;
-            case BUMPY1_TOKEN:
-                layer->Normal_Kind = BUMPY1_PERTURBATION;
-                layer->Bump_Amount = Parse_Float();
-                break;
-            case BUMPY2_TOKEN:
-                layer->Normal_Kind = BUMPY2_PERTURBATION;
-                layer->Bump_Amount = Parse_Float();
-                break;
-            case BUMPY3_TOKEN:
-                layer->Normal_Kind = BUMPY3_PERTURBATION;
-                layer->Bump_Amount = Parse_Float();
-                break;
-            case FREQUENCY_TOKEN:
-                layer->Frequency = Parse_Float();
-                break;
-            case PHASE_TOKEN:
-                layer->Phase = Parse_Float();
-                break;
-            case TRANSLATE_TOKEN:
-                Parse_Vector(vector);
-                Make_Translation(step, vector);
-                Transform_Layer(layer, step);
-                break;
-            case ROTATE_TOKEN:
-                Parse_Vector(vector);
-                Make_Rotation(step, vector);
-                Transform_Layer(layer, step);
-                break;
-            case SCALE_TOKEN:
-                Parse_Vector(vector);
-                Make_Scaling(step, vector);
-                Transform_Layer(layer, step);
-                break;
-            case IMAGEMAP_TOKEN:
-                layer->Colour_Kind = IMAGEMAP_PATTERN;
-                layer->Image_Map = Parse_Map(IMAGEMAP_TOKEN, layer);
-                break;
-            case BUMPMAP_TOKEN:
-                layer->Normal_Kind = BUMPMAP_PERTURBATION;
-                layer->Bump_Map = Parse_Map(BUMPMAP_TOKEN, layer);
-                break;
-            case GOUGEMAP_TOKEN:
-                layer->Normal_Kind = GOUGEMAP_PERTURBATION;
-                layer->Bump_Map = Parse_Map(GOUGEMAP_TOKEN, layer);
-                break;
-            case MATERIAL_MAP_TOKEN:
-                layer->Colour_Kind = MATERIAL_MAP_PATTERN;
-                layer->Material_Map = Parse_Map(MATERIAL_MAP_TOKEN, layer);
-                break;
-            default:
-                Source.Expected_Error(END_TEXTURE_TOKEN);
+        // Tiles and materials hold textures of their own, read by this rule again; the other
+        // items are read apart, so that their many locals are not on the stack once for every
+        // level of textures inside textures.
+        if (item == CHECKER_TEXTURE_TOKEN) {
+            Parse_Checker_Texture(layer);
+        } else if (item == MATERIAL_MAP_TOKEN) {
+            layer->Colour_Kind = MATERIAL_MAP_PATTERN;
+            layer->Material_Map = Parse_Map(MATERIAL_MAP_TOKEN, layer);
+        } else {
+            Parse_Texture_Item(layer, item);
         }
+    }
+}
+
+// One item of a TEXTURE block other than a declared name, CHECKER_TEXTURE and MATERIAL_MAP,
+// into a layer of the block's own.
+[[gnu::noinline]] void Parser::Parse_Texture_Item(Texture* layer, int item) {
+    Vector vector;
+    Transformation step;
+    switch (item) {
+        case FLOAT_TOKEN:
+            Unget_Token();
+            layer->Randomness = Parse_Float();
+            break;
+        case ONCE_TOKEN:
+            layer->Once = 1;
+            break;
+        case TURBULENCE_TOKEN:
+            layer->Turbulence_Amount = Parse_Float();
+            break;
+        case BOZO_TOKEN:
+            layer->Colour_Kind = BOZO_PATTERN;
+            break;
+        case MARBLE_TOKEN:
+            layer->Colour_Kind = MARBLE_PATTERN;
+            break;
+        case WOOD_TOKEN:
+            layer->Colour_Kind = WOOD_PATTERN;
+            break;
+        case SPOTTED_TOKEN:
+            layer->Colour_Kind = SPOTTED_PATTERN;
+            break;
+        case AGATE_TOKEN:
+            layer->Colour_Kind = AGATE_PATTERN;
+            break;
+        case GRANITE_TOKEN:
+            layer->Colour_Kind = GRANITE_PATTERN;
+            break;
+        case ONION_TOKEN:
+            layer->Colour_Kind = ONION_PATTERN;
+            break;
+        case LEOPARD_TOKEN:
+            layer->Colour_Kind = LEOPARD_PATTERN;
+            break;
+        case PAINTED1_TOKEN:
+            layer->Colour_Kind = PAINTED1_PATTERN;
+            break;
+        case PAINTED2_TOKEN:
+        case PAINTED3_TOKEN:
+            layer->Colour_Kind = PAINTED2_PATTERN;
+            break;
+        case GRADIENT_TOKEN:
+            layer->Colour_Kind = GRADIENT_PATTERN;
+            Parse_Vector(layer->Gradient);
+            break;
+        case CHECKER_TOKEN:
+            layer->Colour_Kind = CHECKER_PATTERN;
+            Parse_Checker(layer);
+            break;
+        case COLOUR_TOKEN:
+            layer->Colour1.Colour = New_Colour();
+            Parse_Colour(*layer->Colour1.Colour);
+            layer->Colour_Kind = COLOUR_PATTERN;
+            break;
+        case COLOUR_MAP_TOKEN:
+            layer->Colour_Map = Parse_Colour_Map();
+            break;
+        case AMBIENT_TOKEN:
+            layer->Ambient = Parse_Float();
+            break;
+        case DIFFUSE_TOKEN:
+            layer->Diffuse = Parse_Float();
+            break;
+        case BRILLIANCE_TOKEN:
+            layer->Brilliance = Parse_Float();
+            break;
+        case SPECULAR_TOKEN:
+            layer->Specular = Parse_Float();
+            break;
+        case PHONG_TOKEN:
+            layer->Phong = Parse_Float();
+            break;
+        case REFLECTION_TOKEN:
+            layer->Reflection = Parse_Float();
+            break;
+        case REFRACTION_TOKEN:
+            layer->Refraction = Parse_Float();
+            break;
+        case IOR_TOKEN:
+            layer->Ior = Parse_Float();
+            break;
+        case TRANSMIT_TOKEN:
+            layer->Transmit = Parse_Float();
+            break;
+        case ROUGHNESS_TOKEN:
+            layer->Roughness = Limit(Parse_Float(), MIN_ROUGHNESS, MAX_ROUGHNESS);
+            break;
+        case PHONGSIZE_TOKEN:
+            layer->Phong_Size = Limit(Parse_Float(), MIN_PHONG_SIZE, MAX_PHONG_SIZE);
+            break;
+        case METALLIC_TOKEN:
+            layer->Metallic = 1;
+            break;
+        case WAVES_TOKEN:
+            // WAVES amount [PHASE phase]
+            layer->Normal_Kind = WAVES_PERTURBATION;
+            layer->Bump_Amount = Parse_Float();
+            Get_Token();
+            if (Token_Id() == PHASE_TOKEN)
+                layer->Phase = Parse_Float();
+            else
+                Unget_Token();
+            break;
+        case RIPPLES_TOKEN:
+            layer->Normal_Kind = RIPPLES_PERTURBATION;
+            layer->Bump_Amount = Parse_Float();
+            break;
+        case WRINKLES_TOKEN:
+            layer->Normal_Kind = WRINKLES_PERTURBATION;
+            layer->Bump_Amount = Parse_Float();
+            break;
+        case BUMPS_TOKEN:
+            layer->Normal_Kind = BUMPS_PERTURBATION;
+            layer->Bump_Amount = Parse_Float();
+            break;
+        case DENTS_TOKEN:
+            layer->Normal_Kind = DENTS_PERTURBATION;
+            layer->Bump_Amount = Parse_Float();
+            break;
+        case BUMPY1_TOKEN:
+            layer->Normal_Kind = BUMPY1_PERTURBATION;
+            layer->Bump_Amount = Parse_Float();
+            break;
+        case BUMPY2_TOKEN:
+            layer->Normal_Kind = BUMPY2_PERTURBATION;
+            layer->Bump_Amount = Parse_Float();
+            break;
+        case BUMPY3_TOKEN:
+            layer->Normal_Kind = BUMPY3_PERTURBATION;
+            layer->Bump_Amount = Parse_Float();
+            break;
+        case FREQUENCY_TOKEN:
+            layer->Frequency = Parse_Float();
+            break;
+        case PHASE_TOKEN:
+            layer->Phase = Parse_Float();
+            break;
+        case TRANSLATE_TOKEN:
+            Parse_Vector(vector);
+            Make_Translation(step, vector);
+            Transform_Layer(layer, step);
+            break;
+        case ROTATE_TOKEN:
+            Parse_Vector(vector);
+            Make_Rotation(step, vector);
+            Transform_Layer(layer, step);
+            break;
+        case SCALE_TOKEN:
+            Parse_Vector(vector);
+            Make_Scaling(step, vector);
+            Transform_Layer(layer, step);
+            break;
+        case IMAGEMAP_TOKEN:
+            layer->Colour_Kind = IMAGEMAP_PATTERN;
+            layer->Image_Map = Parse_Map(IMAGEMAP_TOKEN, layer);
+            break;
+        case BUMPMAP_TOKEN:
+            layer->Normal_Kind = BUMPMAP_PERTURBATION;
+            layer->Bump_Map = Parse_Map(BUMPMAP_TOKEN, layer);
+            break;
+        case GOUGEMAP_TOKEN:
+            layer->Normal_Kind = GOUGEMAP_PERTURBATION;
+            layer->Bump_Map = Parse_Map(GOUGEMAP_TOKEN, layer);
+            break;
+        default:
+            Source.Expected_Error(END_TEXTURE_TOKEN);
     }
 }
 

@@ -126,7 +126,15 @@ int Parser::Find_Declaration() const {
     return 0;
 }
 
-void* Parser::Declared_Value(Constant_Kind kind, bool any_csg) const {
+void Parser::Reach_Level(int depth) {
+    if (depth > MAX_NESTING_DEPTH) {
+        Source.Parse_Error(
+            Format_Text("Too deeply nested: at most %d levels\n", MAX_NESTING_DEPTH).c_str());
+    }
+    if (depth > Deepest) Deepest = depth;
+}
+
+void* Parser::Declared_Value(Constant_Kind kind, bool any_csg) {
     int entry = Find_Declaration();
     if (entry == 0) Source.Undeclared_Error();
     const Declaration& declaration = Declaration_Table[entry];
@@ -136,6 +144,7 @@ void* Parser::Declared_Value(Constant_Kind kind, bool any_csg) const {
         accepted = found == UNION_CONSTANT || found == INTERSECTION_CONSTANT ||
                    found == DIFFERENCE_CONSTANT;
     if (!accepted) Source.Wrong_Type_Error();
+    if (declaration.Depth > 0) Reach_Level(Nesting_Depth - 1 + declaration.Depth);
     return declaration.Value;
 }
 
@@ -252,6 +261,7 @@ void Parser::Parse_Shape_List(int end_kind, Object* owner, Shape*& list) {
 // A declared object or one shape, then the object's items. Transformations act at once on what
 // the object holds so far, so their place among the items matters.
 Object* Parser::Parse_Object() {
+    Nesting_Level level(*this);
     Object* object = nullptr;
     Get_Token();
     if (Token_Id() == IDENTIFIER_TOKEN) {
@@ -302,6 +312,7 @@ Object* Parser::Parse_Object() {
 // it), then bounds, clips and transformations. The record is made at the first member or when
 // the members end, so COMPOSITE END_COMPOSITE is an empty composite.
 Composite* Parser::Parse_Composite() {
+    Nesting_Level level(*this);
     Composite* composite = nullptr;
     for (bool members = true; members;) {
         Get_Token();
@@ -432,12 +443,14 @@ void Parser::Parse_Declaration() {
 
     Constant_Kind kind;
     void* value = nullptr;
+    Deepest = 0;
     Get_Token();
     const Shape_Kind_Row* shape_row = Shape_Row_For_Keyword(Token_Id());
     if (shape_row != nullptr) {
         // Every shape kind, through its row. A declared shape belongs to no object until a
         // statement uses a copy of it.
         kind = static_cast<Constant_Kind>(shape_row->Declared_As);
+        Nesting_Level level(*this);
         Shape* shape = shape_row->Parse(*this, nullptr);
         shape->Parent = nullptr;
         value = shape;
@@ -510,4 +523,5 @@ void Parser::Parse_Declaration() {
     declaration.Symbol_Number = symbol;
     declaration.Declared_Kind = kind;
     declaration.Value = value;
+    declaration.Depth = Deepest;
 }

@@ -48,10 +48,20 @@ enum Constant_Kind : int16_t {
 // Entries are numbered from 1; slot 0 is never used, so 249 identifiers can be declared.
 constexpr int MAX_DECLARATIONS = 250;
 
+// How many statements may lie inside one another: objects, composites, shapes (CSG members,
+// bounds and clips among them) and textures (checker tiles and material maps among them),
+// counted together, a declared value as deep as it was built. Each of these rules calls itself
+// for what it holds, and so do copying, moving and tracing what they build, all on the stack of
+// the thread doing it. At this depth the deepest of them takes under a megabyte of stack, and
+// under three in a sanitizer build, well within the 8 MB a program or thread gets by default;
+// and it lies far beyond what a scene written by hand or by a program needs.
+constexpr int MAX_NESTING_DEPTH = 4000;
+
 struct Declaration {
     int16_t Symbol_Number = 0;  // 0 matches no identifier
     int16_t Declared_Kind = 0;
     void* Value = nullptr;  // a record of the kind, kept for the whole run
+    int Depth = 0;          // levels of nesting in the value, its own statement included
 };
 
 struct Parser {
@@ -69,6 +79,8 @@ struct Parser {
     bool Degenerate_Found = false;              // a degenerate triangle has been reported
     // Collects the entries of the colour map being read; made on first use.
     std::unique_ptr<Colour_Map_Entry[]> Colour_Map_Scratch;
+    int Nesting_Depth = 0;  // the nesting statements open now
+    int Deepest = 0;        // the deepest level the value being declared has reached
 
     // Frame statements and basic values (parser.cpp).
 
@@ -113,6 +125,8 @@ struct Parser {
     // The layer built by one TEXTURE block. It may be the shared default texture or a declared
     // texture itself (Constant set): the caller copies such a result before linking it.
     struct Texture* Parse_Texture();
+    // One item of the block, given by its token, into the block's own layer.
+    void Parse_Texture_Item(struct Texture* layer, int item);
     struct Colour_Map* Parse_Colour_Map();
     // The colour pairs after CHECKER and the two tiles after CHECKER_TEXTURE.
     void Parse_Checker(struct Texture* layer);
@@ -134,8 +148,11 @@ struct Parser {
     // Reads a token that must be of the kind; expected-token error otherwise.
     void Get_Expected(int kind);
     // The value of the current identifier, which must be declared with the kind (or, for the
-    // CSG statements, any of the three CSG kinds when any_csg is set).
-    void* Declared_Value(Constant_Kind kind, bool any_csg = false) const;
+    // CSG statements, any of the three CSG kinds when any_csg is set). The value takes the place
+    // of the statement being read, so its nesting counts from there.
+    void* Declared_Value(Constant_Kind kind, bool any_csg = false);
+    // Nesting reaching level depth at the current token; a parse error beyond the limit.
+    void Reach_Level(int depth);
     // TRANSLATE, ROTATE, SCALE with a vector, or INVERSE, just read: applied to the record at
     // once through its own operations. False for any other token.
     bool Parse_Transformation(Record_Header* record);
@@ -146,6 +163,22 @@ struct Parser {
     struct Texture* Private_Textures(struct Texture* list);
     // A new colour, black with alpha 0.
     Colour* New_Colour();
+};
+
+// One more level of nesting while a rule that nests is read, opened at the current token (the
+// statement's keyword, read already).
+class Nesting_Level {
+  public:
+    explicit Nesting_Level(Parser& parser) : parser_(parser) {
+        parser.Reach_Level(parser.Nesting_Depth + 1);
+        ++parser.Nesting_Depth;
+    }
+    ~Nesting_Level() { --parser_.Nesting_Depth; }
+    Nesting_Level(const Nesting_Level&) = delete;
+    Nesting_Level& operator=(const Nesting_Level&) = delete;
+
+  private:
+    Parser& parser_;
 };
 
 // True for the keywords that open a shape statement: the rows of the shape table.

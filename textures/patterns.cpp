@@ -118,15 +118,15 @@ void Checker(Colour& result, const Texture* layer, const Vector& point, Texture_
     if (colour != nullptr) result = *colour;
 }
 
-// The same board with a texture in each cell; only the head layer of the tile's list is asked,
-// at the point in this layer's space (the tile's own transformation applies on top).
-void Checker_Texture(Colour& result, const Texture* layer, const Vector& point,
-                     Texture_Context& context) {
+// The same board with a texture in each cell: the tile whose head layer colours the point, or
+// null for an empty tile. Only the head layer of the tile's list is asked, at the point in this
+// layer's space (the tile's own transformation applies on top).
+const Texture* Checker_Tile(const Texture* layer, const Vector& point, Texture_Context& context) {
     int sum =
         Truncate_To_Int16(Checker_Cell(point.x) + Checker_Cell(point.y) + Checker_Cell(point.z));
-    if (Debugging(context)) context.Messages.Print("checker_texture %g %g %g\n", point.x, point.y, point.z);
-    const Texture* tile = Is_Odd(sum) ? layer->Colour1.Tiles : layer->Colour2.Tiles;
-    if (tile != nullptr) Texture_Colour(result, tile, point, context);
+    if (Debugging(context))
+        context.Messages.Print("checker_texture %g %g %g\n", point.x, point.y, point.z);
+    return Is_Odd(sum) ? layer->Colour1.Tiles : layer->Colour2.Tiles;
 }
 
 void Spotted(Colour& result, const Texture* layer, const Vector& point, Texture_Context& context) {
@@ -138,7 +138,8 @@ void Spotted(Colour& result, const Texture* layer, const Vector& point, Texture_
 
 // Bands of a sine of turbulence rising along z; the layer's turbulence amount plays no part.
 void Agate(Colour& result, const Texture* layer, const Vector& point, Texture_Context& context) {
-    double value = 0.5 * (Cycle_Sine(1.3 * Turbulence(point, context) + 1.1 * point.z, context.Noise) + 1);
+    double value =
+        0.5 * (Cycle_Sine(1.3 * Turbulence(point, context) + 1.1 * point.z, context.Noise) + 1);
     value = std::pow(value, 0.77);
     if (Debugging(context))
         context.Messages.Print("agate %g %g %g noise %g\n", point.x, point.y, point.z, value);
@@ -181,7 +182,8 @@ void Gradient(Colour& result, const Texture* layer, const Vector& point, Texture
     if (layer->Gradient.y != 0) value += Fraction_Of_Magnitude(p.y);
     if (layer->Gradient.z != 0) value += Fraction_Of_Magnitude(p.z);
     if (value > 1) value = std::fmod(value, 1);  // a sum of exactly 1 stays 1
-    if (Debugging(context)) context.Messages.Print("gradient %g %g %g value %g\n", p.x, p.y, p.z, value);
+    if (Debugging(context))
+        context.Messages.Print("gradient %g %g %g value %g\n", p.x, p.y, p.z, value);
     Colour colour;
     Colour_Map_Lookup(colour, layer->Colour_Map, value, context);
     Add_Colour(result, colour);
@@ -189,7 +191,8 @@ void Gradient(Colour& result, const Texture* layer, const Vector& point, Texture
 
 // The vector noise taken as red, green and blue.
 void Painted1(Colour& result, const Vector& point, Texture_Context& context) {
-    if (Debugging(context)) context.Messages.Print("painted1 %g %g %g\n", point.x, point.y, point.z);
+    if (Debugging(context))
+        context.Messages.Print("painted1 %g %g %g\n", point.x, point.y, point.z);
     Vector d = DNoise(point, context);
     Add_Rgb(result, d.x, d.y, d.z);
 }
@@ -236,10 +239,17 @@ void Leopard(Colour& result, const Texture* layer, const Vector& point, Texture_
 void Texture_Colour(Colour& result, const Texture* layer, const Vector& point,
                     Texture_Context& context) {
     Vector p = point;
-    if (p.x > FAR_COORDINATE || p.x < -FAR_COORDINATE || p.y > FAR_COORDINATE ||
-        p.y < -FAR_COORDINATE || p.z > FAR_COORDINATE || p.z < -FAR_COORDINATE)
-        p = Vector{};
-    if (layer->Transform != nullptr) Inverse_Transform_Point(p, p, *layer->Transform);
+    // A checker of textures hands the point on to a tile's head layer, which starts again from
+    // here; a loop rather than a call, so tiles inside tiles take no more stack however deep.
+    for (;;) {
+        if (p.x > FAR_COORDINATE || p.x < -FAR_COORDINATE || p.y > FAR_COORDINATE ||
+            p.y < -FAR_COORDINATE || p.z > FAR_COORDINATE || p.z < -FAR_COORDINATE)
+            p = Vector{};
+        if (layer->Transform != nullptr) Inverse_Transform_Point(p, p, *layer->Transform);
+        if (layer->Colour_Kind != CHECKER_TEXTURE_PATTERN) break;
+        layer = Checker_Tile(layer, p, context);
+        if (layer == nullptr) return;
+    }
 
     switch (layer->Colour_Kind) {
         case NO_PATTERN:
@@ -259,9 +269,6 @@ void Texture_Colour(Colour& result, const Texture* layer, const Vector& point,
             break;
         case CHECKER_PATTERN:
             Checker(result, layer, p, context);
-            break;
-        case CHECKER_TEXTURE_PATTERN:
-            Checker_Texture(result, layer, p, context);
             break;
         case SPOTTED_PATTERN:
             Spotted(result, layer, p, context);

@@ -25,7 +25,6 @@ const std::string Banner = "Ostrel\\Halvo Ver .5 to Halvo Ver 1.0 Converter\n"s 
                            "Light sources must be converted by hand. See dat2hlv.doc!\n";
 const std::string Header = "// Halvo Raytracer\n";
 const std::string Done = "Done Converting. End of File.\n";
-const std::string End_In_Word = "Unexpected end of file";
 const std::string End_In_Comment = "Unexpected end of file inside a comment\n";
 
 Program_Result Convert(const std::string& input) {
@@ -132,9 +131,14 @@ const Case Cases[] = {
     {"NulBytes", "A\0B \0\n"s, "a\0b \0\n"s, Done, 0},
     {"CarriageReturns", "OBJECT\r\nEND_OBJECT\r\n", "object {\r\n }\r\n", Done, 0},
 
-    // The input ends inside a word: the word is lost and the run fails.
-    {"EndInsideKeyword", "OBJECT", "", End_In_Word, 1},
-    {"EndInsideExponent", "SCALE 2e3", "scale 2", End_In_Word, 1},
+    // The end of the input ends a word like any other character that cannot belong to it: the
+    // last word is converted and written, and the conversion is complete.
+    {"EndInsideKeyword", "OBJECT", "object {", Done, 0},
+    {"EndInsideExponent", "SCALE 2e3", "scale 2e3", Done, 0},
+    {"EndAfterLastEnd", "OBJECT SPHERE <0 0 0> 1 END_SPHERE END_OBJECT",
+     "object { sphere { <0 0 0> 1  }  }", Done, 0},
+    {"EndInsideInclude", "INCLUDE \"COLORS.DAT\" DECLARE", "#include \"colors.inc\" #declare",
+     Done, 0},
     {"EndAfterNumber", "1.5", "1.5", Done, 0},
     {"EndAfterWord", "OBJECT ", "object { ", Done, 0},
 
@@ -163,7 +167,7 @@ TEST(LongWords, AreCutAtFortyCharacters) {
         {"TwoLongWords", std::string(50, 'b') + "\n" + std::string(60, 'C') + "\n",
          std::string(40, 'b') + "\n" + std::string(40, 'c') + "\n",
          too_long + std::string(40, 'b') + too_long + std::string(40, 'C') + Done, 0},
-        {"LongWordAtEnd", std::string(10000, 'A'), "", too_long + a40 + End_In_Word, 1},
+        {"LongWordAtEnd", std::string(10000, 'A'), lower40, too_long + a40 + Done, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

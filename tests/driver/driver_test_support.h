@@ -141,6 +141,7 @@ struct Prepared_Run {
         if (options.On(SW_FILE_OUTPUT)) {
             Run.Output = &Output;
             Run.Owns_Output = false;
+            Output.Start_Line = options.Start_Line;  // as every family's create operation does
         }
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();

@@ -254,7 +254,11 @@ TEST(Halvo_Program, Output_File_That_Cannot_Be_Created) {
     Program_Result result =
         Halvo(dir, {"+w2", "+h2", "+ft", "-iempty.dat", "-o" + dir.File("no/such/x.tga")});
     EXPECT_EQ(result.Exit_Status, 1);
-    EXPECT_EQ(result.Err.substr(result.Err.size() - 36), "Parsing...Error opening output file\n");
+    // The system's reason follows on a line of its own, naming the file.
+    const std::string tail = "Parsing...Error opening output file\n" + dir.File("no/such/x.tga") +
+                             ": No such file or directory\n";
+    ASSERT_GE(result.Err.size(), tail.size());
+    EXPECT_EQ(result.Err.substr(result.Err.size() - tail.size()), tail);
     EXPECT_EQ(result.Out, AFTER_PARSING);
 }
 
@@ -492,7 +496,10 @@ TEST(Halvo_Program, Resuming_A_Missing_File) {
     Scene_Directory dir;
     Program_Result result = Halvo(dir, {"+fd", "+c", "+w2", "+h2", "-iempty.dat"});
     EXPECT_EQ(result.Exit_Status, 1);
-    EXPECT_EQ(result.Err.substr(result.Err.size() - 36), "Parsing...Error opening output file\n");
+    const std::string tail =
+        "Parsing...Error opening output file\ndata.dis: No such file or directory\n";
+    ASSERT_GE(result.Err.size(), tail.size());
+    EXPECT_EQ(result.Err.substr(result.Err.size() - tail.size()), tail);
 }
 
 // Option c without option f has nothing to resume from and traces from Start_Line.

@@ -110,6 +110,20 @@ TEST_F(Library_Path, CombinedNamesOverTheLimitAreNotTried) {
     EXPECT_EQ(Opened(options_, "f"), "found");
 }
 
+// A directory opens for reading like a file and reads as nothing, so it would pass for an empty
+// scene: it is skipped like a name that does not open, and the library paths are tried on.
+TEST_F(Library_Path, DirectoriesAreNotFiles) {
+    std::string lib = Directory("lib");
+    Directory("scene.dat");
+    Directory("lib/part.inc");
+    Write_File(lib + "/scene.dat", "from the library");
+    options_.Library_Paths = {directory_.Path(), lib};
+    EXPECT_EQ(Opened(options_, "scene.dat"), "from the library");
+    EXPECT_EQ(Opened(options_, "part.inc"), "none");
+    options_.Library_Paths.clear();
+    EXPECT_EQ(Opened(options_, directory_.File("scene.dat")), "none");
+}
+
 TEST_F(Library_Path, ModeIsPassedOn) {
     std::string lib = Directory("lib");
     options_.Library_Paths = {lib};

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -232,16 +233,27 @@ TEST(Option_Files, Only_One_On_A_Command_Line) {
                  "\nOnly 1 file names are allowed in a command line.");
 }
 
-TEST(Option_Files, A_File_That_Does_Not_Open_Is_Skipped_But_Counted) {
+// The run goes on, but the user is told, with the system's reason: a misspelt name would
+// otherwise render a default picture without a word. A directory is no option file either.
+TEST(Option_Files, A_File_That_Does_Not_Open_Is_Reported_Skipped_And_Counted) {
     Temporary_Directory dir;
-    Options options;
-    Load_Option_File(options, dir.File("missing").c_str());
-    EXPECT_EQ(options.Option_File_Count, 1);
-    EXPECT_EQ(Describe(options), [] {
-        Options expected;
-        expected.Option_File_Count = 1;
-        return Describe(expected);
-    }());
+    std::filesystem::create_directory(dir.File("folder"));
+    const std::pair<std::string, std::string> cases[] = {
+        {"missing", "No such file or directory"}, {"folder", "Is a directory"}};
+    for (const auto& [name, reason] : cases) {
+        SCOPED_TRACE(name);
+        Options options;
+        testing::internal::CaptureStderr();
+        Load_Option_File(options, dir.File(name).c_str());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "Cannot open option file " + dir.File(name) + ": " + reason + "\n");
+        EXPECT_EQ(options.Option_File_Count, 1);
+        EXPECT_EQ(Describe(options), [] {
+            Options expected;
+            expected.Option_File_Count = 1;
+            return Describe(expected);
+        }());
+    }
 }
 
 // Lines of any length: a word that straddles the 256-byte pieces the file is read in is

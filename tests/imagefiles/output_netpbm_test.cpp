@@ -93,8 +93,9 @@ TEST(Output_Netpbm, TgatoppmReadsOurTargaFile) {
 
 // pamtotga (ppmtotga is the same program) always stores the bottom line first (image
 // descriptor 0) and has no option to store the top line first, the order our reader takes for
-// granted. So the picture is turned upside down with pamflip before the conversion: the lines
-// stored then come in the picture's own order, and the test still judges our reading of the
+// granted, and refuses otherwise. So the picture is turned upside down with pamflip before the
+// conversion, and the one bit of the descriptor that tells the order is set: the lines stored
+// then come in the picture's own order, and the test still judges our reading of the other
 // header fields and of the blue-green-red pixels of a file we did not write.
 TEST(Output_Netpbm, WeReadATargaFileWrittenByPamtotga) {
     std::string pamflip = Find_On_Path("pamflip"), pamtotga = Find_On_Path("pamtotga");
@@ -116,12 +117,22 @@ TEST(Output_Netpbm, WeReadATargaFileWrittenByPamtotga) {
     EXPECT_EQ(targa.Out[0], 0);  // no identification field, so the pixels start at byte 18
     EXPECT_EQ(targa.Out[2], 2);
     EXPECT_EQ(targa.Out[16], 24);
+    EXPECT_EQ(targa.Out[17], 0);  // the bottom line first
 
     Temporary_Directory directory;
     std::string name = directory.File("netpbm.tga");
     test_support::Write_File(name, targa.Out);
     Handle handle = Create(Format::Targa);
     int16_t read_width = 1, read_height = 1;
+    // Lines appended when resuming go below the last one stored, so a file that stores its
+    // bottom line first is not one this family can go on with: it is refused, and left alone.
+    EXPECT_EQ(Open_Output(handle.get(), name, read_width, read_height, 0, OPEN_READ),
+              OPEN_NOT_OURS);
+    EXPECT_EQ(test_support::Read_File(name), targa.Out);
+    // Marked as storing the top line first, which after the flip it does, it is read.
+    std::string top_first = targa.Out;
+    top_first[17] = 0x20;
+    test_support::Write_File(name, top_first);
     ASSERT_EQ(Open_Output(handle.get(), name, read_width, read_height, 0, OPEN_READ), 1);
     EXPECT_EQ(read_width, width);
     EXPECT_EQ(read_height, height);

@@ -242,7 +242,9 @@ TEST(Png_Output, LinesOutsideTheRangeArePassedOverAndGapsRefused) {
 }
 
 // A PNG file holds at least one row of at least one pixel, so an empty range or picture cannot
-// be written; only 8-bit RGB files that are not interlaced are read back.
+// be written; only 8-bit RGB files that are not interlaced are read back. A file that ends
+// before its header does cannot be opened; any other is not one of this family's pictures, and
+// is refused as such (and left alone), as is one whose rows do not lie inside its picture.
 TEST(Png_Output, FilesItCannotWriteOrReadBack) {
     Temporary_Directory directory;
     const std::string name = directory.File("picture.png");
@@ -255,11 +257,31 @@ TEST(Png_Output, FilesItCannotWriteOrReadBack) {
     const Bytes rgb_16 = png_bytes::Png_File(1, 1, 16, 2, {0, 1, 2, 3, 4, 5, 6});
     Bytes bad_header = png_bytes::Png_File(1, 1, 8, 2, {0, 1, 2, 3});
     bad_header[20] ^= 1;
-    for (const Bytes& file : {Bytes{}, grey, interlaced, rgb_16, bad_header}) {
+    const Bytes rgb_8 = png_bytes::Png_File(1, 1, 8, 2, {0, 1, 2, 3});
+    Bytes not_png = rgb_8;
+    not_png[1] = 'Q';
+    const std::pair<Bytes, int> cases[] = {
+        {Bytes{}, OPEN_FAILED},
+        {Bytes(rgb_8.begin(), rgb_8.begin() + 7), OPEN_FAILED},   // inside the signature
+        {Bytes(rgb_8.begin(), rgb_8.begin() + 20), OPEN_FAILED},  // inside the header
+        {not_png, OPEN_NOT_OURS},
+        {grey, OPEN_NOT_OURS},
+        {interlaced, OPEN_NOT_OURS},
+        {rgb_16, OPEN_NOT_OURS},
+        {bad_header, OPEN_NOT_OURS},
+        {rgb_8, OPEN_DONE},
+    };
+    for (const auto& [file, result] : cases) {
+        SCOPED_TRACE(file.size());
         Write_Bytes_To(name, file);
         Handle handle = Create(0, 4);
-        EXPECT_EQ(Open_Output(handle.get(), name, w, h, 0, OPEN_READ), 0);
+        EXPECT_EQ(Open_Output(handle.get(), name, w, h, 0, OPEN_READ), result);
+        EXPECT_EQ(File_Bytes(name), file);
     }
+    // Rows 9 and 10 of a picture 10 high: the second lies outside it.
+    Write_Bytes_To(name, png_bytes::Png_File(1, 2, 8, 2, {0, 1, 2, 3, 0, 4, 5, 6}));
+    EXPECT_EQ(Open_Output(Create(8, 10).get(), name, w, h, 0, OPEN_READ), OPEN_DONE);
+    EXPECT_EQ(Open_Output(Create(9, 10).get(), name, w, h, 0, OPEN_READ), OPEN_NOT_OURS);
     EXPECT_EQ(Open_Output(Create(0, 4).get(), directory.File("none.png"), w, h, 0, OPEN_READ), 0);
 }
 

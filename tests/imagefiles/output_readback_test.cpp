@@ -70,19 +70,27 @@ TEST_F(Output_Readback, EveryFormatReadsBackWhatItWrote) {
         int16_t Reading_Start;              // the start line the reading handle is made with
         int First_Number;                   // of the first line read back
     };
+    // The picture is TALL lines high, of which the lines 3 to TALL - 1 were traced.
+    constexpr int TALL = 3 + HEIGHT;
     const Case cases[] = {{Format::Dump, 640, 480, 3, 3},
                           {Format::Targa, 640, 480, 3, 3},
                           {Format::Targa, 640, 480, 0, 3},
-                          {Format::Raw, WIDTH, HEIGHT, 3, 3},
-                          {Format::Raw, WIDTH, HEIGHT, 0, 0}};
+                          {Format::Raw, WIDTH, TALL, 3, 3},
+                          {Format::Raw, WIDTH, TALL, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.Kind));
-        Write_Picture(c.Kind, name, WIDTH, HEIGHT, 3);
+        {
+            Handle writing = Create(c.Kind, 3);
+            int16_t w = WIDTH, h = TALL;
+            ASSERT_EQ(Open_Output(writing.get(), name, w, h, 0, OPEN_WRITE), 1);
+            Write_Test_Lines(writing.get(), WIDTH, 3, TALL);
+            ASSERT_TRUE(Close_Output(writing.get()));
+        }
         Handle handle = Create(c.Kind, c.Reading_Start);
         int16_t width = c.Given_Width, height = c.Given_Height;
         ASSERT_EQ(Open_Output(handle.get(), name, width, height, 0, OPEN_READ), 1);
         EXPECT_EQ(width, WIDTH);
-        EXPECT_EQ(height, HEIGHT);
+        EXPECT_EQ(height, TALL);
         std::vector<int> numbers;
         EXPECT_EQ(Read_All(handle.get(), numbers, 3), (std::vector<int>{1, 1, 1, 1, 0}));
         std::vector<int> expected_numbers;
@@ -140,20 +148,24 @@ TEST_F(Output_Readback, OpenFailuresGive0AndLeaveNothingOpen) {
         std::vector<std::string> Files;  // made before the open, each holding Contents
         Bytes Contents;
         int16_t Buffer_Size;
+        std::string Failure;  // the system's reason, with the file it concerns
     };
     std::string missing_directory = directory.File("none/picture");
-    Bytes targa_too_wide(18, 0);
-    targa_too_wide[13] = 0x80;  // width 32768
+    const std::string missing = ": No such file or directory";
     const Case cases[] = {
-        {"missing dump", Format::Dump, OPEN_READ, {}, {}, 0},
-        {"missing targa", Format::Targa, OPEN_READ, {}, {}, 0},
-        {"missing raw", Format::Raw, OPEN_READ, {}, {}, 0},
-        {"dump header of 3 bytes", Format::Dump, OPEN_READ, {name}, Bytes(3, 1), 0},
-        {"targa header of 17 bytes", Format::Targa, OPEN_READ, {name}, Bytes(17, 1), 0},
-        {"dump 65535 wide", Format::Dump, OPEN_READ, {name}, {0xFF, 0xFF, 0x01, 0x00}, 0},
-        {"targa 32768 wide", Format::Targa, OPEN_READ, {name}, targa_too_wide, 0},
-        {"raw without blue", Format::Raw, OPEN_READ, {name + ".r8", name + ".g8"}, Bytes(5, 1), 0},
-        {"buffer size out of range", Format::Targa, OPEN_WRITE, {}, {}, -1024},
+        {"missing dump", Format::Dump, OPEN_READ, {}, {}, 0, name + missing},
+        {"missing targa", Format::Targa, OPEN_READ, {}, {}, 0, name + missing},
+        {"missing raw", Format::Raw, OPEN_READ, {}, {}, 0, name + ".r8" + missing},
+        {"dump header of 3 bytes", Format::Dump, OPEN_READ, {name}, Bytes(3, 1), 0, ""},
+        {"targa header of 17 bytes", Format::Targa, OPEN_READ, {name}, Bytes(17, 1), 0, ""},
+        {"raw without blue",
+         Format::Raw,
+         OPEN_READ,
+         {name + ".r8", name + ".g8"},
+         Bytes(5, 1),
+         0,
+         name + ".b8" + missing},
+        {"buffer size out of range", Format::Targa, OPEN_WRITE, {}, {}, -1024, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
@@ -161,6 +173,7 @@ TEST_F(Output_Readback, OpenFailuresGive0AndLeaveNothingOpen) {
         Handle handle = Create(c.Kind);
         int16_t width = WIDTH, height = HEIGHT;
         EXPECT_EQ(Open_Output(handle.get(), name, width, height, c.Buffer_Size, c.Mode), 0);
+        EXPECT_EQ(handle->Failure, c.Failure);
         EXPECT_EQ(handle->File, nullptr);
         if (c.Kind == Format::Raw) {
             const auto& planes = static_cast<const Raw_Handle&>(*handle);
@@ -176,6 +189,140 @@ TEST_F(Output_Readback, OpenFailuresGive0AndLeaveNothingOpen) {
         Handle handle = Create(family.Kind);
         int16_t width = WIDTH, height = HEIGHT;
         EXPECT_EQ(Open_Output(handle.get(), missing_directory, width, height, 0, OPEN_WRITE), 0);
+        EXPECT_EQ(handle->Failure,
+                  Files_Of(family.Kind, missing_directory)[0] + ": No such file or directory");
+    }
+    // A directory of the file's name opens for reading on this system, and reads as nothing.
+    for (const Family& family : FAMILIES) {
+        for (int16_t mode : {OPEN_READ, OPEN_WRITE, OPEN_APPEND}) {
+            SCOPED_TRACE(std::string("directory ") + family.Name + " mode " + std::to_string(mode));
+            const std::string first = Files_Of(family.Kind, name)[0];
+            std::filesystem::create_directory(first);
+            for (const std::string& file : Files_Of(family.Kind, name)) {
+                if (file != first) Write_Bytes_To(file, {});
+            }
+            Handle handle = Create(family.Kind);
+            int16_t width = WIDTH, height = HEIGHT;
+            EXPECT_EQ(Open_Output(handle.get(), name, width, height, 0, mode), 0);
+            EXPECT_EQ(handle->Failure, first + ": Is a directory");
+            EXPECT_TRUE(std::filesystem::is_directory(first));
+            for (const std::string& file : Files_Of(family.Kind, name)) {
+                std::filesystem::remove(file);
+            }
+        }
+    }
+}
+
+// Resuming appends to the file read back, so a file that is not a picture of the family, or
+// that holds more than the lines its header describes (a whole number of them and at most one
+// cut short), is refused with OPEN_NOT_OURS, closed and left byte for byte as it was. Headers
+// are written out here from the layouts; the picture is WIDTH x HEIGHT, a Targa line 15 bytes,
+// a dump record 17.
+TEST_F(Output_Readback, FilesThatAreNotOurPicturesAreRefusedAndLeftAlone) {
+    auto targa = [](int start, int width, int height, const std::vector<int>& changes = {}) {
+        Bytes header = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0};
+        Put_16(header, start);
+        Put_16(header, width);
+        Put_16(header, height);
+        header.push_back(24);
+        header.push_back(32);
+        for (size_t i = 0; i + 1 < changes.size(); i += 2) header[changes[i]] = changes[i + 1];
+        return header;
+    };
+    auto dump = [](int width, int height, const std::vector<int>& numbers) {
+        Bytes file;
+        Put_16(file, width);
+        Put_16(file, height);
+        for (int number : numbers) {
+            Put_16(file, number);
+            file.insert(file.end(), 3 * 5, 7);
+        }
+        return file;
+    };
+    auto plus = [](Bytes bytes, size_t count) {
+        bytes.insert(bytes.end(), count, 9);
+        return bytes;
+    };
+    struct Case {
+        const char* What;
+        Format Kind;
+        Bytes Contents;  // of every file (each raw plane alike)
+        int Result;
+        int16_t Start_Line = 0;  // of the reading handle (raw)
+    };
+    const Case cases[] = {
+        {"targa of 4 lines", Format::Targa, plus(targa(0, 5, 4), 60), OPEN_DONE},
+        {"targa of 4 lines and a cut one", Format::Targa, plus(targa(0, 5, 4), 61), OPEN_NOT_OURS},
+        {"targa of 5 lines", Format::Targa, plus(targa(0, 5, 4), 75), OPEN_NOT_OURS},
+        {"targa from line 2, 1 line and a cut one", Format::Targa, plus(targa(2, 5, 4), 29),
+         OPEN_DONE},
+        {"targa from line 2, 3 lines", Format::Targa, plus(targa(2, 5, 4), 45), OPEN_NOT_OURS},
+        {"targa from line 4, empty", Format::Targa, targa(4, 5, 4), OPEN_DONE},
+        {"targa from line 5", Format::Targa, targa(5, 5, 4), OPEN_NOT_OURS},
+        {"targa from line -1", Format::Targa, targa(0xFFFF, 5, 4), OPEN_NOT_OURS},
+        {"targa 32768 wide", Format::Targa, targa(0, 0x8000, 4), OPEN_NOT_OURS},
+        {"targa 0 wide", Format::Targa, targa(0, 0, 4), OPEN_NOT_OURS},
+        {"targa 0 high", Format::Targa, targa(0, 5, 0), OPEN_NOT_OURS},
+        {"targa with an identification", Format::Targa, targa(0, 5, 4, {0, 3}), OPEN_NOT_OURS},
+        {"targa with a colour map", Format::Targa, targa(0, 5, 4, {1, 1}), OPEN_NOT_OURS},
+        {"targa compressed", Format::Targa, targa(0, 5, 4, {2, 10}), OPEN_NOT_OURS},
+        {"targa colour map length", Format::Targa, targa(0, 5, 4, {5, 1}), OPEN_NOT_OURS},
+        {"targa x origin", Format::Targa, targa(0, 5, 4, {8, 1}), OPEN_NOT_OURS},
+        {"targa of 32 bits", Format::Targa, targa(0, 5, 4, {16, 32}), OPEN_NOT_OURS},
+        {"targa bottom line first", Format::Targa, targa(0, 5, 4, {17, 0}), OPEN_NOT_OURS},
+        {"dump read as targa", Format::Targa, dump(5, 4, {0, 1}), OPEN_NOT_OURS},
+        {"dump of 4 lines", Format::Dump, dump(5, 4, {0, 1, 2, 3}), OPEN_DONE},
+        {"dump from line 2 and a cut line", Format::Dump, plus(dump(5, 4, {2, 3}), 16), OPEN_DONE},
+        {"dump of 4 lines and a cut one", Format::Dump, plus(dump(5, 4, {0, 1, 2, 3}), 1),
+         OPEN_NOT_OURS},
+        {"dump 65535 wide", Format::Dump, {0xFF, 0xFF, 0x01, 0x00}, OPEN_NOT_OURS},
+        {"dump 0 high", Format::Dump, dump(5, 0, {}), OPEN_NOT_OURS},
+        {"dump lines out of order", Format::Dump, dump(5, 4, {0, 2, 1}), OPEN_NOT_OURS},
+        {"dump line twice", Format::Dump, dump(5, 4, {1, 1}), OPEN_NOT_OURS},
+        {"dump line below the picture", Format::Dump, dump(5, 4, {0, 4}), OPEN_NOT_OURS},
+        {"dump line -1", Format::Dump, dump(5, 4, {0xFFFF}), OPEN_NOT_OURS},
+        {"targa read as dump", Format::Dump, plus(targa(0, 5, 4), 60), OPEN_NOT_OURS},
+        {"raw of 4 lines", Format::Raw, Bytes(20, 1), OPEN_DONE},
+        {"raw of 4 lines and a cut one", Format::Raw, Bytes(21, 1), OPEN_NOT_OURS},
+        {"raw from line 2, 2 lines", Format::Raw, Bytes(10, 1), OPEN_DONE, 2},
+        {"raw from line 2, 2 lines and a cut one", Format::Raw, Bytes(11, 1), OPEN_NOT_OURS, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        for (const std::string& file : Files_Of(c.Kind, name)) Write_Bytes_To(file, c.Contents);
+        Handle handle = Create(c.Kind, c.Start_Line);
+        int16_t width = WIDTH, height = HEIGHT;
+        EXPECT_EQ(Open_Output(handle.get(), name, width, height, 0, OPEN_READ), c.Result);
+        if (c.Result == OPEN_NOT_OURS) {
+            EXPECT_EQ(handle->File, nullptr);
+            EXPECT_EQ(handle->Failure, "");
+        }
+        EXPECT_TRUE(Close_Output(handle.get()));
+        for (const std::string& file : Files_Of(c.Kind, name)) {
+            EXPECT_EQ(File_Bytes(file), c.Contents);
+            std::filesystem::remove(file);
+        }
+    }
+}
+
+// The driver refuses a picture of no pixels, but a handle asked for one still writes only what
+// such lines hold: the dump's line numbers, nothing else (and hands no empty array to a write,
+// which the sanitizers would report).
+TEST_F(Output_Readback, APictureOfNoWidthWritesLinesOfNoPixels) {
+    const std::pair<Format, size_t> cases[] = {
+        {Format::Dump, 4 + 2 * 2}, {Format::Targa, 18}, {Format::Raw, 0}};
+    for (const auto& [kind, size] : cases) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        Handle handle = Create(kind);
+        int16_t width = 0, height = 2;
+        ASSERT_EQ(Open_Output(handle.get(), name, width, height, 0, OPEN_WRITE), 1);
+        std::vector<Colour> no_pixels;
+        EXPECT_TRUE(Write_Line(handle.get(), no_pixels.data(), 0));
+        EXPECT_TRUE(Write_Line(handle.get(), no_pixels.data(), 1));
+        EXPECT_TRUE(Close_Output(handle.get()));
+        for (const std::string& file : Files_Of(kind, name)) {
+            EXPECT_EQ(std::filesystem::file_size(file), size) << file;
+        }
     }
 }
 

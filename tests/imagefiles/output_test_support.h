@@ -31,7 +31,7 @@ const Family FAMILIES[] = {{"dump", Format::Dump}, {"targa", Format::Targa}, {"r
 inline Handle Create(Format kind, int16_t start_line = 0) {
     switch (kind) {
         case Format::Dump:
-            return Handle(Create_Dump_Handle());
+            return Handle(Create_Dump_Handle(start_line));
         case Format::Targa:
             return Handle(Create_Targa_Handle(start_line));
         default:

@@ -1,7 +1,9 @@
 // A libFuzzer target: any bytes as a scene file held in memory. Built by scripts/fuzz-scene.sh,
-// which defines HALVO_FUZZ_PARSER when the parser is there to read the scene; otherwise the
-// tokens are read to the end of the scene. A run that ends with a fatal error of the program is a
-// normal end; a crash, a hang or a sanitizer report is a finding.
+// which defines HALVO_FUZZ_PARSER when the parser is there to read the scene, and
+// HALVO_FUZZ_RENDER when the line renderer is there too: a scene that parses, and is small enough
+// to render quickly, is then rendered as an 8 x 6 picture at quality 9 with antialiasing.
+// Otherwise the tokens are read to the end of the scene. A run that ends with a fatal error of the
+// program is a normal end; a crash, a hang or a sanitizer report is a finding.
 
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +16,13 @@
 #ifdef HALVO_FUZZ_PARSER
 #include "scene/parser.h"
 #include "trace/scene_model.h"
+#endif
+#ifdef HALVO_FUZZ_RENDER
+#include "driver/line_renderer.h"
+#include "scene/primary_caches.h"
+#include "textures/noise.h"
+#include "trace/prioq.h"
+#include "trace/render_context.h"
 #endif
 
 namespace {
@@ -59,6 +68,57 @@ void Read_All(Tokenizer& tokenizer) {
 }
 #endif
 
+#ifdef HALVO_FUZZ_RENDER
+// Scenes with more records than this are only parsed: every pixel asks every object.
+constexpr int MOST_RECORDS = 256;
+
+int Count_Shapes(const Shape* list, int count);
+
+int Count_Shape(const Shape* shape, int count) {
+    if (count > MOST_RECORDS) return count;
+    ++count;
+    if (Is_Csg(shape)) count = Count_Shapes(static_cast<const CSG_Shape*>(shape)->Children, count);
+    return count;
+}
+
+int Count_Shapes(const Shape* list, int count) {
+    for (const Shape* shape = list; shape != nullptr && count <= MOST_RECORDS; shape = shape->Next)
+        count = Count_Shape(shape, count);
+    return count;
+}
+
+// The records a ray may meet: objects and composites, their shapes, bounds and clips.
+int Count_Entries(const Frame_Entry* list, int count) {
+    for (const Frame_Entry* entry = list; entry != nullptr && count <= MOST_RECORDS;
+         entry = entry->Next) {
+        count = Count_Shapes(entry->Clips, Count_Shapes(entry->Bounds, count + 1));
+        if (entry->Kind == OBJECT_KIND) {
+            const Object* object = static_cast<const Object*>(entry);
+            if (object->Shape != nullptr) count = Count_Shape(object->Shape, count);
+        } else if (entry->Kind == COMPOSITE_KIND) {
+            count = Count_Entries(static_cast<const Composite*>(entry)->Children, count);
+        }
+    }
+    return count;
+}
+
+// The reference line above and the six lines of the picture, as the render loop traces them.
+void Render_Tiny(Frame& frame) {
+    if (Count_Entries(frame.Objects, 0) > MOST_RECORDS) return;
+    Render_Settings settings;
+    settings.Quality = 9;
+    Render_Context context(frame, Noise_Setup(), settings);
+    Initialise_Queues(context.Queues);
+    Fill_Primary_Caches(frame);
+    Line_Renderer renderer(frame, context, true, 0);
+    for (int y = -1; y < frame.Screen_Height; ++y) {
+        renderer.Trace_Line(y, [](int, const Colour&) {});
+        context.Messages.Clear();
+        renderer.Next_Line();
+    }
+}
+#endif
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -70,7 +130,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         tokenizer.Open_Scene_Text("fuzz.dat", text);
 #ifdef HALVO_FUZZ_PARSER
         Frame frame;
+        frame.Screen_Width = 8;
+        frame.Screen_Height = 6;
         Parse_Scene(tokenizer, frame, settings);
+#ifdef HALVO_FUZZ_RENDER
+        Render_Tiny(frame);
+#endif
 #else
         Read_All(tokenizer);
 #endif
