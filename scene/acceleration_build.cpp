@@ -86,7 +86,21 @@ int Single_Axis(const Vector& normal) {
     return normal.x != 0 ? 0 : normal.y != 0 ? 1 : 2;
 }
 
+// Counts the levels of a walk down nested records for as long as it lasts.
+class Level {
+  public:
+    explicit Level(int& depth) : depth_(depth) { ++depth_; }
+    ~Level() { --depth_; }
+    Level(const Level&) = delete;
+    Level& operator=(const Level&) = delete;
+
+  private:
+    int& depth_;
+};
+
 // Works out the boxes of shapes and entries. The first pass (margin 0) only learns the scale.
+// Records nested deeper than DEEPEST levels get no box (the entry is then tested for every ray):
+// the walk keeps to a small part of the stack, however deep the scene goes.
 class Box_Maker {
   public:
     explicit Box_Maker(double margin) : margin_(margin) {}
@@ -94,6 +108,8 @@ class Box_Maker {
 
     // Where the shape's collect can report hits.
     Bounding_Box Surface(const Shape* shape) {
+        const Level level(depth_);
+        if (depth_ > DEEPEST) return Everything();
         if (shape->Methods == &Sphere_Methods) {
             const auto* sphere = static_cast<const Sphere*>(shape);
             return Around(sphere->Center, std::fabs(sphere->Radius));
@@ -134,6 +150,8 @@ class Box_Maker {
 
     // Where the shape's inside test can say yes.
     Bounding_Box Inside(const Shape* shape) {
+        const Level level(depth_);
+        if (depth_ > DEEPEST) return Everything();
         if (shape->Methods == &Sphere_Methods) {
             const auto* sphere = static_cast<const Sphere*>(shape);
             if (sphere->Inverted) return Everything();
@@ -170,6 +188,8 @@ class Box_Maker {
 
     // Where the entry's hits lie.
     Bounding_Box Hits(const Frame_Entry* entry) {
+        const Level level(depth_);
+        if (depth_ > DEEPEST) return Everything();
         Bounding_Box box;
         if (entry->Kind == OBJECT_KIND) {
             const Object* object = static_cast<const Object*>(entry);
@@ -218,8 +238,10 @@ class Box_Maker {
         return box;
     }
 
+    static constexpr int DEEPEST = 64;
     const double margin_;
     double scale_ = 0;
+    int depth_ = 0;
 };
 
 // Builds the hierarchy over the items [begin, end) into node, splitting where the surface areas

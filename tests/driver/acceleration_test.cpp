@@ -348,7 +348,9 @@ TEST(Acceleration, Random_Scenes_Render_As_With_Every_Object_Tested) {
         const std::string scene = maker.Scene();
         const std::string words = maker.Words();
         Expect_Same_Render(words, scene, "seed " + std::to_string(seed) + " " + words,
-                           seed % 8 == 0 ? std::vector<int>{1, 3} : std::vector<int>{1});
+                           seed % 16 == 0  ? std::vector<int>{1, 2, 3, 7}
+                           : seed % 8 == 0 ? std::vector<int>{1, 3}
+                                           : std::vector<int>{1});
         if (HasFailure()) {
             ADD_FAILURE() << "scene of seed " << seed << ":\n" << scene;
             return;
