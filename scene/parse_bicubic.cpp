@@ -65,10 +65,6 @@ Bicubic_Patch* Parser::Parse_Bicubic_Patch() {
         default:
             Source.Expected_Error(LEFT_ANGLE_TOKEN);
     }
-    for (;;) {
-        Get_Token();
-        if (Parse_Transformation(patch) || Parse_Shape_Surface(patch)) continue;
-        if (Token_Id() == END_BICUBIC_TOKEN) return patch;
-        Source.Expected_Error(END_BICUBIC_TOKEN);
-    }
+    Parse_Shape_Items(patch, END_BICUBIC_TOKEN);
+    return patch;
 }

@@ -10,19 +10,14 @@
 #include "shapes/sphere.h"
 #include "textures/texture.h"
 
-namespace {
-
-// The items after a shape's head, up to end_kind.
-void Parse_Shape_Items(Parser& parser, Shape* shape, int end_kind) {
+void Parser::Parse_Shape_Items(Shape* shape, int end_kind) {
     for (;;) {
-        parser.Get_Token();
-        if (parser.Parse_Transformation(shape) || parser.Parse_Shape_Surface(shape)) continue;
-        if (parser.Token_Id() == end_kind) return;
-        parser.Source.Expected_Error(end_kind);
+        Get_Token();
+        if (Parse_Transformation(shape) || Parse_Shape_Surface(shape)) continue;
+        if (Token_Id() == end_kind) return;
+        Source.Expected_Error(end_kind);
     }
 }
-
-}  // namespace
 
 Shape* Parser::Parse_Shape(Object* owner) {
     Get_Token();
@@ -69,7 +64,7 @@ Sphere* Parser::Parse_Sphere() {
         default:
             Source.Expected_Error(LEFT_ANGLE_TOKEN);
     }
-    Parse_Shape_Items(*this, sphere, END_SPHERE_TOKEN);
+    Parse_Shape_Items(sphere, END_SPHERE_TOKEN);
     return sphere;
 }
 
@@ -91,7 +86,7 @@ Plane* Parser::Parse_Plane() {
         default:
             Source.Expected_Error(LEFT_ANGLE_TOKEN);
     }
-    Parse_Shape_Items(*this, plane, END_PLANE_TOKEN);
+    Parse_Shape_Items(plane, END_PLANE_TOKEN);
     return plane;
 }
 

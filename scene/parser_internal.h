@@ -159,6 +159,9 @@ struct Parser {
     // TEXTURE or COLOUR just read inside a shape statement: the shape's own surface. False for
     // any other token.
     bool Parse_Shape_Surface(struct Shape* shape);
+    // The items after a shape's head (transformations, its texture and colour) up to end_kind;
+    // anything else is an expected-token error naming end_kind.
+    void Parse_Shape_Items(struct Shape* shape, int end_kind);
     // A texture list a caller may link into its own: a shared result is copied first.
     struct Texture* Private_Textures(struct Texture* list);
     // A new colour, black with alpha 0.
