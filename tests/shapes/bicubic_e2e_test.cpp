@@ -12,9 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/dump_picture.h"
 #include "tests/support/run_program.h"
 
 namespace {
+
+using test_support::Dump_Picture;
+using test_support::Rgb;
 
 using test_support::Program_Result;
 using test_support::Program_Run;
@@ -22,23 +26,6 @@ using test_support::Read_File;
 using test_support::Run_Program;
 using test_support::Temporary_Directory;
 using test_support::Write_File;
-
-struct Rgb {
-    int red, green, blue;
-};
-
-// Pixel (x, y) of a dump file, or (-1, -1, -1) when the line is missing.
-Rgb Dump_Pixel(const std::string& bytes, int x, int y) {
-    auto byte = [&](size_t at) { return static_cast<int>(static_cast<uint8_t>(bytes.at(at))); };
-    const int width = byte(0) | byte(1) << 8;
-    const size_t record = 3 * static_cast<size_t>(width) + 2;
-    for (size_t at = 4; at + record <= bytes.size(); at += record) {
-        if ((byte(at) | byte(at + 1) << 8) != y) continue;
-        const size_t red = at + 2 + x;
-        return {byte(red), byte(red + width), byte(red + 2 * width)};
-    }
-    return {-1, -1, -1};
-}
 
 class Patch_Run : public ::testing::Test {
   protected:
@@ -96,12 +83,13 @@ TEST_F(Patch_Run, PatchSeenOnlyInAMirrorShowsInEveryPixel) {
         const Program_Result result =
             Run(Mirror_Scene(head), {"+fd", "-oout.dis", "+w32", "+h32", "+q9", "+n1"});
         ASSERT_EQ(result.Exit_Status, 0) << result.Err;
-        const std::string picture = Read_File(directory.File("out.dis"));
-        EXPECT_EQ(Read_File(directory.File("out4.dis")), picture);
+        const std::string bytes = Read_File(directory.File("out.dis"));
+        EXPECT_EQ(Read_File(directory.File("out4.dis")), bytes);
+        const Dump_Picture picture(bytes);
         int red = 0;
         for (int y = 0; y < 32; ++y)
             for (int x = 0; x < 32; ++x) {
-                const Rgb pixel = Dump_Pixel(picture, x, y);
+                const Rgb pixel = picture.Pixel_If_Present(x, y);
                 const bool on_patch = x >= 11 && x <= 21 && y >= 10 && y <= 20;
                 EXPECT_EQ(pixel.red, on_patch ? 255 : 0) << x << ", " << y;
                 EXPECT_EQ(pixel.green, 0);

@@ -15,50 +15,19 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/dump_picture.h"
 #include "tests/support/run_program.h"
 
 namespace {
 
+using test_support::Dump_Picture;
 using test_support::Program_Result;
 using test_support::Program_Run;
 using test_support::Read_File;
+using test_support::Rgb;
 using test_support::Run_Program;
 using test_support::Temporary_Directory;
 using test_support::Write_File;
-
-struct Rgb {
-    int red, green, blue;
-    bool operator==(const Rgb& other) const {
-        return red == other.red && green == other.green && blue == other.blue;
-    }
-};
-
-std::ostream& operator<<(std::ostream& stream, const Rgb& c) {
-    return stream << "(" << c.red << ", " << c.green << ", " << c.blue << ")";
-}
-
-// A dump file: width and height (2 bytes each), then per line its number (2 bytes) and the red,
-// green and blue bytes of its pixels.
-class Dump_Picture {
-  public:
-    explicit Dump_Picture(std::string bytes) : bytes_(std::move(bytes)) {}
-    int Width() const { return Word(0); }
-    Rgb Pixel(int x, int y) const {
-        const size_t record = 3 * static_cast<size_t>(Width()) + 2;
-        for (size_t at = 4; at + record <= bytes_.size(); at += record) {
-            if (Word(at) != y) continue;
-            const size_t red = at + 2 + x;
-            return {Byte_At(red), Byte_At(red + Width()), Byte_At(red + 2 * Width())};
-        }
-        ADD_FAILURE() << "no line " << y << " in the dump file";
-        return {-1, -1, -1};
-    }
-
-  private:
-    int Byte_At(size_t at) const { return static_cast<uint8_t>(bytes_.at(at)); }
-    int Word(size_t at) const { return Byte_At(at) | Byte_At(at + 1) << 8; }
-    std::string bytes_;
-};
 
 const char* const Camera = "VIEW_POINT LOCATION <0 0 -5> END_VIEW_POINT\n";
 const char* const Light =
