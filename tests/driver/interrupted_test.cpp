@@ -17,8 +17,10 @@
 
 namespace {
 
+using test_support::File_Size;
 using test_support::Program_Run;
 using test_support::Read_File;
+using test_support::Run_And_Kill;
 using test_support::Run_Program;
 using test_support::Temporary_Directory;
 using test_support::Write_File;
@@ -50,41 +52,6 @@ void PrintTo(const Format_Case& format, std::ostream* out) {
     *out << "+f" << format.Letter;
 }
 
-long File_Size(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
-}
-
-// Starts halvo, waits until the first file holds at least `lines` lines (or the program has
-// ended), then kills it without warning.
-void Render_And_Kill(const std::string& directory, const std::vector<std::string>& arguments,
-                     const std::string& watched, long enough_bytes) {
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        if (chdir(directory.c_str()) != 0) _exit(126);
-        std::vector<std::string> words = {HALVO_BINARY};
-        words.insert(words.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (auto& w : words) argv.push_back(w.data());
-        argv.push_back(nullptr);
-        freopen("/dev/null", "w", stdout);
-        freopen("/dev/null", "w", stderr);
-        setsid();
-        execv(HALVO_BINARY, argv.data());
-        _exit(127);
-    }
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    int status = 0;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (waitpid(pid, &status, WNOHANG) == pid) return;  // finished before the kill
-        if (File_Size(directory + "/" + watched) >= enough_bytes) break;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-}
-
 class Killed_Render : public testing::TestWithParam<Format_Case> {};
 
 TEST_P(Killed_Render, ResumesIntoTheUninterruptedFile) {
@@ -100,7 +67,8 @@ TEST_P(Killed_Render, ResumesIntoTheUninterruptedFile) {
     run.Directory = whole.Path();
     ASSERT_EQ(Run_Program(HALVO_BINARY, run).Exit_Status, 0);
 
-    Render_And_Kill(killed.Path(), options, format.Files[0], format.Header + 20 * format.Line);
+    Run_And_Kill(HALVO_BINARY, killed.Path(), options, format.Files[0],
+                 format.Header + 20 * format.Line);
     const long cut_size = File_Size(killed.File(format.Files[0]));
     ASSERT_GT(cut_size, 0) << "the killed render left no file";
     // On a machine so busy that this test only looked again after the render had ended, there

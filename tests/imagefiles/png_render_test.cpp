@@ -22,9 +22,11 @@ namespace {
 
 using picture_test::Missing_Tool;
 using picture_test::Shell;
+using test_support::File_Size;
 using test_support::Program_Result;
 using test_support::Program_Run;
 using test_support::Read_File;
+using test_support::Run_And_Kill;
 using test_support::Run_Program;
 using test_support::Temporary_Directory;
 using test_support::Write_File;
@@ -84,42 +86,6 @@ TEST(Png_Render, PngAndTargaRendersHoldTheSamePixels) {
               "Software        halvo\n\"Start line\"    5\n\"Picture height\" 48\n");
 }
 
-long File_Size(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
-}
-
-// Starts halvo, waits until the file holds at least enough_bytes (or the program has ended),
-// then kills it without warning.
-void Render_And_Kill(const std::string& directory, const std::vector<std::string>& arguments,
-                     const std::string& watched, long enough_bytes) {
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        if (chdir(directory.c_str()) != 0) _exit(126);
-        std::vector<std::string> words = {HALVO_BINARY};
-        words.insert(words.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (auto& w : words) argv.push_back(w.data());
-        argv.push_back(nullptr);
-        freopen("/dev/null", "w", stdout);
-        freopen("/dev/null", "w", stderr);
-        setsid();
-        unsetenv("HALVOOPT");
-        execv(HALVO_BINARY, argv.data());
-        _exit(127);
-    }
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    int status = 0;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (waitpid(pid, &status, WNOHANG) == pid) return;  // finished before the kill
-        if (File_Size(directory + "/" + watched) >= enough_bytes) break;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-}
-
 // Killed wherever the kill lands, the file's whole rows decode (pngtopnm, reading row by row,
 // gives them and then reports the missing end) and are the uninterrupted render's first rows;
 // +c then makes the file the uninterrupted one, byte for byte.
@@ -133,7 +99,7 @@ TEST(Png_Render, AKilledRenderDecodesAndResumesIntoTheUninterruptedFile) {
     ASSERT_EQ(Halvo(whole, options).Exit_Status, 0);
     const std::string whole_file = Read_File(whole.File("data.png"));
 
-    Render_And_Kill(killed.Path(), options, "data.png", 40000);
+    Run_And_Kill(HALVO_BINARY, killed.Path(), options, "data.png", 40000);
     const std::string cut_file = Read_File(killed.File("data.png"));
     ASSERT_GT(cut_file.size(), 0u) << "the killed render left no file";
     if (cut_file.size() >= whole_file.size()) GTEST_SKIP() << "the render ended before the kill";

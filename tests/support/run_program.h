@@ -46,5 +46,14 @@ class Temporary_Directory {
 std::string Read_File(const std::string& path);
 void Write_File(const std::string& path, const std::string& contents);
 bool File_Exists(const std::string& path);
+// The size of the file in bytes, or -1 when it cannot be measured.
+long File_Size(const std::string& path);
+
+// Starts the program in directory with the arguments (HALVOOPT unset, output thrown away), waits
+// until the watched file there holds at least enough_bytes (or the program has ended, or two
+// minutes have passed), then kills it without warning.
+void Run_And_Kill(const std::string& program, const std::string& directory,
+                  const std::vector<std::string>& arguments, const std::string& watched,
+                  long enough_bytes);
 
 }  // namespace test_support
