@@ -9,16 +9,19 @@
 #include <cstdio>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "imagefiles/output_handle.h"
 
 // floor(component x 255): 1.0 gives 255, 0.999 gives 254. Components arrive clipped to [0, 1];
 // anything outside, or not a number, is held to the byte range so the conversion stays defined.
 // Between 0 and 255 the conversion's truncation toward zero is the floor.
+// Written without branches (a comparison that fails for not-a-number gives 0), so that a line of
+// components converts at the speed of its arithmetic.
 inline uint8_t Component_Byte(double component) {
     double scaled = component * 255.0;
-    if (!(scaled > 0.0)) return 0;
-    if (scaled >= 255.0) return 255;
+    scaled = scaled > 0.0 ? scaled : 0.0;
+    scaled = scaled < 255.0 ? scaled : 255.0;
     return static_cast<uint8_t>(static_cast<int>(scaled));
 }
 
@@ -40,6 +43,13 @@ inline int16_t Get_Word(const uint8_t* at) {
 // Pixels in one line of the handle's picture; a negative width holds none.
 inline size_t Pixel_Count(const Output_Handle& handle) {
     return handle.Width > 0 ? static_cast<size_t>(handle.Width) : 0;
+}
+
+// The handle's scratch space for one line's bytes, count of them, kept from line to line so that
+// writing a line allocates nothing once the first one is written.
+inline uint8_t* Line_Bytes(Output_Handle& handle, size_t count) {
+    if (handle.Line_Bytes.size() < count) handle.Line_Bytes.resize(count);
+    return handle.Line_Bytes.data();
 }
 
 // The binary access of an open mode ("rb", "wb", "ab"), or null for any other mode.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "base/vector.h"
 
@@ -68,6 +69,9 @@ struct Output_Handle {
     // starts on a line boundary.
     // -1 until measured; an append uses the measure once.
     long Complete_Length = -1;
+
+    // The bytes of the line being written or read (see Line_Bytes in output_common.h).
+    std::vector<uint8_t> Line_Bytes;
 
     // Why the last open failed, in the system's words and with the file it concerns
     // ("data.tga: Permission denied"); empty when it succeeded or the system gave no reason.

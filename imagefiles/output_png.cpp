@@ -96,6 +96,9 @@ void Put_Big_32(std::vector<uint8_t>& bytes, uint32_t value) {
     for (int shift = 24; shift >= 0; shift -= 8)
         bytes.push_back(static_cast<uint8_t>(value >> shift));
 }
+void Put_Big_32(uint8_t* at, uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) *at++ = static_cast<uint8_t>(value >> shift);
+}
 uint32_t Get_Big_32(const uint8_t* at) {
     return static_cast<uint32_t>(at[0]) << 24 | static_cast<uint32_t>(at[1]) << 16 |
            static_cast<uint32_t>(at[2]) << 8 | at[3];
@@ -131,16 +134,16 @@ inline int Predicted(int filter, const uint8_t* row, const uint8_t* above, size_
 // not be written.
 bool Write_Chunk(Png_Handle& handle, const char* type, const uint8_t* data, size_t size) {
     if (size > LARGEST_CHUNK) return false;
-    std::vector<uint8_t> head;
+    uint8_t head[8];
     Put_Big_32(head, static_cast<uint32_t>(size));
-    head.insert(head.end(), type, type + 4);
-    uLong crc = crc32(0L, head.data() + 4, 4);
+    std::memcpy(head + 4, type, 4);
+    uLong crc = crc32(0L, head + 4, 4);
     if (size > 0) crc = crc32(crc, data, static_cast<uInt>(size));
-    std::vector<uint8_t> tail;
+    uint8_t tail[4];
     Put_Big_32(tail, static_cast<uint32_t>(crc));
-    return std::fwrite(head.data(), 1, head.size(), handle.File) == head.size() &&
+    return std::fwrite(head, 1, sizeof head, handle.File) == sizeof head &&
            (size == 0 || std::fwrite(data, 1, size, handle.File) == size) &&
-           std::fwrite(tail.data(), 1, tail.size(), handle.File) == tail.size();
+           std::fwrite(tail, 1, sizeof tail, handle.File) == sizeof tail;
 }
 
 bool Write_Text(Png_Handle& handle, const std::string& key, const std::string& text) {
@@ -167,18 +170,41 @@ bool Write_Header(Png_Handle& handle) {
 // The row filtered each of the five ways (None, Sub, Up, Average, Paeth), keeping the one whose
 // bytes, read as signed, add up to the least: the usual choice, and a fixed one, so the same rows
 // always give the same bytes. The filtered row, its filter byte first, goes to handle.Filtered.
+// One filter over the row into trial (after its filter byte), and the row's cost that way. The
+// filter is a template argument so that each way is a loop of its own, without a choice per byte.
+template <int FILTER>
+long Filter_One_Way(const uint8_t* row, const uint8_t* above, size_t size, uint8_t* trial) {
+    long cost = 0;
+    for (size_t i = 0; i < size; ++i) {
+        const auto value = static_cast<uint8_t>(row[i] - Predicted(FILTER, row, above, i));
+        trial[i] = value;
+        cost += value < 128 ? value : 256 - value;
+    }
+    return cost;
+}
+
+long Filter_Way(int filter, const uint8_t* row, const uint8_t* above, size_t size, uint8_t* trial) {
+    switch (filter) {
+        case 0:
+            return Filter_One_Way<0>(row, above, size, trial);
+        case 1:
+            return Filter_One_Way<1>(row, above, size, trial);
+        case 2:
+            return Filter_One_Way<2>(row, above, size, trial);
+        case 3:
+            return Filter_One_Way<3>(row, above, size, trial);
+        default:
+            return Filter_One_Way<4>(row, above, size, trial);
+    }
+}
+
 void Filter_Row(Png_Handle& handle, const uint8_t* row) {
     const size_t size = handle.Row.size();
     const uint8_t* above = handle.Previous.data();
     long best_cost = -1;
     for (int filter = 0; filter < FILTER_KINDS; ++filter) {
         handle.Trial[0] = static_cast<uint8_t>(filter);
-        long cost = 0;
-        for (size_t i = 0; i < size; ++i) {
-            const auto value = static_cast<uint8_t>(row[i] - Predicted(filter, row, above, i));
-            handle.Trial[i + 1] = value;
-            cost += value < 128 ? value : 256 - value;
-        }
+        const long cost = Filter_Way(filter, row, above, size, handle.Trial.data() + 1);
         if (best_cost < 0 || cost < best_cost) {
             best_cost = cost;
             handle.Filtered.swap(handle.Trial);
