@@ -1,17 +1,20 @@
 #include "driver/line_pool.h"
 
+#include "imagefiles/output_handle.h"
 #include "trace/ray.h"
 #include "trace/render_context.h"
 #include "trace/scene_model.h"
 
 Line_Pool::Line_Pool(const Frame& frame, const Noise_Tables& noise, const Render_Settings& settings,
-                     int threads, int first, int end)
+                     int threads, int first, int end, const Output_Handle* encoding)
     : frame_(frame),
       noise_(noise),
       settings_(settings),
       first_(first),
       end_(end),
-      next_line_(first) {
+      encoding_(encoding != nullptr && Can_Encode_Lines(encoding) ? encoding : nullptr),
+      next_line_(first),
+      awaited_(first - 1) {
     // Enough slots that every thread has a line to trace while the loop works on the oldest.
     slots_.resize(static_cast<size_t>(threads) * 2 + 2);
     thread_stats_.resize(static_cast<size_t>(threads));
@@ -35,10 +38,13 @@ void Line_Pool::Finish(Statistics& stats) {
     thread_stats_.clear();
 }
 
-const Traced_Line& Line_Pool::Take(int y) {
+Traced_Line& Line_Pool::Take(int y) {
     std::unique_lock<std::mutex> lock(mutex_);
     Traced_Line& slot = Slot(y);
+    // Only the thread that finishes line y wakes the loop.
+    awaited_ = y;
     line_done_.wait(lock, [&] { return slot.Claimed && slot.Line == y && slot.Done; });
+    awaited_ = first_ - 1;
     return slot;
 }
 
@@ -79,8 +85,9 @@ void Line_Pool::Work(int thread_number) {
             slot->Line = y;
             slot->Done = false;
         }
-        // Only this thread touches the slot until it is marked done.
-        slot->Colours.assign(static_cast<size_t>(width), Colour{});
+        // Only this thread touches the slot until it is marked done. Every pixel up to the one
+        // whose error ends the line is written, and nothing after it is read.
+        slot->Colours.resize(static_cast<size_t>(width) + 1);
         slot->Output_Ends.assign(static_cast<size_t>(width), 0);
         slot->Error_Ends.assign(static_cast<size_t>(width), 0);
         slot->Error = nullptr;
@@ -103,18 +110,25 @@ void Line_Pool::Work(int thread_number) {
                 static_cast<uint32_t>(context.Messages.Error_Text().size());
             if (slot->Error) break;
         }
+        slot->Encoded.clear();
+        if (encoding_ != nullptr && slot->Error == nullptr) {
+            Encode_Line(encoding_, slot->Colours.data(), static_cast<size_t>(width), y,
+                        slot->Encoded);
+        }
         slot->Output_Text = context.Messages.Output_Text();
         slot->Error_Text = context.Messages.Error_Text();
         context.Messages.Clear();
         // Once the slot is done it is the loop's, and then the next line's thread's: nothing of
         // it is read after that.
         const bool failed = slot->Error != nullptr;
+        bool awaited;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             slot->Done = true;
+            awaited = awaited_ == y;
         }
-        // Only the render loop waits for lines.
-        line_done_.notify_one();
+        // Only the render loop waits for lines, one line at a time.
+        if (awaited) line_done_.notify_one();
         if (failed) break;  // the render ends at that line; nothing after it is needed
     }
     std::lock_guard<std::mutex> lock(mutex_);

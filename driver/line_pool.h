@@ -20,8 +20,11 @@
 
 struct Frame;
 struct Noise_Tables;
+struct Output_Handle;
 
 // One line's primary colours, and the texts its pixels wrote, with where each pixel's text ends.
+// With an output file whose family encodes its lines, also the line's bytes for the file, which
+// serve when the line is taken as traced.
 struct Traced_Line {
     bool Claimed = false;  // a thread holds the slot for Line
     int Line = 0;          // the picture line held (-1 is the reference line above the picture)
@@ -32,20 +35,23 @@ struct Traced_Line {
     // The error a pixel's trace ended with, and that pixel; the pixels after it are not traced.
     std::exception_ptr Error;
     int Error_Pixel = -1;
+    std::vector<uint8_t> Encoded;  // empty when not encoded
 };
 
 class Line_Pool {
   public:
-    // Starts threads that trace lines first to end - 1 of a width x height picture.
+    // Starts threads that trace lines first to end - 1 of a width x height picture; with an
+    // output handle that can encode lines, each line traced whole is also encoded for its file.
     Line_Pool(const Frame& frame, const Noise_Tables& noise, const Render_Settings& settings,
-              int threads, int first, int end);
+              int threads, int first, int end, const Output_Handle* encoding);
     ~Line_Pool();
     Line_Pool(const Line_Pool&) = delete;
     Line_Pool& operator=(const Line_Pool&) = delete;
 
     // Waits until line y has been traced; it stays valid until Release(y). Lines are taken in
-    // order.
-    const Traced_Line& Take(int y);
+    // order. The taker may swap the line's Colours (width + 1 of them) for a buffer of the same
+    // size: a thread fills whatever buffer the slot holds next time.
+    Traced_Line& Take(int y);
     void Release(int y);
     // Stops the threads (after the line they are tracing) and adds their counters to stats.
     void Finish(Statistics& stats);
@@ -58,7 +64,9 @@ class Line_Pool {
     const Noise_Tables& noise_;
     const Render_Settings settings_;
     const int first_, end_;
+    const Output_Handle* const encoding_;
     int next_line_;  // the next line a thread takes up
+    int awaited_;    // the line the render loop waits for, or none (below first)
     bool stopping_ = false;
     std::vector<Traced_Line> slots_;
     std::vector<Statistics> thread_stats_;

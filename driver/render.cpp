@@ -9,6 +9,7 @@
 
 #include "base/fatal_error.h"
 #include "driver/line_renderer.h"
+#include "driver/output_writer.h"
 #include "driver/run.h"
 #include "driver/sinks.h"
 
@@ -59,7 +60,8 @@ struct Run_Sinks {
     explicit Run_Sinks(Run_State& run) {
         const Options& options = run.Options;
         if (options.On(SW_FILE_OUTPUT)) {
-            File = std::make_unique<Output_File_Sink>(run.Output);
+            File = std::make_unique<Output_File_Sink>(run.Output, run.Writer.get(),
+                                                      &run.Renderer->Previous_Encoded());
             All.push_back(File.get());
         }
         if (options.On(SW_DISPLAY)) {
@@ -87,7 +89,7 @@ bool Render_Lines(Run_State& run) {
     if (options.On(SW_KEY_STOP)) run.Keys.Start_Listening();
     if (run.Threads > 1 && first < options.End_Line) {
         renderer.Trace_Ahead(run.Context->Noise, run.Context->Settings, run.Threads, first,
-                             options.End_Line);
+                             options.End_Line, options.On(SW_FILE_OUTPUT) ? run.Output : nullptr);
     }
 
     for (int y = first; y < options.End_Line; ++y) {
@@ -96,14 +98,19 @@ bool Render_Lines(Run_State& run) {
             run.Stop_Requested = true;
             run.Keys.Read_Key();
         }
-        if (run.Stop_Requested) return false;
+        if (run.Stop_Requested) {
+            if (run.Writer != nullptr) run.Writer->Finish();
+            return false;
+        }
         const bool shown = y != start - 1;
         renderer.Trace_Line(y, [&](int x, const Colour& colour) {
             if (shown) {
                 for (Line_Sink* sink : sinks.Pixels) sink->Pixel_Traced(x, y, colour);
             }
         });
-        // The line's debug texts come before anything said about the line.
+        // The line's debug texts come before anything said about the line, and after the
+        // failure of a line written before, which would have ended the run first.
+        if (run.Writer != nullptr && !messages.Empty()) run.Writer->Catch_Up();
         messages.Flush();
         if (y > start) {
             for (Line_Sink* sink : sinks.All) sink->Line_Final(y - 1, renderer.Previous_Line);
@@ -117,6 +124,7 @@ bool Render_Lines(Run_State& run) {
         for (Line_Sink* sink : sinks.All)
             sink->Line_Final(options.End_Line - 1, renderer.Previous_Line);
     }
+    if (run.Writer != nullptr) run.Writer->Finish();
     return true;
 }
 
@@ -128,6 +136,8 @@ bool Render_Frame(Run_State& run) {
         run.Renderer->Finish_Tracing_Ahead();
         return completed;
     } catch (...) {
+        // A line that failed to reach the file before the error would have ended the run there.
+        if (run.Writer != nullptr) run.Writer->Catch_Up();
         // Whatever was traced before the error is said before the error itself.
         run.Context->Messages.Flush();
         throw;

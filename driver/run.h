@@ -17,6 +17,7 @@
 #include "trace/scene_model.h"
 
 class Line_Renderer;
+class Output_Writer;
 
 struct Run_State {
     Run_State(Display& screen, Keyboard& keys);
@@ -41,6 +42,9 @@ struct Run_State {
     // Prepare_Run (Owns_Output false).
     Output_Handle* Output = nullptr;
     bool Owns_Output = true;
+    // With several threads (and no progress texts), the output file is opened and written by a
+    // thread of its own; null when the render loop writes it itself.
+    std::unique_ptr<Output_Writer> Writer;
 
     // Threads tracing lines ahead of the render loop; 1 traces every ray in the loop itself.
     int Threads = 1;
@@ -50,9 +54,9 @@ struct Run_State {
 };
 
 void Show_Banner();
-// The whole run: the banner, Read_Options, Prepare_Run, Render_Frame, Finish_Run. Returns the exit status (0 after a normal
-// run or a stop by key, 1 when the output file could not be completed); every other error is
-// thrown as a Fatal_Error (or Out_Of_Memory) for main to print.
+// The whole run: the banner, Read_Options, Prepare_Run, Render_Frame, Finish_Run. Returns the exit
+// status (0 after a normal run or a stop by key, 1 when the output file could not be completed);
+// every other error is thrown as a Fatal_Error (or Out_Of_Memory) for main to print.
 int Run_Halvo(int argc, char** argv, Run_State& run);
 // The options of the four sources, in order: defaults, "halvo.def", "HALVOOPT", the command
 // line (with its option file).

@@ -74,16 +74,19 @@ int Dump_Open_Output(Output_Handle* handle, const std::string& name, int16_t& wi
     return result;
 }
 
-bool Dump_Write_Line(Output_Handle* handle, const Colour* line, int line_number) {
-    const size_t width = Pixel_Count(*handle);
-    const size_t size = Record_Size(*handle);
-    uint8_t* record = Line_Bytes(*handle, size);
+void Dump_Encode_Line(const Colour* line, size_t width, int line_number,
+                      std::vector<uint8_t>& encoded) {
+    encoded.resize(2 + 3 * width);
+    uint8_t* record = encoded.data();
     Put_Word(record, line_number);
     for (size_t x = 0; x < width; ++x) {
         record[2 + x] = Component_Byte(line[x].red);
         record[2 + width + x] = Component_Byte(line[x].green);
         record[2 + 2 * width + x] = Component_Byte(line[x].blue);
     }
+}
+
+bool Dump_Write_Encoded(Output_Handle* handle, const uint8_t* record, size_t size, int) {
     return Write_Bytes(handle->File, record, size, handle->Buffer_Size == 0);
 }
 
@@ -109,7 +112,8 @@ int Dump_Read_Line(Output_Handle* handle, Colour* line, int& line_number) {
 }
 
 const Output_Methods Dump_Methods = {
-    Dump_Default_Name, Dump_Open_Output, Dump_Write_Line, Dump_Read_Line, Close_Single_File,
+    Dump_Default_Name, Dump_Open_Output, Write_By_Encoding,  Dump_Read_Line,
+    Close_Single_File, Dump_Encode_Line, Dump_Write_Encoded,
 };
 
 }  // namespace

@@ -505,21 +505,26 @@ int Png_Open_Output(Output_Handle* handle, const std::string& name, int16_t& wid
 
 // Line y is row y - Start_Line. Lines outside the file's rows are not its business and are
 // passed over; a line that would leave a row out is refused.
-bool Png_Write_Line(Output_Handle* handle, const Colour* line, int line_number) {
+// A line's bytes are its row's red, green and blue bytes, unfiltered.
+void Png_Encode_Line(const Colour* line, size_t width, int, std::vector<uint8_t>& encoded) {
+    encoded.resize(PIXEL_BYTES * width);
+    uint8_t* row = encoded.data();
+    for (size_t x = 0; x < width; ++x) {
+        row[PIXEL_BYTES * x] = Component_Byte(line[x].red);
+        row[PIXEL_BYTES * x + 1] = Component_Byte(line[x].green);
+        row[PIXEL_BYTES * x + 2] = Component_Byte(line[x].blue);
+    }
+}
+
+bool Png_Write_Encoded(Output_Handle* handle, const uint8_t* bytes, size_t size, int line_number) {
     Png_Handle& png = Png_Of(handle);
     if (png.Use != Stream_Use::Compressing || png.Failed) return false;
     const int row = line_number - png.Start_Line;
     if (row < png.Rows_Done || row >= png.Rows) return true;
-    if (row > png.Rows_Done) return false;
-    for (size_t x = 0; x < Pixel_Count(png); ++x) {
-        png.Row[PIXEL_BYTES * x] = Component_Byte(line[x].red);
-        png.Row[PIXEL_BYTES * x + 1] = Component_Byte(line[x].green);
-        png.Row[PIXEL_BYTES * x + 2] = Component_Byte(line[x].blue);
-    }
+    if (row > png.Rows_Done || size != png.Row.size()) return false;
     bool written = false;
     try {
-        written =
-            Write_Row(png, png.Row.data()) && (png.Buffer_Size != 0 || std::fflush(png.File) == 0);
+        written = Write_Row(png, bytes) && (png.Buffer_Size != 0 || std::fflush(png.File) == 0);
     } catch (const std::bad_alloc&) {
         written = false;
     }
@@ -569,7 +574,8 @@ bool Png_Close_Output(Output_Handle* handle) {
 }
 
 const Output_Methods Png_Methods = {
-    Png_Default_Name, Png_Open_Output, Png_Write_Line, Png_Read_Line, Png_Close_Output,
+    Png_Default_Name, Png_Open_Output, Write_By_Encoding, Png_Read_Line,
+    Png_Close_Output, Png_Encode_Line, Png_Write_Encoded,
 };
 
 }  // namespace

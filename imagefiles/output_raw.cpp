@@ -75,15 +75,20 @@ int Raw_Open_Output(Output_Handle* handle, const std::string& name, int16_t& wid
     return result;
 }
 
-bool Raw_Write_Line(Output_Handle* handle, const Colour* line, int) {
-    Raw_Handle& raw = Planes_Of(handle);
-    const size_t width = Pixel_Count(*handle);
-    uint8_t* bytes = Line_Bytes(*handle, PLANES * width);
+// A line's bytes are its red plane's, then its green's, then its blue's.
+void Raw_Encode_Line(const Colour* line, size_t width, int, std::vector<uint8_t>& encoded) {
+    encoded.resize(PLANES * width);
+    uint8_t* bytes = encoded.data();
     for (size_t x = 0; x < width; ++x) {
         bytes[x] = Component_Byte(line[x].red);
         bytes[width + x] = Component_Byte(line[x].green);
         bytes[2 * width + x] = Component_Byte(line[x].blue);
     }
+}
+
+bool Raw_Write_Encoded(Output_Handle* handle, const uint8_t* bytes, size_t size, int) {
+    Raw_Handle& raw = Planes_Of(handle);
+    const size_t width = size / PLANES;
     for (int plane = 0; plane < PLANES; ++plane) {
         if (!Write_Bytes(Plane_File(raw, plane), bytes + plane * width, width,
                          handle->Buffer_Size == 0)) {
@@ -119,7 +124,8 @@ int Raw_Read_Line(Output_Handle* handle, Colour* line, int& line_number) {
 }
 
 const Output_Methods Raw_Methods = {
-    Raw_Default_Name, Raw_Open_Output, Raw_Write_Line, Raw_Read_Line, Raw_Close_Output,
+    Raw_Default_Name, Raw_Open_Output, Write_By_Encoding, Raw_Read_Line,
+    Raw_Close_Output, Raw_Encode_Line, Raw_Write_Encoded,
 };
 
 }  // namespace

@@ -80,15 +80,18 @@ int Targa_Open_Output(Output_Handle* handle, const std::string& name, int16_t& w
     return result;
 }
 
-bool Targa_Write_Line(Output_Handle* handle, const Colour* line, int) {
-    const size_t width = Pixel_Count(*handle);
-    uint8_t* bytes = Line_Bytes(*handle, 3 * width);
+void Targa_Encode_Line(const Colour* line, size_t width, int, std::vector<uint8_t>& encoded) {
+    encoded.resize(3 * width);
+    uint8_t* bytes = encoded.data();
     for (size_t x = 0; x < width; ++x) {
         bytes[3 * x] = Component_Byte(line[x].blue);
         bytes[3 * x + 1] = Component_Byte(line[x].green);
         bytes[3 * x + 2] = Component_Byte(line[x].red);
     }
-    return Write_Bytes(handle->File, bytes, 3 * width, handle->Buffer_Size == 0);
+}
+
+bool Targa_Write_Encoded(Output_Handle* handle, const uint8_t* bytes, size_t size, int) {
+    return Write_Bytes(handle->File, bytes, size, handle->Buffer_Size == 0);
 }
 
 // Lines are numbered in the order read from the line the picture started at, as its header's y
@@ -117,7 +120,8 @@ int Targa_Read_Line(Output_Handle* handle, Colour* line, int& line_number) {
 }
 
 const Output_Methods Targa_Methods = {
-    Targa_Default_Name, Targa_Open_Output, Targa_Write_Line, Targa_Read_Line, Close_Single_File,
+    Targa_Default_Name, Targa_Open_Output, Write_By_Encoding,   Targa_Read_Line,
+    Close_Single_File,  Targa_Encode_Line, Targa_Write_Encoded,
 };
 
 }  // namespace
