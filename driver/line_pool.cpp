@@ -1,9 +1,20 @@
 #include "driver/line_pool.h"
 
+#include <sched.h>
+
+#include <algorithm>
+
 #include "imagefiles/output_handle.h"
 #include "trace/ray.h"
 #include "trace/render_context.h"
 #include "trace/scene_model.h"
+
+namespace {
+
+constexpr size_t SLOTS_PER_THREAD = 4;
+constexpr size_t RING_BYTES = size_t{16} << 20;
+
+}  // namespace
 
 Line_Pool::Line_Pool(const Frame& frame, const Noise_Tables& noise, const Render_Settings& settings,
                      int threads, int first, int end, const Output_Handle* encoding)
@@ -15,8 +26,16 @@ Line_Pool::Line_Pool(const Frame& frame, const Noise_Tables& noise, const Render
       encoding_(encoding != nullptr && Can_Encode_Lines(encoding) ? encoding : nullptr),
       next_line_(first),
       awaited_(first - 1) {
-    // Enough slots that every thread has a line to trace while the loop works on the oldest.
-    slots_.resize(static_cast<size_t>(threads) * 2 + 2);
+    // Enough slots that every thread has a line to trace while the loop works on the oldest, and
+    // more: lines take unequal times and the loop takes them in order, so a thread whose next
+    // slot still holds a line the loop has not reached must wait, and be woken. Four lines a
+    // thread, as long as they fit in a few megabytes, else two.
+    const size_t most = static_cast<size_t>(threads) * SLOTS_PER_THREAD + 2;
+    const size_t line_bytes =
+        (static_cast<size_t>(frame.Screen_Width > 0 ? frame.Screen_Width : 0) + 1) *
+        (sizeof(Colour) + 2 * sizeof(uint32_t) + 3);
+    const size_t fitting = RING_BYTES / line_bytes;
+    slots_.resize(std::max(static_cast<size_t>(threads) * 2 + 2, std::min(most, fitting)));
     thread_stats_.resize(static_cast<size_t>(threads));
     for (int n = 0; n < threads; ++n) threads_.emplace_back(&Line_Pool::Work, this, n);
 }
@@ -135,8 +154,15 @@ void Line_Pool::Work(int thread_number) {
     thread_stats_[static_cast<size_t>(thread_number)] = context.Stats;
 }
 
+// The cores the program may run on: a run held to two cores (taskset, a container's share) with
+// a thread per core of the machine would make the threads take turns on them, slower than one.
 int Thread_Count(int asked) {
     if (asked > 0) return asked;
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        const int cores = CPU_COUNT(&allowed);
+        if (cores > 0) return cores;
+    }
     const unsigned cores = std::thread::hardware_concurrency();
     return cores > 0 ? static_cast<int>(cores) : 1;
 }

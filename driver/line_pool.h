@@ -76,5 +76,5 @@ class Line_Pool {
     std::condition_variable slot_free_;  // a slot was released, or stop
 };
 
-// Threads for a run asked for n (0: one per core).
+// Threads for a run asked for n (0: one per core the program may run on).
 int Thread_Count(int asked);
