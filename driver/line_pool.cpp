@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <system_error>
 
 #include "imagefiles/output_handle.h"
 #include "trace/ray.h"
@@ -16,28 +17,59 @@ constexpr size_t RING_BYTES = size_t{16} << 20;
 
 }  // namespace
 
+Line_Pool::Line_Pool(int threads) : threads_asked_(threads > 0 ? threads : 1) {
+    thread_stats_.resize(static_cast<size_t>(threads_asked_));
+    threads_.reserve(static_cast<size_t>(threads_asked_ - 1));
+    first_thread_ = std::thread([this] {
+        Start_Others();
+        Work(0);
+    });
+}
+
 Line_Pool::Line_Pool(const Frame& frame, const Noise_Tables& noise, const Render_Settings& settings,
                      int threads, int first, int end, const Output_Handle* encoding)
-    : frame_(frame),
-      noise_(noise),
-      settings_(settings),
-      first_(first),
-      end_(end),
-      encoding_(encoding != nullptr && Can_Encode_Lines(encoding) ? encoding : nullptr),
-      next_line_(first),
-      awaited_(first - 1) {
-    // Enough slots that every thread has a line to trace while the loop works on the oldest, and
-    // more: lines take unequal times and the loop takes them in order, so a thread whose next
-    // slot still holds a line the loop has not reached must wait, and be woken. Four lines a
-    // thread, as long as they fit in a few megabytes, else two.
-    const size_t most = static_cast<size_t>(threads) * SLOTS_PER_THREAD + 2;
-    const size_t line_bytes =
-        (static_cast<size_t>(frame.Screen_Width > 0 ? frame.Screen_Width : 0) + 1) *
-        (sizeof(Colour) + 2 * sizeof(uint32_t) + 3);
-    const size_t fitting = RING_BYTES / line_bytes;
-    slots_.resize(std::max(static_cast<size_t>(threads) * 2 + 2, std::min(most, fitting)));
-    thread_stats_.resize(static_cast<size_t>(threads));
-    for (int n = 0; n < threads; ++n) threads_.emplace_back(&Line_Pool::Work, this, n);
+    : Line_Pool(threads) {
+    Begin(frame, noise, settings, first, end, encoding);
+}
+
+// Threads that cannot be started leave the work to those that could.
+void Line_Pool::Start_Others() {
+    for (int n = 1; n < threads_asked_; ++n) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (stopping_) return;
+        try {
+            threads_.emplace_back(&Line_Pool::Work, this, n);
+        } catch (const std::system_error&) {
+            return;
+        }
+    }
+}
+
+void Line_Pool::Begin(const Frame& frame, const Noise_Tables& noise,
+                      const Render_Settings& settings, int first, int end,
+                      const Output_Handle* encoding) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        frame_ = &frame;
+        noise_ = &noise;
+        settings_ = settings;
+        first_ = first;
+        end_ = end;
+        encoding_ = encoding != nullptr && Can_Encode_Lines(encoding) ? encoding : nullptr;
+        next_line_ = first;
+        awaited_ = first - 1;
+        // Enough slots that every thread has a line to trace while the loop works on the
+        // oldest, and more: lines take unequal times and the loop takes them in order, so a
+        // thread whose next slot still holds a line the loop has not reached must wait, and be
+        // woken. Four lines a thread, as long as they fit in a few megabytes, else two.
+        const auto threads = static_cast<size_t>(threads_asked_);
+        const size_t width = static_cast<size_t>(frame.Screen_Width > 0 ? frame.Screen_Width : 0);
+        const size_t line_bytes = (width + 1) * (sizeof(Colour) + 2 * sizeof(uint32_t) + 3);
+        const size_t most = threads * SLOTS_PER_THREAD + 2;
+        slots_.resize(std::max(threads * 2 + 2, std::min(most, RING_BYTES / line_bytes)));
+        begun_ = true;
+    }
+    slot_free_.notify_all();
 }
 
 Line_Pool::~Line_Pool() {
@@ -51,6 +83,8 @@ void Line_Pool::Finish(Statistics& stats) {
         stopping_ = true;
     }
     slot_free_.notify_all();
+    // The first thread starts no more once it sees the stop; after it, the others are all there.
+    if (first_thread_.joinable()) first_thread_.join();
     for (std::thread& thread : threads_) thread.join();
     threads_.clear();
     for (const Statistics& counted : thread_stats_) Merge_Statistics(stats, counted);
@@ -80,13 +114,23 @@ void Line_Pool::Release(int y) {
 }
 
 void Line_Pool::Work(int thread_number) {
-    Render_Context context(frame_, noise_, settings_);
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        slot_free_.wait(lock, [&] { return begun_ || stopping_; });
+        if (!begun_) return;
+    }
+    Trace_Lines(thread_number);
+}
+
+void Line_Pool::Trace_Lines(int thread_number) {
+    const Frame& frame = *frame_;
+    Render_Context context(frame, *noise_, settings_);
     Initialise_Queues(context.Queues);
     Ray camera_ray;
-    camera_ray.Origin = frame_.View_Point.Location;
+    camera_ray.Origin = frame.View_Point.Location;
     context.Primary_Ray = &camera_ray;
-    const int width = frame_.Screen_Width > 0 ? frame_.Screen_Width : 0;
-    const int height = frame_.Screen_Height;
+    const int width = frame.Screen_Width > 0 ? frame.Screen_Width : 0;
+    const int height = frame.Screen_Height;
     Primary_Rays aim(width, height, context);
 
     for (;;) {

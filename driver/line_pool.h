@@ -40,8 +40,15 @@ struct Traced_Line {
 
 class Line_Pool {
   public:
-    // Starts threads that trace lines first to end - 1 of a width x height picture; with an
-    // output handle that can encode lines, each line traced whole is also encoded for its file.
+    // Starts the threads, which wait for Begin. Starting a thread takes a while, so a run starts
+    // them before it reads the scene: the first of them starts the others.
+    explicit Line_Pool(int threads);
+    // The threads trace lines first to end - 1 of the frame's picture, with contexts of the
+    // settings; with an output handle that can encode lines, each line traced whole is also
+    // encoded for its file. Once only.
+    void Begin(const Frame& frame, const Noise_Tables& noise, const Render_Settings& settings,
+               int first, int end, const Output_Handle* encoding);
+    // Both at once.
     Line_Pool(const Frame& frame, const Noise_Tables& noise, const Render_Settings& settings,
               int threads, int first, int end, const Output_Handle* encoding);
     ~Line_Pool();
@@ -57,23 +64,29 @@ class Line_Pool {
     void Finish(Statistics& stats);
 
   private:
+    void Start_Others();
     void Work(int thread_number);
+    void Trace_Lines(int thread_number);
     Traced_Line& Slot(int y) { return slots_[static_cast<size_t>(y - first_) % slots_.size()]; }
 
-    const Frame& frame_;
-    const Noise_Tables& noise_;
-    const Render_Settings settings_;
-    const int first_, end_;
-    const Output_Handle* const encoding_;
-    int next_line_;  // the next line a thread takes up
-    int awaited_;    // the line the render loop waits for, or none (below first)
+    const int threads_asked_;
+    // Set by Begin, then read-only.
+    const Frame* frame_ = nullptr;
+    const Noise_Tables* noise_ = nullptr;
+    Render_Settings settings_;
+    int first_ = 0, end_ = 0;
+    const Output_Handle* encoding_ = nullptr;
+    bool begun_ = false;
+    int next_line_ = 0;  // the next line a thread takes up
+    int awaited_ = -1;   // the line the render loop waits for, or none (below first)
     bool stopping_ = false;
     std::vector<Traced_Line> slots_;
     std::vector<Statistics> thread_stats_;
-    std::vector<std::thread> threads_;
+    std::thread first_thread_;          // starts the others, then traces as they do
+    std::vector<std::thread> threads_;  // the others, room made for all of them at once
     std::mutex mutex_;
     std::condition_variable line_done_;  // a slot was filled
-    std::condition_variable slot_free_;  // a slot was released, or stop
+    std::condition_variable slot_free_;  // a slot was released, or begin, or stop
 };
 
 // Threads for a run asked for n (0: one per core the program may run on).

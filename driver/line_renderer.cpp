@@ -69,9 +69,11 @@ Line_Renderer::Line_Renderer(const Frame& frame, Render_Context& context, bool a
 
 Line_Renderer::~Line_Renderer() = default;
 
-void Line_Renderer::Trace_Ahead(const Noise_Tables& noise, const Render_Settings& settings,
-                                int threads, int first, int end, const Output_Handle* encoding) {
-    pool_ = std::make_unique<Line_Pool>(frame_, noise, settings, threads, first, end, encoding);
+void Line_Renderer::Trace_Ahead(std::unique_ptr<Line_Pool> threads, const Noise_Tables& noise,
+                                const Render_Settings& settings, int first, int end,
+                                const Output_Handle* encoding) {
+    pool_ = std::move(threads);
+    pool_->Begin(frame_, noise, settings, first, end, encoding);
 }
 
 void Line_Renderer::Finish_Tracing_Ahead() {

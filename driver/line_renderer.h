@@ -36,11 +36,13 @@ class Line_Renderer {
     // After a line: the line just traced becomes Previous_Line.
     void Next_Line();
 
-    // From now on the primary rays of lines first to end - 1 are traced ahead on threads of
-    // their own (with contexts of the given settings); Trace_Line takes them from there. With an
-    // output handle whose family encodes lines, the threads also encode the lines for its file.
-    void Trace_Ahead(const Noise_Tables& noise, const Render_Settings& settings, int threads,
-                     int first, int end, const Output_Handle* encoding);
+    // From now on the primary rays of lines first to end - 1 are traced ahead on the pool's
+    // threads (started and not begun; with contexts of the given settings); Trace_Line takes
+    // them from there. With an output handle whose family encodes lines, the threads also encode
+    // the lines for its file.
+    void Trace_Ahead(std::unique_ptr<Line_Pool> threads, const Noise_Tables& noise,
+                     const Render_Settings& settings, int first, int end,
+                     const Output_Handle* encoding);
     // Stops the threads tracing ahead, if any, and adds what they counted to the context.
     void Finish_Tracing_Ahead();
 

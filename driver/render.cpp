@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/fatal_error.h"
+#include "driver/line_pool.h"
 #include "driver/line_renderer.h"
 #include "driver/output_writer.h"
 #include "driver/run.h"
@@ -88,7 +89,9 @@ bool Render_Lines(Run_State& run) {
     const int first = options.On(SW_ANTIALIAS) ? start - 1 : start;
     if (options.On(SW_KEY_STOP)) run.Keys.Start_Listening();
     if (run.Threads > 1 && first < options.End_Line) {
-        renderer.Trace_Ahead(run.Context->Noise, run.Context->Settings, run.Threads, first,
+        std::unique_ptr<Line_Pool> threads = std::move(run.Started_Threads);
+        if (threads == nullptr) threads = std::make_unique<Line_Pool>(run.Threads);
+        renderer.Trace_Ahead(std::move(threads), run.Context->Noise, run.Context->Settings, first,
                              options.End_Line, options.On(SW_FILE_OUTPUT) ? run.Output : nullptr);
     }
 
@@ -136,6 +139,8 @@ bool Render_Frame(Run_State& run) {
         run.Renderer->Finish_Tracing_Ahead();
         return completed;
     } catch (...) {
+        // Nothing more is traced.
+        run.Renderer->Finish_Tracing_Ahead();
         // A line that failed to reach the file before the error would have ended the run there.
         if (run.Writer != nullptr) run.Writer->Catch_Up();
         // Whatever was traced before the error is said before the error itself.

@@ -135,6 +135,9 @@ bool Writes_On_A_Thread(const Run_State& run, bool resume) {
 Run_State::Run_State(Display& screen, Keyboard& keys) : Screen(screen), Keys(keys) {}
 
 Run_State::~Run_State() {
+    // The threads tracing ahead encode lines through the output handle: they stop first.
+    Started_Threads.reset();
+    Renderer.reset();
     // The writer's last lines go to the file before it is closed.
     Writer.reset();
     if (Owns_Output) Free_Output_Handle(Output);
@@ -196,6 +199,12 @@ void Prepare_Run(Run_State& run) {
 
     frame.Screen_Width = options.Screen_Width;
     frame.Screen_Height = options.Screen_Height;
+    // Starting the threads takes long enough to be worth doing while the scene is read; a scene
+    // that must be rendered on one thread lets them go unused.
+    const int threads = Thread_Count(options.Threads);
+    if (threads > 1 && !options.On(SW_DEBUG)) {
+        run.Started_Threads = std::make_unique<Line_Pool>(threads);
+    }
     Read_Scene(run);
 
     if (options.On(SW_DISPLAY)) {
@@ -234,6 +243,7 @@ void Prepare_Run(Run_State& run) {
     // Debug texts tell of every object test, so a debug run tests every object.
     if (options.Accelerate && !options.On(SW_DEBUG)) Prepare_Acceleration(frame);
     run.Threads = Threads_For(run);
+    if (run.Threads <= 1) run.Started_Threads.reset();
     if (writer) {
         run.Writer = std::make_unique<Output_Writer>(run.Output, options.Output_File_Name,
                                                      frame.Screen_Width, frame.Screen_Height,

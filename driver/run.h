@@ -16,6 +16,7 @@
 #include "trace/render_context.h"
 #include "trace/scene_model.h"
 
+class Line_Pool;
 class Line_Renderer;
 class Output_Writer;
 
@@ -48,6 +49,9 @@ struct Run_State {
 
     // Threads tracing lines ahead of the render loop; 1 traces every ray in the loop itself.
     int Threads = 1;
+    // Those threads, started while the scene is read and waiting for the render loop; null
+    // when none were started or the render traces on one thread after all.
+    std::unique_ptr<Line_Pool> Started_Threads;
     bool Stop_Requested = false;
     std::time_t Start_Time = 0, End_Time = 0;
     double Elapsed_Seconds = 0;
