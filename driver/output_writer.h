@@ -1,14 +1,15 @@
 #pragma once
 // The output file written on a thread of its own, for renders on several threads: the render loop
-// converts a finished line to the file's bytes, hands them over and goes on while they are
-// written (the family must be one that encodes its lines, see Output_Methods). The
-// thread also opens the file (emptying a large old file takes the system a while). Lines reach
-// the file in the order they were handed over, at most a few lines or a few milliseconds behind
-// the loop, each committed as the file's own writer commits it; however the writer ends (a
-// normal end, a stop by key, an error), every line handed over is written first. A failure is
-// raised in the loop, as the fatal error the loop would have raised writing the file itself, the
-// next time the loop hands a line over or catches up, and the loop catches up before it says
-// anything, so that no text comes out that a failure would have prevented.
+// hands over a finished line's bytes for the file (encoded by the tracing threads, or here) and
+// goes on while they are written; the family must be one that encodes its lines (see
+// Output_Methods). The thread also opens the file: emptying a large old file takes the system a
+// while. Lines reach the file in the order they were handed over, normally a few lines or a few
+// milliseconds behind the loop (more only while the file is slower than the render), each
+// committed as the family commits it. However the writer ends (a normal end, a stop by key, an
+// error), every line handed over is written first. A failure is raised in the loop, as the fatal
+// error the loop would have raised writing the file itself, the next time the loop hands a line
+// over or catches up; the loop catches up before it says anything, so that no text comes out
+// that the failure would have prevented.
 
 #include <condition_variable>
 #include <cstdint>
