@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr size_t SLOTS_PER_THREAD = 4;
+constexpr size_t SLOTS_PER_THREAD = 16;
 constexpr size_t RING_BYTES = size_t{16} << 20;
 
 }  // namespace
@@ -61,7 +61,9 @@ void Line_Pool::Begin(const Frame& frame, const Noise_Tables& noise,
         // Enough slots that every thread has a line to trace while the loop works on the
         // oldest, and more: lines take unequal times and the loop takes them in order, so a
         // thread whose next slot still holds a line the loop has not reached must wait, and be
-        // woken. Four lines a thread, as long as they fit in a few megabytes, else two.
+        // woken (a wait that the loop pays for). Sixteen lines a thread (on fifteen threads two
+        // in three of those waits went away between four and sixteen) as long as the ring fits in
+        // 16 MB, else fewer, and never fewer than two.
         const auto threads = static_cast<size_t>(threads_asked_);
         const size_t width = static_cast<size_t>(frame.Screen_Width > 0 ? frame.Screen_Width : 0);
         const size_t line_bytes = (width + 1) * (sizeof(Colour) + 2 * sizeof(uint32_t) + 3);
