@@ -101,10 +101,7 @@ bool Render_Lines(Run_State& run) {
             run.Stop_Requested = true;
             run.Keys.Read_Key();
         }
-        if (run.Stop_Requested) {
-            if (run.Writer != nullptr) run.Writer->Finish();
-            return false;
-        }
+        if (run.Stop_Requested) return false;
         const bool shown = y != start - 1;
         renderer.Trace_Line(y, [&](int x, const Colour& colour) {
             if (shown) {
@@ -127,7 +124,6 @@ bool Render_Lines(Run_State& run) {
         for (Line_Sink* sink : sinks.All)
             sink->Line_Final(options.End_Line - 1, renderer.Previous_Line);
     }
-    if (run.Writer != nullptr) run.Writer->Finish();
     return true;
 }
 
@@ -137,6 +133,9 @@ bool Render_Frame(Run_State& run) {
     try {
         const bool completed = Render_Lines(run);
         run.Renderer->Finish_Tracing_Ahead();
+        // The writer catches up while the threads tracing ahead end; a stop by key too leaves
+        // every line handed over written.
+        if (run.Writer != nullptr) run.Writer->Finish();
         return completed;
     } catch (...) {
         // Nothing more is traced.
