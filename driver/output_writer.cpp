@@ -26,10 +26,10 @@ Output_Writer::Output_Writer(Output_Handle* handle, const std::string& name, int
 }
 
 Output_Writer::~Output_Writer() {
-    Stop();
+    End();
 }
 
-void Output_Writer::Stop() {
+void Output_Writer::End() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
@@ -86,9 +86,22 @@ void Output_Writer::Catch_Up() {
     Raise_Failure();
 }
 
+void Output_Writer::Close_When_Done() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        close_ = true;
+        stopping_ = true;
+    }
+    work_.notify_one();
+}
+
 void Output_Writer::Finish() {
     Catch_Up();
-    Stop();
+    End();
+}
+
+bool Output_Writer::Closed_Soundly() const {
+    return closed_soundly_;
 }
 
 void Output_Writer::Work(const std::string* name, int16_t width, int16_t height,
@@ -111,8 +124,20 @@ void Output_Writer::Work(const std::string* name, int16_t width, int16_t height,
         work_.wait_for(lock, LAG,
                        [&] { return stopping_ || waiting_ >= BATCH || (hurry_ && waiting_ > 0); });
         if (waiting_ == 0) {
-            if (stopping_) break;
-            continue;
+            if (!stopping_) continue;
+            // A file that failed is left to be closed with the other outputs.
+            if (close_ && failure_ == Failure::None) {
+                lock.unlock();
+                bool closed = false;
+                try {
+                    closed = Close_Output(handle_);
+                } catch (...) {
+                    closed = false;
+                }
+                lock.lock();
+                closed_soundly_ = closed;
+            }
+            break;
         }
         // Once awake, every line waiting is written.
         while (waiting_ > 0) {

@@ -28,8 +28,9 @@ class Output_Writer {
     // the handle's use of it, width x height, the stream buffer's size).
     Output_Writer(Output_Handle* handle, const std::string& name, int16_t width, int16_t height,
                   int16_t buffer_size);
-    // Writes every line handed over, then ends the thread; raises nothing.
+    // Both write every line handed over, then end the thread; they raise nothing.
     ~Output_Writer();
+    void End();
     Output_Writer(const Output_Writer&) = delete;
     Output_Writer& operator=(const Output_Writer&) = delete;
 
@@ -41,8 +42,14 @@ class Output_Writer {
     // Waits until every line handed over is written, then raises the failure met, if any:
     // "Error opening output file" (with the reason), or "Error writing output file".
     void Catch_Up();
+    // Asks the thread to write every line handed over, close the file and end, without waiting:
+    // no line is handed over after this. Finish then waits for it.
+    void Close_When_Done();
     // Catch_Up, then ends the thread.
     void Finish();
+    // False when Close_When_Done closed the file and the close failed (data left in a buffer
+    // could not be written); once the thread has ended.
+    bool Closed_Soundly() const;
 
   private:
     enum class Failure { None, Open, Write };
@@ -56,7 +63,6 @@ class Output_Writer {
     // The slot for the next line handed over, once there is one; then Hand_Over.
     Slot& Free_Slot();
     void Hand_Over();
-    void Stop();
 
     Output_Handle* const handle_;
     const size_t width_;
@@ -66,6 +72,8 @@ class Output_Writer {
     bool opened_ = false;  // the thread has opened the file (or failed to)
     bool hurry_ = false;   // the loop waits: write what there is now
     bool stopping_ = false;
+    bool close_ = false;          // close the file once every line is written
+    bool closed_soundly_ = true;  // what that close answered
     Failure failure_ = Failure::None;
     std::mutex mutex_;
     std::condition_variable work_;      // lines for the thread, or hurry, or stop

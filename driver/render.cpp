@@ -132,9 +132,10 @@ bool Render_Lines(Run_State& run) {
 bool Render_Frame(Run_State& run) {
     try {
         const bool completed = Render_Lines(run);
+        // The writer catches up and closes the file while the threads tracing ahead end; a stop
+        // by key too leaves every line handed over written.
+        if (run.Writer != nullptr) run.Writer->Close_When_Done();
         run.Renderer->Finish_Tracing_Ahead();
-        // The writer catches up while the threads tracing ahead end; a stop by key too leaves
-        // every line handed over written.
         if (run.Writer != nullptr) run.Writer->Finish();
         return completed;
     } catch (...) {

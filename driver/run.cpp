@@ -292,11 +292,17 @@ bool Shut_Down_Outputs(Run_State& run) {
         Display_Close(run.Screen);
         run.Display_Opened = false;
     }
-    // Every line handed to the writer is written before the file is closed.
-    run.Writer.reset();
+    // Every line handed to the writer is written before the file is closed; the writer may have
+    // closed it already.
+    bool closed = true;
+    if (run.Writer != nullptr) {
+        run.Writer->End();
+        closed = run.Writer->Closed_Soundly();
+        run.Writer.reset();
+    }
     // Closing a handle twice, or one whose file never opened, does nothing.
-    if (run.Output != nullptr) return Close_Output(run.Output);
-    return true;
+    if (run.Output != nullptr) closed = Close_Output(run.Output) && closed;
+    return closed;
 }
 
 void Prompt_Exit(Run_State& run) {

@@ -41,7 +41,12 @@ struct Recording_Family : Output_Handle {
     }
     static bool Write(Output_Handle*, const Colour*, int) { return false; }  // never called
     static int Read(Output_Handle*, Colour*, int&) { return 0; }
-    static bool Close(Output_Handle*) { return true; }
+    static bool Close(Output_Handle* handle) {
+        Recording_Family& self = Self(handle);
+        std::lock_guard<std::mutex> lock(self.Mutex);
+        self.Lines_At_Close.push_back(self.Written.size());
+        return !self.Fail_Close;
+    }
     static void Encode(const Colour* line, size_t width, int line_number,
                        std::vector<uint8_t>& bytes) {
         bytes = {static_cast<uint8_t>(line_number),
@@ -69,7 +74,8 @@ struct Recording_Family : Output_Handle {
     std::vector<Line> Written;
     std::string Opened_Name;
     int16_t Opened_Mode = -1, Opened_Width = 0, Opened_Height = 0;
-    bool Fail_Open = false;
+    std::vector<size_t> Lines_At_Close;  // lines written when each close came
+    bool Fail_Open = false, Fail_Close = false;
     int Failing_Line = -1;
 };
 
@@ -143,6 +149,30 @@ TEST(Output_Writer, AFailedLineEndsTheFileAndIsRaised) {
     Expect_Fatal([&] { writer.Finish(); }, "Error writing output file\n", SHUTS_DOWN);
     ASSERT_EQ(family.Written.size(), 3u);
     EXPECT_EQ(family.Written.back().Number, 2);
+}
+
+// At the end of a render the thread closes the file once every line is written, and keeps what
+// the close answered for the outputs' shut-down; a file that failed is left to that shut-down.
+TEST(Output_Writer, ClosesTheFileAfterTheLastLineWhenAsked) {
+    for (bool fail_close : {false, true}) {
+        Recording_Family family;
+        family.Fail_Close = fail_close;
+        Output_Writer writer(&family, NAME, 3, LINES, 0);
+        for (int y = 0; y < 40; ++y) writer.Write(y, Line_Of(y).data());
+        writer.Close_When_Done();
+        writer.Finish();
+        EXPECT_EQ(family.Lines_At_Close, std::vector<size_t>{40}) << fail_close;
+        EXPECT_EQ(writer.Closed_Soundly(), !fail_close);
+    }
+    Recording_Family failed;
+    failed.Failing_Line = 5;
+    Output_Writer writer(&failed, NAME, 3, LINES, 0);
+    for (int y = 0; y < 6; ++y) writer.Write(y, Line_Of(y).data());
+    writer.Close_When_Done();
+    Expect_Fatal([&] { writer.Finish(); }, "Error writing output file\n", SHUTS_DOWN);
+    writer.End();
+    EXPECT_TRUE(failed.Lines_At_Close.empty());
+    EXPECT_TRUE(writer.Closed_Soundly());
 }
 
 // A file that does not open is reported as the loop reports it, with the system's reason.
