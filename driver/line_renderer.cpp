@@ -27,13 +27,14 @@ constexpr double SAMPLE_OFFSETS[9][2] = {
 // Slightly less than 1/9, so that nine white samples add up to just under white.
 constexpr double SAMPLE_WEIGHT = 0.11111111;
 
+Fatal_Error Line_Buffers_Error() {
+    return Fatal_Error{"Cannot allocate memory for line buffers\n", Message_Stream::Error, 1, true};
+}
+
 template <class T>
 std::unique_ptr<T[]> Allocate_Cleared(size_t count) {
     std::unique_ptr<T[]> storage(new (std::nothrow) T[count]());
-    if (!storage) {
-        throw Fatal_Error{"Cannot allocate memory for line buffers\n", Message_Stream::Error, 1,
-                          true};
-    }
+    if (!storage) throw Line_Buffers_Error();
     return storage;
 }
 
@@ -50,9 +51,13 @@ Line_Renderer::Line_Renderer(const Frame& frame, Render_Context& context, bool a
       height_(frame.Screen_Height),
       aim_(width_, height_, context) {
     const size_t entries = static_cast<size_t>(width_) + 1;
-    for (auto& storage : line_storage_) storage = Allocate_Cleared<Colour>(entries);
-    Previous_Line = line_storage_[0].get();
-    Current_Line = line_storage_[1].get();
+    try {
+        for (auto& storage : line_storage_) storage.resize(entries);
+    } catch (const std::bad_alloc&) {
+        throw Line_Buffers_Error();
+    }
+    Previous_Line = line_storage_[0].data();
+    Current_Line = line_storage_[1].data();
     if (antialias_) {
         for (auto& storage : refined_storage_) storage = Allocate_Cleared<uint8_t>(entries);
         previous_refined_ = refined_storage_[0].get();
@@ -64,9 +69,11 @@ Line_Renderer::Line_Renderer(const Frame& frame, Render_Context& context, bool a
 
 Line_Renderer::~Line_Renderer() = default;
 
-void Line_Renderer::Trace_Ahead(const Noise_Tables& noise, const Render_Settings& settings,
-                                int threads, int first, int end) {
-    pool_ = std::make_unique<Line_Pool>(frame_, noise, settings, threads, first, end);
+void Line_Renderer::Trace_Ahead(std::unique_ptr<Line_Pool> threads, const Noise_Tables& noise,
+                                const Render_Settings& settings, int first, int end,
+                                const Output_Handle* encoding) {
+    pool_ = std::move(threads);
+    pool_->Begin(frame_, noise, settings, first, end, encoding);
 }
 
 void Line_Renderer::Finish_Tracing_Ahead() {
@@ -100,8 +107,11 @@ void Line_Renderer::Count_Pixels(int count) {
 }
 
 void Line_Renderer::Next_Line() {
-    std::swap(Previous_Line, Current_Line);
+    line_storage_[0].swap(line_storage_[1]);
+    Previous_Line = line_storage_[0].data();
+    Current_Line = line_storage_[1].data();
     std::swap(previous_refined_, current_refined_);
+    previous_encoded_.swap(current_encoded_);
 }
 
 void Line_Renderer::Trace_Sample(double x, double y, Colour& colour) {

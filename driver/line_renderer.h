@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "base/render_settings.h"
 #include "base/vector.h"
@@ -14,6 +15,7 @@
 
 struct Frame;
 struct Noise_Tables;
+struct Output_Handle;
 struct Render_Context;
 
 class Line_Renderer {
@@ -34,10 +36,13 @@ class Line_Renderer {
     // After a line: the line just traced becomes Previous_Line.
     void Next_Line();
 
-    // From now on the primary rays of lines first to end - 1 are traced ahead on threads of
-    // their own (with contexts of the given settings); Trace_Line takes them from there.
-    void Trace_Ahead(const Noise_Tables& noise, const Render_Settings& settings, int threads,
-                     int first, int end);
+    // From now on the primary rays of lines first to end - 1 are traced ahead on the pool's
+    // threads (started and not begun; with contexts of the given settings); Trace_Line takes
+    // them from there. With an output handle whose family encodes lines, the threads also encode
+    // the lines for its file.
+    void Trace_Ahead(std::unique_ptr<Line_Pool> threads, const Noise_Tables& noise,
+                     const Render_Settings& settings, int first, int end,
+                     const Output_Handle* encoding);
     // Stops the threads tracing ahead, if any, and adds what they counted to the context.
     void Finish_Tracing_Ahead();
 
@@ -53,6 +58,9 @@ class Line_Renderer {
     Colour* Previous_Line = nullptr;  // the line above Current_Line
     Colour* Current_Line = nullptr;
     int Line_Refine_Count = 0;  // pixels refined while the last line was traced
+    // Previous_Line's bytes for the output file, as a thread tracing ahead encoded them; empty
+    // when they were not (a line refined, or traced here). The same object from line to line.
+    const std::vector<uint8_t>& Previous_Encoded() const { return previous_encoded_; }
 
   private:
     void Count_Pixel();
@@ -68,10 +76,12 @@ class Line_Renderer {
     const int width_, height_;
     Ray camera_ray_;
     Primary_Rays aim_;
-    std::unique_ptr<Colour[]> line_storage_[2];
+    // The previous line's colours, then the current line's (width + 1 each).
+    std::vector<Colour> line_storage_[2];
     std::unique_ptr<uint8_t[]> refined_storage_[2];
     uint8_t* previous_refined_ = nullptr;
     uint8_t* current_refined_ = nullptr;
+    std::vector<uint8_t> previous_encoded_, current_encoded_;
     std::unique_ptr<Line_Pool> pool_;
 };
 
@@ -82,12 +92,16 @@ double Pixel_Jitter(int x, int y, const uint16_t* hash_table);
 template <class Pixel_Done>
 void Line_Renderer::Trace_Line(int y, Pixel_Done&& pixel_done) {
     Line_Refine_Count = 0;
-    const Traced_Line* ahead = pool_ != nullptr ? &pool_->Take(y) : nullptr;
+    current_encoded_.clear();
+    Traced_Line* ahead = pool_ != nullptr ? &pool_->Take(y) : nullptr;
     // A line traced ahead that said nothing and needs no refining is taken whole.
     if (ahead != nullptr && !antialias_ && ahead->Error_Pixel < 0 && ahead->Output_Text.empty() &&
         ahead->Error_Text.empty()) {
         Count_Pixels(width_);
-        std::copy(ahead->Colours.begin(), ahead->Colours.begin() + width_, Current_Line);
+        // The traced colours become the current line, and the slot gets the old buffer.
+        line_storage_[1].swap(ahead->Colours);
+        Current_Line = line_storage_[1].data();
+        current_encoded_.assign(ahead->Encoded.begin(), ahead->Encoded.end());
         for (int x = 0; x < width_; ++x) pixel_done(x, Current_Line[x]);
         pool_->Release(y);
         return;

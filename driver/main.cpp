@@ -6,6 +6,11 @@
 #include <new>
 #include <string>
 
+// (glibc's own header, once a standard header has said whose C library this is.)
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "base/fatal_error.h"
 #include "display/screen_window.h"
 #include "display/vga_display.h"
@@ -36,9 +41,21 @@ Vga_Machine_Config Display_Machine() {
     return config;
 }
 
+// The program is over once the picture is: memory freed on the way out (the threads' ring of
+// lines, the scene) need not go back to the system, which costs a millisecond or two of page
+// unmapping when fifteen threads have touched it. glibc gives back the top of a heap above the
+// trim threshold and unmaps blocks above the map threshold when they are freed; both are raised.
+void Keep_Freed_Memory() {
+#if defined(__GLIBC__)
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    Keep_Freed_Memory();
     // Nothing of the machine is allocated, and no window opened, unless option d opens it.
     Vga_Machine machine(Display_Machine());
     Vga_Display adapter(machine);

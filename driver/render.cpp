@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "base/fatal_error.h"
+#include "driver/line_pool.h"
 #include "driver/line_renderer.h"
+#include "driver/output_writer.h"
 #include "driver/run.h"
 #include "driver/sinks.h"
 
@@ -59,7 +61,8 @@ struct Run_Sinks {
     explicit Run_Sinks(Run_State& run) {
         const Options& options = run.Options;
         if (options.On(SW_FILE_OUTPUT)) {
-            File = std::make_unique<Output_File_Sink>(run.Output);
+            File = std::make_unique<Output_File_Sink>(run.Output, run.Writer.get(),
+                                                      &run.Renderer->Previous_Encoded());
             All.push_back(File.get());
         }
         if (options.On(SW_DISPLAY)) {
@@ -86,8 +89,10 @@ bool Render_Lines(Run_State& run) {
     const int first = options.On(SW_ANTIALIAS) ? start - 1 : start;
     if (options.On(SW_KEY_STOP)) run.Keys.Start_Listening();
     if (run.Threads > 1 && first < options.End_Line) {
-        renderer.Trace_Ahead(run.Context->Noise, run.Context->Settings, run.Threads, first,
-                             options.End_Line);
+        std::unique_ptr<Line_Pool> threads = std::move(run.Started_Threads);
+        if (threads == nullptr) threads = std::make_unique<Line_Pool>(run.Threads);
+        renderer.Trace_Ahead(std::move(threads), run.Context->Noise, run.Context->Settings, first,
+                             options.End_Line, options.On(SW_FILE_OUTPUT) ? run.Output : nullptr);
     }
 
     for (int y = first; y < options.End_Line; ++y) {
@@ -103,7 +108,9 @@ bool Render_Lines(Run_State& run) {
                 for (Line_Sink* sink : sinks.Pixels) sink->Pixel_Traced(x, y, colour);
             }
         });
-        // The line's debug texts come before anything said about the line.
+        // The line's debug texts come before anything said about the line, and after the
+        // failure of a line written before, which would have ended the run first.
+        if (run.Writer != nullptr && !messages.Empty()) run.Writer->Catch_Up();
         messages.Flush();
         if (y > start) {
             for (Line_Sink* sink : sinks.All) sink->Line_Final(y - 1, renderer.Previous_Line);
@@ -125,9 +132,17 @@ bool Render_Lines(Run_State& run) {
 bool Render_Frame(Run_State& run) {
     try {
         const bool completed = Render_Lines(run);
+        // The writer catches up and closes the file while the threads tracing ahead end; a stop
+        // by key too leaves every line handed over written.
+        if (run.Writer != nullptr) run.Writer->Close_When_Done();
         run.Renderer->Finish_Tracing_Ahead();
+        if (run.Writer != nullptr) run.Writer->Finish();
         return completed;
     } catch (...) {
+        // Nothing more is traced.
+        run.Renderer->Finish_Tracing_Ahead();
+        // A line that failed to reach the file before the error would have ended the run there.
+        if (run.Writer != nullptr) run.Writer->Catch_Up();
         // Whatever was traced before the error is said before the error itself.
         run.Context->Messages.Flush();
         throw;

@@ -9,6 +9,7 @@
 #include "base/fatal_error.h"
 #include "driver/line_pool.h"
 #include "driver/line_renderer.h"
+#include "driver/output_writer.h"
 #include "driver/render.h"
 #include "driver/report.h"
 #include "scene/acceleration_build.h"
@@ -102,18 +103,31 @@ void Read_Scene(Run_State& run) {
 
 // Debug texts follow the order every ray is traced in, and random dither the order of every
 // draw, so either keeps the whole render on one thread.
-int Threads_For(const Run_State& run) {
+int Threads_Wanted(const Run_State& run) {
     const Options& options = run.Options;
     const int threads = Thread_Count(options.Threads);
-    if (threads <= 1 || options.On(SW_DEBUG)) return 1;
-    if (Frame_Uses_Random_Dither(run.Frame)) {
-        if (options.On(SW_VERBOSE)) {
-            std::fprintf(stderr,
-                         "The scene dithers its light at random: rendering on one thread\n");
-        }
-        return 1;
+    if (threads <= 1 || options.On(SW_DEBUG) || Frame_Uses_Random_Dither(run.Frame)) return 1;
+    return threads;
+}
+
+// The same, saying so when the scene's dither keeps the render on one thread.
+int Threads_For(const Run_State& run) {
+    const Options& options = run.Options;
+    const int threads = Threads_Wanted(run);
+    if (threads == 1 && Thread_Count(options.Threads) > 1 && !options.On(SW_DEBUG) &&
+        options.On(SW_VERBOSE)) {
+        std::fprintf(stderr, "The scene dithers its light at random: rendering on one thread\n");
     }
     return threads;
+}
+
+// A new file of a render on several threads is opened and written by a thread of its own, which
+// the render loop keeps up with before it prints anything; progress texts, printed every line,
+// would leave that thread nothing to do ahead.
+bool Writes_On_A_Thread(const Run_State& run, bool resume) {
+    const Options& options = run.Options;
+    return options.On(SW_FILE_OUTPUT) && !resume && !options.Verbose_Text() &&
+           Can_Encode_Lines(run.Output) && Threads_Wanted(run) > 1;
 }
 
 }  // namespace
@@ -121,6 +135,11 @@ int Threads_For(const Run_State& run) {
 Run_State::Run_State(Display& screen, Keyboard& keys) : Screen(screen), Keys(keys) {}
 
 Run_State::~Run_State() {
+    // The threads tracing ahead encode lines through the output handle: they stop first.
+    Started_Threads.reset();
+    Renderer.reset();
+    // The writer's last lines go to the file before it is closed.
+    Writer.reset();
     if (Owns_Output) Free_Output_Handle(Output);
 }
 
@@ -180,6 +199,12 @@ void Prepare_Run(Run_State& run) {
 
     frame.Screen_Width = options.Screen_Width;
     frame.Screen_Height = options.Screen_Height;
+    // Starting the threads takes long enough to be worth doing while the scene is read; a scene
+    // that must be rendered on one thread lets them go unused.
+    const int threads = Thread_Count(options.Threads);
+    if (threads > 1 && !options.On(SW_DEBUG)) {
+        run.Started_Threads = std::make_unique<Line_Pool>(threads);
+    }
     Read_Scene(run);
 
     if (options.On(SW_DISPLAY)) {
@@ -196,9 +221,13 @@ void Prepare_Run(Run_State& run) {
     // Reading back replaces the picture size with the file's, so the line buffers are sized
     // only afterwards.
     const bool resume = options.On(SW_FILE_OUTPUT) && options.On(SW_RESUME);
-    if (options.On(SW_FILE_OUTPUT)) Open_Output_File(run, resume ? OPEN_READ : OPEN_WRITE);
-    run.Renderer = std::make_unique<Line_Renderer>(frame, *run.Context,
-                                                   options.On(SW_ANTIALIAS), options.Start_Line);
+    // A file written on a thread of its own is opened there, as the last step here.
+    const bool writer = Writes_On_A_Thread(run, resume);
+    if (options.On(SW_FILE_OUTPUT) && !writer) {
+        Open_Output_File(run, resume ? OPEN_READ : OPEN_WRITE);
+    }
+    run.Renderer = std::make_unique<Line_Renderer>(frame, *run.Context, options.On(SW_ANTIALIAS),
+                                                   options.Start_Line);
     if (resume) {
         // The picture is the file's now; the lines still to trace must lie inside it, and when
         // no end was given, go on to its bottom.
@@ -214,6 +243,12 @@ void Prepare_Run(Run_State& run) {
     // Debug texts tell of every object test, so a debug run tests every object.
     if (options.Accelerate && !options.On(SW_DEBUG)) Prepare_Acceleration(frame);
     run.Threads = Threads_For(run);
+    if (run.Threads <= 1) run.Started_Threads.reset();
+    if (writer) {
+        run.Writer = std::make_unique<Output_Writer>(run.Output, options.Output_File_Name,
+                                                     frame.Screen_Width, frame.Screen_Height,
+                                                     options.Output_Buffer_Size);
+    }
 }
 
 int Finish_Run(Run_State& run, bool completed) {
@@ -257,9 +292,17 @@ bool Shut_Down_Outputs(Run_State& run) {
         Display_Close(run.Screen);
         run.Display_Opened = false;
     }
+    // Every line handed to the writer is written before the file is closed; the writer may have
+    // closed it already.
+    bool closed = true;
+    if (run.Writer != nullptr) {
+        run.Writer->End();
+        closed = run.Writer->Closed_Soundly();
+        run.Writer.reset();
+    }
     // Closing a handle twice, or one whose file never opened, does nothing.
-    if (run.Output != nullptr) return Close_Output(run.Output);
-    return true;
+    if (run.Output != nullptr) closed = Close_Output(run.Output) && closed;
+    return closed;
 }
 
 void Prompt_Exit(Run_State& run) {

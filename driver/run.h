@@ -16,7 +16,9 @@
 #include "trace/render_context.h"
 #include "trace/scene_model.h"
 
+class Line_Pool;
 class Line_Renderer;
+class Output_Writer;
 
 struct Run_State {
     Run_State(Display& screen, Keyboard& keys);
@@ -41,18 +43,24 @@ struct Run_State {
     // Prepare_Run (Owns_Output false).
     Output_Handle* Output = nullptr;
     bool Owns_Output = true;
+    // With several threads (and no progress texts), the output file is opened and written by a
+    // thread of its own; null when the render loop writes it itself.
+    std::unique_ptr<Output_Writer> Writer;
 
     // Threads tracing lines ahead of the render loop; 1 traces every ray in the loop itself.
     int Threads = 1;
+    // Those threads, started while the scene is read and waiting for the render loop; null
+    // when none were started or the render traces on one thread after all.
+    std::unique_ptr<Line_Pool> Started_Threads;
     bool Stop_Requested = false;
     std::time_t Start_Time = 0, End_Time = 0;
     double Elapsed_Seconds = 0;
 };
 
 void Show_Banner();
-// The whole run: the banner, Read_Options, Prepare_Run, Render_Frame, Finish_Run. Returns the exit status (0 after a normal
-// run or a stop by key, 1 when the output file could not be completed); every other error is
-// thrown as a Fatal_Error (or Out_Of_Memory) for main to print.
+// The whole run: the banner, Read_Options, Prepare_Run, Render_Frame, Finish_Run. Returns the exit
+// status (0 after a normal run or a stop by key, 1 when the output file could not be completed);
+// every other error is thrown as a Fatal_Error (or Out_Of_Memory) for main to print.
 int Run_Halvo(int argc, char** argv, Run_State& run);
 // The options of the four sources, in order: defaults, "halvo.def", "HALVOOPT", the command
 // line (with its option file).

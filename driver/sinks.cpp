@@ -5,18 +5,30 @@
 #include "base/fatal_error.h"
 #include "display/display.h"
 #include "driver/options.h"
+#include "driver/output_writer.h"
 #include "imagefiles/output_handle.h"
 
 void Output_File_Sink::Line_Final(int y, const Colour* line) {
-    if (!Write_Line(handle_, line, y)) {
+    const bool encoded = encoded_ != nullptr && !encoded_->empty();
+    if (writer_ != nullptr) {
+        if (encoded) {
+            writer_->Write_Encoded(y, *encoded_);
+        } else {
+            writer_->Write(y, line);
+        }
+        return;
+    }
+    const bool written = encoded ? Write_Encoded(handle_, encoded_->data(), encoded_->size(), y)
+                                 : Write_Line(handle_, line, y);
+    if (!written) {
         throw Fatal_Error{"Error writing output file\n", Message_Stream::Error, 1, true};
     }
 }
 
 void Display_Sink::Pixel_Traced(int x, int y, const Colour& colour) {
     Screen_Bytes bytes = Colour_To_Screen(colour, palette_option_);
-    Display_Plot(screen_, static_cast<int16_t>(x), static_cast<int16_t>(y), bytes.Red,
-                 bytes.Green, bytes.Blue);
+    Display_Plot(screen_, static_cast<int16_t>(x), static_cast<int16_t>(y), bytes.Red, bytes.Green,
+                 bytes.Blue);
 }
 
 void Display_Sink::Line_Traced(int y, int) {

@@ -7,11 +7,13 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/vector.h"
 
 struct Options;
 struct Output_Handle;
+class Output_Writer;
 class Display;
 
 class Line_Sink {
@@ -29,15 +31,20 @@ class Line_Sink {
     virtual void Line_Traced(int y, int refined) { (void)y, (void)refined; }
 };
 
-// The output file: each final line appended; "Error writing output file" ends the run with the
-// lines already on disk left resumable.
+// The output file: each final line appended, by the writer's thread when there is one; "Error
+// writing output file" ends the run with the lines already on disk left resumable. encoded, when
+// given, holds the final line's bytes for the file when they were made already (else it is empty).
 class Output_File_Sink : public Line_Sink {
   public:
-    explicit Output_File_Sink(Output_Handle* handle) : handle_(handle) {}
+    Output_File_Sink(Output_Handle* handle, Output_Writer* writer,
+                     const std::vector<uint8_t>* encoded)
+        : handle_(handle), writer_(writer), encoded_(encoded) {}
     void Line_Final(int y, const Colour* line) override;
 
   private:
     Output_Handle* handle_;
+    Output_Writer* writer_;
+    const std::vector<uint8_t>* encoded_;
 };
 
 // The screen (option d): every pixel plotted through the palette option, and the screen told

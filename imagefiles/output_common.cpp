@@ -120,6 +120,11 @@ bool Close_Single_File(Output_Handle* handle) {
     return Close_Stream(handle->File, handle->Buffer);
 }
 
+bool Write_By_Encoding(Output_Handle* handle, const Colour* line, int line_number) {
+    Encode_Line(handle, line, Pixel_Count(*handle), line_number, handle->Line_Bytes);
+    return Write_Encoded(handle, handle->Line_Bytes.data(), handle->Line_Bytes.size(), line_number);
+}
+
 void Free_Output_Handle(Output_Handle* handle) {
     if (handle == nullptr) return;
     Close_Output(handle);

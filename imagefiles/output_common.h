@@ -3,23 +3,36 @@
 // streams with a buffer of their own, committing a line to disk, and trimming a line cut short
 // before appending. Used only inside imagefiles/.
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "imagefiles/output_handle.h"
 
 // floor(component x 255): 1.0 gives 255, 0.999 gives 254. Components arrive clipped to [0, 1];
 // anything outside, or not a number, is held to the byte range so the conversion stays defined.
 // Between 0 and 255 the conversion's truncation toward zero is the floor.
+// Written without branches where the processor allows, so that a line converts at the speed of
+// its arithmetic: the SSE2 maximum gives its second operand, 0, when the first is not a number.
 inline uint8_t Component_Byte(double component) {
+#if defined(__SSE2__)
+    __m128d scaled = _mm_set_sd(component * 255.0);
+    scaled = _mm_min_sd(_mm_max_sd(scaled, _mm_setzero_pd()), _mm_set_sd(255.0));
+    return static_cast<uint8_t>(_mm_cvttsd_si32(scaled));
+#else
     double scaled = component * 255.0;
     if (!(scaled > 0.0)) return 0;
     if (scaled >= 255.0) return 255;
     return static_cast<uint8_t>(static_cast<int>(scaled));
+#endif
 }
 
 // The inverse: byte / 255.0, which Component_Byte turns back into the same byte for all 256.
@@ -41,6 +54,17 @@ inline int16_t Get_Word(const uint8_t* at) {
 inline size_t Pixel_Count(const Output_Handle& handle) {
     return handle.Width > 0 ? static_cast<size_t>(handle.Width) : 0;
 }
+
+// The handle's scratch space for one line's bytes, count of them, kept from line to line so that
+// reading a line allocates nothing once the first one is read.
+inline uint8_t* Line_Bytes(Output_Handle& handle, size_t count) {
+    if (handle.Line_Bytes.size() < count) handle.Line_Bytes.resize(count);
+    return handle.Line_Bytes.data();
+}
+
+// Write_Line of a family that encodes its lines: the line encoded into the handle's scratch
+// bytes, then written.
+bool Write_By_Encoding(Output_Handle* handle, const Colour* line, int line_number);
 
 // The binary access of an open mode ("rb", "wb", "ab"), or null for any other mode.
 const char* Access_For(int16_t mode);

@@ -2,8 +2,6 @@
 // (2 bytes), then width bytes of red, width of green and width of blue. The stored numbers let a
 // resumed trace go on from the line the file actually reached.
 
-#include <vector>
-
 #include "imagefiles/output_common.h"
 
 namespace {
@@ -76,30 +74,34 @@ int Dump_Open_Output(Output_Handle* handle, const std::string& name, int16_t& wi
     return result;
 }
 
-bool Dump_Write_Line(Output_Handle* handle, const Colour* line, int line_number) {
-    size_t width = Pixel_Count(*handle);
-    std::vector<uint8_t> record(Record_Size(*handle));
-    Put_Word(record.data(), line_number);
+void Dump_Encode_Line(const Colour* line, size_t width, int line_number,
+                      std::vector<uint8_t>& encoded) {
+    encoded.resize(2 + 3 * width);
+    uint8_t* record = encoded.data();
+    Put_Word(record, line_number);
     for (size_t x = 0; x < width; ++x) {
         record[2 + x] = Component_Byte(line[x].red);
         record[2 + width + x] = Component_Byte(line[x].green);
         record[2 + 2 * width + x] = Component_Byte(line[x].blue);
     }
-    return Write_Bytes(handle->File, record.data(), record.size(), handle->Buffer_Size == 0);
+}
+
+bool Dump_Write_Encoded(Output_Handle* handle, const uint8_t* record, size_t size, int) {
+    return Write_Bytes(handle->File, record, size, handle->Buffer_Size == 0);
 }
 
 // The line is changed only when its whole record was there. At the end of the data the length
 // of the whole records is noted, for an append to go on from there.
 int Dump_Read_Line(Output_Handle* handle, Colour* line, int& line_number) {
-    size_t width = Pixel_Count(*handle);
-    std::vector<uint8_t> record(Record_Size(*handle));
-    size_t got = Read_Bytes(handle->File, record.data(), record.size());
-    if (got < record.size()) {
-        handle->Complete_Length =
-            DUMP_HEADER_SIZE + handle->Line_Counter * static_cast<long>(record.size());
+    const size_t width = Pixel_Count(*handle);
+    const size_t size = Record_Size(*handle);
+    uint8_t* record = Line_Bytes(*handle, size);
+    size_t got = Read_Bytes(handle->File, record, size);
+    if (got < size) {
+        handle->Complete_Length = DUMP_HEADER_SIZE + handle->Line_Counter * static_cast<long>(size);
         return got == 0 ? 0 : -1;
     }
-    line_number = Get_Word(record.data());
+    line_number = Get_Word(record);
     for (size_t x = 0; x < width; ++x) {
         line[x].red = Byte_Component(record[2 + x]);
         line[x].green = Byte_Component(record[2 + width + x]);
@@ -110,7 +112,8 @@ int Dump_Read_Line(Output_Handle* handle, Colour* line, int& line_number) {
 }
 
 const Output_Methods Dump_Methods = {
-    Dump_Default_Name, Dump_Open_Output, Dump_Write_Line, Dump_Read_Line, Close_Single_File,
+    Dump_Default_Name, Dump_Open_Output, Write_By_Encoding,  Dump_Read_Line,
+    Close_Single_File, Dump_Encode_Line, Dump_Write_Encoded,
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "base/vector.h"
 
@@ -41,6 +42,15 @@ struct Output_Methods {
     // Closes the file or files; false when buffered data could not be written. Closing a closed
     // handle does nothing.
     bool (*Close_Output)(Output_Handle* handle);
+
+    // Write_Line in two halves, so that lines can be converted in one thread and written in
+    // another; a family without them (both null) is written by Write_Line only. The first is a
+    // pure function of its arguments: the bytes Write_Line would append for the line (width
+    // pixels), into bytes (resized to fit). The second appends bytes so made, as Write_Line does.
+    void (*Encode_Line)(const Colour* line, size_t width, int line_number,
+                        std::vector<uint8_t>& bytes);
+    bool (*Write_Encoded)(Output_Handle* handle, const uint8_t* bytes, size_t size,
+                          int line_number);
 };
 
 // What every family keeps; a family with more files extends it (the raw planes below).
@@ -69,6 +79,9 @@ struct Output_Handle {
     // -1 until measured; an append uses the measure once.
     long Complete_Length = -1;
 
+    // The bytes of the line being written or read (see Line_Bytes in output_common.h).
+    std::vector<uint8_t> Line_Bytes;
+
     // Why the last open failed, in the system's words and with the file it concerns
     // ("data.tga: Permission denied"); empty when it succeeded or the system gave no reason.
     std::string Failure;
@@ -90,6 +103,17 @@ inline int Read_Line(Output_Handle* handle, Colour* line, int& line_number) {
 }
 inline bool Close_Output(Output_Handle* handle) {
     return handle->Methods->Close_Output(handle);
+}
+inline bool Can_Encode_Lines(const Output_Handle* handle) {
+    return handle->Methods->Encode_Line != nullptr && handle->Methods->Write_Encoded != nullptr;
+}
+inline void Encode_Line(const Output_Handle* handle, const Colour* line, size_t width,
+                        int line_number, std::vector<uint8_t>& bytes) {
+    handle->Methods->Encode_Line(line, width, line_number, bytes);
+}
+inline bool Write_Encoded(Output_Handle* handle, const uint8_t* bytes, size_t size,
+                          int line_number) {
+    return handle->Methods->Write_Encoded(handle, bytes, size, line_number);
 }
 
 // The raw family writes three planes, each a file with a stream buffer of its own.

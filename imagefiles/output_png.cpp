@@ -96,6 +96,9 @@ void Put_Big_32(std::vector<uint8_t>& bytes, uint32_t value) {
     for (int shift = 24; shift >= 0; shift -= 8)
         bytes.push_back(static_cast<uint8_t>(value >> shift));
 }
+void Put_Big_32(uint8_t* at, uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) *at++ = static_cast<uint8_t>(value >> shift);
+}
 uint32_t Get_Big_32(const uint8_t* at) {
     return static_cast<uint32_t>(at[0]) << 24 | static_cast<uint32_t>(at[1]) << 16 |
            static_cast<uint32_t>(at[2]) << 8 | at[3];
@@ -131,16 +134,16 @@ inline int Predicted(int filter, const uint8_t* row, const uint8_t* above, size_
 // not be written.
 bool Write_Chunk(Png_Handle& handle, const char* type, const uint8_t* data, size_t size) {
     if (size > LARGEST_CHUNK) return false;
-    std::vector<uint8_t> head;
+    uint8_t head[8];
     Put_Big_32(head, static_cast<uint32_t>(size));
-    head.insert(head.end(), type, type + 4);
-    uLong crc = crc32(0L, head.data() + 4, 4);
+    std::memcpy(head + 4, type, 4);
+    uLong crc = crc32(0L, head + 4, 4);
     if (size > 0) crc = crc32(crc, data, static_cast<uInt>(size));
-    std::vector<uint8_t> tail;
+    uint8_t tail[4];
     Put_Big_32(tail, static_cast<uint32_t>(crc));
-    return std::fwrite(head.data(), 1, head.size(), handle.File) == head.size() &&
+    return std::fwrite(head, 1, sizeof head, handle.File) == sizeof head &&
            (size == 0 || std::fwrite(data, 1, size, handle.File) == size) &&
-           std::fwrite(tail.data(), 1, tail.size(), handle.File) == tail.size();
+           std::fwrite(tail, 1, sizeof tail, handle.File) == sizeof tail;
 }
 
 bool Write_Text(Png_Handle& handle, const std::string& key, const std::string& text) {
@@ -167,18 +170,41 @@ bool Write_Header(Png_Handle& handle) {
 // The row filtered each of the five ways (None, Sub, Up, Average, Paeth), keeping the one whose
 // bytes, read as signed, add up to the least: the usual choice, and a fixed one, so the same rows
 // always give the same bytes. The filtered row, its filter byte first, goes to handle.Filtered.
+// One filter over the row into trial (after its filter byte), and the row's cost that way. The
+// filter is a template argument so that each way is a loop of its own, without a choice per byte.
+template <int FILTER>
+long Filter_One_Way(const uint8_t* row, const uint8_t* above, size_t size, uint8_t* trial) {
+    long cost = 0;
+    for (size_t i = 0; i < size; ++i) {
+        const auto value = static_cast<uint8_t>(row[i] - Predicted(FILTER, row, above, i));
+        trial[i] = value;
+        cost += value < 128 ? value : 256 - value;
+    }
+    return cost;
+}
+
+long Filter_Way(int filter, const uint8_t* row, const uint8_t* above, size_t size, uint8_t* trial) {
+    switch (filter) {
+        case 0:
+            return Filter_One_Way<0>(row, above, size, trial);
+        case 1:
+            return Filter_One_Way<1>(row, above, size, trial);
+        case 2:
+            return Filter_One_Way<2>(row, above, size, trial);
+        case 3:
+            return Filter_One_Way<3>(row, above, size, trial);
+        default:
+            return Filter_One_Way<4>(row, above, size, trial);
+    }
+}
+
 void Filter_Row(Png_Handle& handle, const uint8_t* row) {
     const size_t size = handle.Row.size();
     const uint8_t* above = handle.Previous.data();
     long best_cost = -1;
     for (int filter = 0; filter < FILTER_KINDS; ++filter) {
         handle.Trial[0] = static_cast<uint8_t>(filter);
-        long cost = 0;
-        for (size_t i = 0; i < size; ++i) {
-            const auto value = static_cast<uint8_t>(row[i] - Predicted(filter, row, above, i));
-            handle.Trial[i + 1] = value;
-            cost += value < 128 ? value : 256 - value;
-        }
+        const long cost = Filter_Way(filter, row, above, size, handle.Trial.data() + 1);
         if (best_cost < 0 || cost < best_cost) {
             best_cost = cost;
             handle.Filtered.swap(handle.Trial);
@@ -479,21 +505,26 @@ int Png_Open_Output(Output_Handle* handle, const std::string& name, int16_t& wid
 
 // Line y is row y - Start_Line. Lines outside the file's rows are not its business and are
 // passed over; a line that would leave a row out is refused.
-bool Png_Write_Line(Output_Handle* handle, const Colour* line, int line_number) {
+// A line's bytes are its row's red, green and blue bytes, unfiltered.
+void Png_Encode_Line(const Colour* line, size_t width, int, std::vector<uint8_t>& encoded) {
+    encoded.resize(PIXEL_BYTES * width);
+    uint8_t* row = encoded.data();
+    for (size_t x = 0; x < width; ++x) {
+        row[PIXEL_BYTES * x] = Component_Byte(line[x].red);
+        row[PIXEL_BYTES * x + 1] = Component_Byte(line[x].green);
+        row[PIXEL_BYTES * x + 2] = Component_Byte(line[x].blue);
+    }
+}
+
+bool Png_Write_Encoded(Output_Handle* handle, const uint8_t* bytes, size_t size, int line_number) {
     Png_Handle& png = Png_Of(handle);
     if (png.Use != Stream_Use::Compressing || png.Failed) return false;
     const int row = line_number - png.Start_Line;
     if (row < png.Rows_Done || row >= png.Rows) return true;
-    if (row > png.Rows_Done) return false;
-    for (size_t x = 0; x < Pixel_Count(png); ++x) {
-        png.Row[PIXEL_BYTES * x] = Component_Byte(line[x].red);
-        png.Row[PIXEL_BYTES * x + 1] = Component_Byte(line[x].green);
-        png.Row[PIXEL_BYTES * x + 2] = Component_Byte(line[x].blue);
-    }
+    if (row > png.Rows_Done || size != png.Row.size()) return false;
     bool written = false;
     try {
-        written =
-            Write_Row(png, png.Row.data()) && (png.Buffer_Size != 0 || std::fflush(png.File) == 0);
+        written = Write_Row(png, bytes) && (png.Buffer_Size != 0 || std::fflush(png.File) == 0);
     } catch (const std::bad_alloc&) {
         written = false;
     }
@@ -543,7 +574,8 @@ bool Png_Close_Output(Output_Handle* handle) {
 }
 
 const Output_Methods Png_Methods = {
-    Png_Default_Name, Png_Open_Output, Png_Write_Line, Png_Read_Line, Png_Close_Output,
+    Png_Default_Name, Png_Open_Output, Write_By_Encoding, Png_Read_Line,
+    Png_Close_Output, Png_Encode_Line, Png_Write_Encoded,
 };
 
 }  // namespace

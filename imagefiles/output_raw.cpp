@@ -2,8 +2,6 @@
 // width bytes of red, green or blue to its plane. The size comes from the caller, never the
 // files, and lines read back are counted.
 
-#include <vector>
-
 #include "imagefiles/output_common.h"
 
 namespace {
@@ -18,9 +16,6 @@ char*& Plane_Buffer(Raw_Handle& handle, int plane) {
     return plane == 0 ? handle.Red_Buffer : plane == 1 ? handle.Green_Buffer : handle.Blue_Buffer;
 }
 double& Plane_Component(Colour& colour, int plane) {
-    return plane == 0 ? colour.red : plane == 1 ? colour.green : colour.blue;
-}
-double Plane_Component(const Colour& colour, int plane) {
     return plane == 0 ? colour.red : plane == 1 ? colour.green : colour.blue;
 }
 
@@ -80,14 +75,22 @@ int Raw_Open_Output(Output_Handle* handle, const std::string& name, int16_t& wid
     return result;
 }
 
-bool Raw_Write_Line(Output_Handle* handle, const Colour* line, int) {
+// A line's bytes are its red plane's, then its green's, then its blue's.
+void Raw_Encode_Line(const Colour* line, size_t width, int, std::vector<uint8_t>& encoded) {
+    encoded.resize(PLANES * width);
+    uint8_t* bytes = encoded.data();
+    for (size_t x = 0; x < width; ++x) {
+        bytes[x] = Component_Byte(line[x].red);
+        bytes[width + x] = Component_Byte(line[x].green);
+        bytes[2 * width + x] = Component_Byte(line[x].blue);
+    }
+}
+
+bool Raw_Write_Encoded(Output_Handle* handle, const uint8_t* bytes, size_t size, int) {
     Raw_Handle& raw = Planes_Of(handle);
-    std::vector<uint8_t> bytes(Pixel_Count(*handle));
+    const size_t width = size / PLANES;
     for (int plane = 0; plane < PLANES; ++plane) {
-        for (size_t x = 0; x < bytes.size(); ++x) {
-            bytes[x] = Component_Byte(Plane_Component(line[x], plane));
-        }
-        if (!Write_Bytes(Plane_File(raw, plane), bytes.data(), bytes.size(),
+        if (!Write_Bytes(Plane_File(raw, plane), bytes + plane * width, width,
                          handle->Buffer_Size == 0)) {
             return false;
         }
@@ -103,9 +106,9 @@ int Raw_Read_Line(Output_Handle* handle, Colour* line, int& line_number) {
     size_t width = Pixel_Count(*handle);
     if (width == 0) return 0;
     Raw_Handle& raw = Planes_Of(handle);
-    std::vector<uint8_t> bytes(PLANES * width);
+    uint8_t* bytes = Line_Bytes(*handle, PLANES * width);
     for (int plane = 0; plane < PLANES; ++plane) {
-        size_t got = Read_Bytes(Plane_File(raw, plane), bytes.data() + plane * width, width);
+        size_t got = Read_Bytes(Plane_File(raw, plane), bytes + plane * width, width);
         if (got < width) {
             handle->Complete_Length = handle->Line_Counter * static_cast<long>(width);
             return plane == 0 && got == 0 ? 0 : -1;
@@ -121,7 +124,8 @@ int Raw_Read_Line(Output_Handle* handle, Colour* line, int& line_number) {
 }
 
 const Output_Methods Raw_Methods = {
-    Raw_Default_Name, Raw_Open_Output, Raw_Write_Line, Raw_Read_Line, Raw_Close_Output,
+    Raw_Default_Name, Raw_Open_Output, Write_By_Encoding, Raw_Read_Line,
+    Raw_Close_Output, Raw_Encode_Line, Raw_Write_Encoded,
 };
 
 }  // namespace

@@ -1,8 +1,6 @@
 // The Targa format: an uncompressed 24-bit true-colour image, first line at the top, each pixel
 // stored blue, green, red. The file holds no line numbers, so lines read back are counted.
 
-#include <vector>
-
 #include "imagefiles/output_common.h"
 
 namespace {
@@ -82,15 +80,18 @@ int Targa_Open_Output(Output_Handle* handle, const std::string& name, int16_t& w
     return result;
 }
 
-bool Targa_Write_Line(Output_Handle* handle, const Colour* line, int) {
-    size_t width = Pixel_Count(*handle);
-    std::vector<uint8_t> bytes(3 * width);
+void Targa_Encode_Line(const Colour* line, size_t width, int, std::vector<uint8_t>& encoded) {
+    encoded.resize(3 * width);
+    uint8_t* bytes = encoded.data();
     for (size_t x = 0; x < width; ++x) {
         bytes[3 * x] = Component_Byte(line[x].blue);
         bytes[3 * x + 1] = Component_Byte(line[x].green);
         bytes[3 * x + 2] = Component_Byte(line[x].red);
     }
-    return Write_Bytes(handle->File, bytes.data(), bytes.size(), handle->Buffer_Size == 0);
+}
+
+bool Targa_Write_Encoded(Output_Handle* handle, const uint8_t* bytes, size_t size, int) {
+    return Write_Bytes(handle->File, bytes, size, handle->Buffer_Size == 0);
 }
 
 // Lines are numbered in the order read from the line the picture started at, as its header's y
@@ -101,11 +102,12 @@ bool Targa_Write_Line(Output_Handle* handle, const Colour* line, int) {
 int Targa_Read_Line(Output_Handle* handle, Colour* line, int& line_number) {
     size_t width = Pixel_Count(*handle);
     if (width == 0) return 0;
-    std::vector<uint8_t> bytes(3 * width);
-    size_t got = Read_Bytes(handle->File, bytes.data(), bytes.size());
-    if (got < bytes.size()) {
+    const size_t size = 3 * width;
+    uint8_t* bytes = Line_Bytes(*handle, size);
+    size_t got = Read_Bytes(handle->File, bytes, size);
+    if (got < size) {
         handle->Complete_Length =
-            TARGA_HEADER_SIZE + handle->Line_Counter * static_cast<long>(bytes.size());
+            TARGA_HEADER_SIZE + handle->Line_Counter * static_cast<long>(size);
         return got == 0 ? 0 : -1;
     }
     for (size_t x = 0; x < width; ++x) {
@@ -118,7 +120,8 @@ int Targa_Read_Line(Output_Handle* handle, Colour* line, int& line_number) {
 }
 
 const Output_Methods Targa_Methods = {
-    Targa_Default_Name, Targa_Open_Output, Targa_Write_Line, Targa_Read_Line, Close_Single_File,
+    Targa_Default_Name, Targa_Open_Output, Write_By_Encoding,   Targa_Read_Line,
+    Close_Single_File,  Targa_Encode_Line, Targa_Write_Encoded,
 };
 
 }  // namespace

@@ -153,7 +153,9 @@ struct Tokenizer::Impl {
     int dot_count = 0;
 
     Scene_File& Current_File() { return Include_Stack[Include_Depth]; }
-    int Next() { return std::getc(Current_File().Handle); }
+    // Only the parsing thread reads a scene file, and the threads tracing lines are started
+    // while it does (which makes every locked read take the stream's lock): it reads unlocked.
+    int Next() { return getc_unlocked(Current_File().Handle); }
     void Back(int c) { std::ungetc(c, Current_File().Handle); }
     void Count_Line() {
         Scene_File& file = Current_File();

@@ -85,8 +85,10 @@ struct Recording_Handle : Output_Handle {
         ++self->Closes;
         return !self->Fail_Close;
     }
-    static constexpr Output_Methods Table = {Record_Default_Name, Record_Open, Record_Write,
-                                             Record_Read, Record_Close};
+    // Lines are recorded as colours, through Write_Line only: the render loop writes them itself.
+    static constexpr Output_Methods Table = {
+        Record_Default_Name, Record_Open, Record_Write, Record_Read,
+        Record_Close,        nullptr,     nullptr};
 
     struct Written_Line {
         int Number;

@@ -11,8 +11,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/driver/driver_test_support.h"
@@ -20,6 +22,7 @@
 
 namespace {
 
+using test_support::File_Size;
 using test_support::Read_File;
 using test_support::Temporary_Directory;
 using test_support::Write_File;
@@ -142,6 +145,35 @@ TEST(Terminal, A_Key_Stops_The_Trace) {
     EXPECT_EQ(run.Seen().find("Calc line " + std::string(lines + 2 < 10 ? "   " : "  ") +
                               std::to_string(lines + 2) + " of 2000"),
               std::string::npos);
+}
+
+// On several threads without progress texts the file is written on a thread of its own, behind
+// the loop; a key still leaves a file of whole records, every line from the first, in order.
+TEST(Terminal, A_Key_Stops_A_Trace_On_Several_Threads_With_A_Whole_File) {
+    Temporary_Directory dir;
+    Write_File(dir.File("ball.dat"), driver_test::BALL_SCENE);
+    const size_t width = 2000, record = 3 * width + 2;
+    Terminal_Run run(dir.Path(), {"+x", "+fd", "+w2000", "+h2000", "+n3", "-iball.dat"});
+    ASSERT_TRUE(run.Started());
+    // A few lines in the file show the trace is under way.
+    const std::string file = dir.File("data.dis");
+    for (int tries = 0; tries < 2000 && File_Size(file) < static_cast<long>(4 + 3 * record);
+         ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_GE(File_Size(file), static_cast<long>(4 + 3 * record)) << run.Seen();
+    run.Type("s");
+    EXPECT_EQ(run.Finish(), 0);
+    EXPECT_EQ(run.Seen().find("Statistics"), std::string::npos);
+
+    const std::string dump = Read_File(file);
+    ASSERT_EQ((dump.size() - 4) % record, 0u);
+    const size_t lines = (dump.size() - 4) / record;
+    EXPECT_LT(lines, 1999u) << "the render ended before the key";
+    for (size_t y = 0; y < lines; ++y) {
+        const auto* number = reinterpret_cast<const unsigned char*>(&dump[4 + y * record]);
+        ASSERT_EQ(number[0] | (number[1] << 8), static_cast<int>(y));
+    }
 }
 
 }  // namespace

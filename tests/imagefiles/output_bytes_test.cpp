@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "tests/imagefiles/output_test_support.h"
 
 namespace {
@@ -85,11 +87,23 @@ TEST_F(Output_Bytes, ComponentByteIsFloorOfComponentTimes255) {
         uint8_t Byte;
     };
     const Case cases[] = {
-        {1.0, 255},     {0.999, 254},  // 254.745
-        {0.0, 0},       {0.5, 127},    // 127.5
-        {0.25, 63},     {0.75, 191},   // 63.75, 191.25
-        {0.003, 0},     {0.004, 1},    // 0.765, 1.02
+        {1.0, 255},
+        {0.999, 254},  // 254.745
+        {0.0, 0},
+        {0.5, 127},  // 127.5
+        {0.25, 63},
+        {0.75, 191},  // 63.75, 191.25
+        {0.003, 0},
+        {0.004, 1},  // 0.765, 1.02
         {1 / 255.0, 1},
+        // Outside [0, 1], or not a number, the byte is held to its range.
+        {-0.0, 0},
+        {-0.5, 0},  // -127.5
+        {1.5, 255},
+        {1e300, 255},  // 382.5
+        {std::numeric_limits<double>::infinity(), 255},
+        {-std::numeric_limits<double>::infinity(), 0},
+        {std::numeric_limits<double>::quiet_NaN(), 0},
     };
     std::vector<Colour> line;
     Bytes expected;

@@ -216,9 +216,13 @@ int Image_Flags(const Bytes& file) {
     return file[at + 9];
 }
 
+// Each search goes on after the name put in, which may itself hold "IN" or "OUT" (a temporary
+// directory's random letters), so that it is not replaced again and again.
 std::string Substitute(std::string command, const std::string& in, const std::string& out) {
-    for (size_t at; (at = command.find("IN")) != std::string::npos;) command.replace(at, 2, in);
-    for (size_t at; (at = command.find("OUT")) != std::string::npos;) command.replace(at, 3, out);
+    for (size_t at = 0; (at = command.find("IN", at)) != std::string::npos; at += in.size())
+        command.replace(at, 2, in);
+    for (size_t at = 0; (at = command.find("OUT", at)) != std::string::npos; at += out.size())
+        command.replace(at, 3, out);
     return command;
 }
 
