@@ -572,6 +572,45 @@ bool Is_Plain(const Frame_Entry* entry, const Methods* methods) {
     return shape != nullptr && shape->Methods == methods;
 }
 
+// Moves every record to its place (a permutation: place[i] is where record i goes), in place, so
+// that no second copy of a large scene's records is ever held.
+template <typename Record>
+void Move_To_Places(std::vector<Record>& records, std::vector<int32_t> place) {
+    for (size_t i = 0; i < records.size(); ++i) {
+        while (place[i] != static_cast<int32_t>(i)) {
+            const size_t target = static_cast<size_t>(place[i]);
+            std::swap(records[i], records[target]);
+            std::swap(place[i], place[target]);
+        }
+    }
+}
+
+// Stores the flat spheres and the boxed entries in the order the leaves list them, and renumbers
+// the leaves' and the grids' items to match: neighbouring leaves then hold neighbouring records,
+// so a ray through a large scene meets fewer cache lines. Every sphere and every boxed entry is
+// in exactly one leaf; the order of the list, which decides ties, is their Index and stays.
+void Store_In_Leaf_Order(Acceleration& acceleration, std::vector<Grid_Item>& grid_items) {
+    std::vector<int32_t> sphere_place(acceleration.Spheres.size(), -1);
+    std::vector<int32_t> boxed_place(acceleration.Boxed.size(), -1);
+    size_t spheres = 0, boxed = 0;
+    for (const int32_t code : acceleration.Items) {
+        if (code >= 0)
+            sphere_place[static_cast<size_t>(code)] = static_cast<int32_t>(spheres++);
+        else
+            boxed_place[static_cast<size_t>(-1 - code)] = static_cast<int32_t>(boxed++);
+    }
+    if (spheres != acceleration.Spheres.size() || boxed != acceleration.Boxed.size())
+        return;  // (never: then the records keep the list's order)
+    auto renumber = [&](int32_t code) {
+        return code >= 0 ? sphere_place[static_cast<size_t>(code)]
+                         : -1 - boxed_place[static_cast<size_t>(-1 - code)];
+    };
+    for (int32_t& code : acceleration.Items) code = renumber(code);
+    for (Grid_Item& item : grid_items) item.Code = renumber(item.Code);
+    Move_To_Places(acceleration.Spheres, std::move(sphere_place));
+    Move_To_Places(acceleration.Boxed, std::move(boxed_place));
+}
+
 // Sorts every entry into its list, with the boxes the maker gives.
 void Sort_Entries(const Frame& frame, Box_Maker& maker, Acceleration& acceleration,
                   std::vector<Hierarchy_Builder::Item>& items) {
@@ -669,6 +708,7 @@ void Prepare_Acceleration(Frame& frame) {
             grid_items.push_back({box, item.Code, entry});
         }
         Hierarchy_Builder(items, *acceleration).Build();
+        Store_In_Leaf_Order(*acceleration, grid_items);
         for (int band = 0; band < 2; ++band) {
             bool opaque = acceleration->Boxed.empty();
             for (const Flat_Sphere& sphere : acceleration->Spheres)

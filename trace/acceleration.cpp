@@ -144,8 +144,8 @@ inline bool Light_Cell(const Acceleration& acceleration, const Object* light, co
     face = &cube->Faces[2 * axis + (along < 0 ? 1 : 0)];
     // The face's basis only picks and signs components: (a, b, c) are the next two components
     // and |along|, as its products with ones and zeros give them.
-    const double across[3] = {seen.x, seen.y, seen.z};
-    const double a = across[(axis + 1) % 3], b = across[(axis + 2) % 3];
+    const double a = axis == 0 ? seen.y : axis == 1 ? seen.z : seen.x;
+    const double b = axis == 0 ? seen.z : axis == 1 ? seen.x : seen.y;
     const double c = along < 0 ? -along : along;
     if (!(c > 0)) return false;
     const double u = (a / c - face->U0) * face->U_Scale;
@@ -250,7 +250,8 @@ struct Nearest_Search {
 };
 
 // The search's answer: false when an entry gave a depth that is not a number.
-bool Finish_Nearest(const Nearest_Search& search, const Ray& ray, Intersection& nearest,
+[[gnu::always_inline]] inline bool Finish_Nearest(const Nearest_Search& search, const Ray& ray,
+                                                  Intersection& nearest,
                     bool& found) {
     if (search.Unanswerable) return false;
     found = search.Found;

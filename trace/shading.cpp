@@ -105,6 +105,44 @@ bool Is_Plain_Opaque_Layer(const Texture* texture) {
     return plain == nullptr || 0.0 + plain->alpha <= VISIBLE;
 }
 
+// Layer_Lighting's work, inlined into the short way of a single plain layer, where the filter is
+// known to be all ones and the products with it fold away (x * 1 is x, bit for bit).
+[[gnu::always_inline]] inline void Light_Layer(const Ray& ray, const Texture& layer,
+                                               const Intersection& hit, Colour& surface,
+                                               const Colour& filter, Colour& colour,
+                                               Render_Context& context) {
+    const int quality = context.Settings.Quality;
+    if (quality <= 1) {
+        surface.alpha = 0;
+        colour.red += surface.red * filter.alpha;
+        colour.green += surface.green * filter.alpha;
+        colour.blue += surface.blue * filter.alpha;
+        return;
+    }
+
+    // The normal faces the viewer, so a surface is lit alike from both sides.
+    Vector normal;
+    Normal(normal, hit.Shape, hit.Point, hit.Data, context);
+    // (Most layers bend nothing: the test is made here, without a call.)
+    if (quality >= 8 && layer.Normal_Kind != NO_PERTURBATION)
+        Perturb_Normal(normal, &layer, hit.Point, context);
+    if (Dot(normal, ray.Direction) > 0) normal = Negate(normal);
+
+    const double weight = (1 - surface.alpha) * filter.alpha;
+    Colour accumulator{};
+    if (layer.Ambient != 0) {
+        accumulator.red += surface.red * layer.Ambient * weight;
+        accumulator.green += surface.green * layer.Ambient * weight;
+        accumulator.blue += surface.blue * layer.Ambient * weight;
+    }
+    Light_Sources_Lighting(layer, hit.Point, ray, normal, surface, accumulator, weight, context);
+    colour.red += accumulator.red;
+    colour.green += accumulator.green;
+    colour.blue += accumulator.blue;
+
+    if (quality >= 8) Reflect_Ray(layer, hit.Point, ray, normal, colour, context);
+}
+
 }  // namespace
 
 // Shadow rays are cast from quality 4 up, and a surface they meet then filters the light through
@@ -146,7 +184,7 @@ void Determine_Colour(const Intersection& hit, Colour& colour, const Ray* ray, b
             surface.blue += plain.blue;
             surface.alpha += plain.alpha;
         }
-        Layer_Lighting(*ray, *texture, hit, surface, Colour{1, 1, 1, 1}, colour, context);
+        Light_Layer(*ray, *texture, hit, surface, Colour{1, 1, 1, 1}, colour, context);
         const Frame& frame = context.Frame;
         if (frame.Fog_Distance != 0)
             Apply_Fog(hit.Depth, frame.Fog_Colour, frame.Fog_Distance, colour, context);
@@ -197,7 +235,8 @@ void Determine_Colour(const Intersection& hit, Colour& colour, const Ray* ray, b
         if (texture->Refraction > 0) {
             Vector normal;
             Normal(normal, shape, hit.Point, hit.Data, context);
-            if (quality >= 8) Perturb_Normal(normal, texture, hit.Point, context);
+            if (quality >= 8 && texture->Normal_Kind != NO_PERTURBATION)
+                Perturb_Normal(normal, texture, hit.Point, context);
             if (Dot(normal, ray->Direction) > 0) normal = Negate(normal);
             Transmit_Ray(*texture, hit.Point, *ray, &normal, transmitted, context);
         } else {
@@ -242,34 +281,7 @@ bool Surely_Opaque(const Shape* shape, const Object* object, int quality) {
 
 void Layer_Lighting(const Ray& ray, const Texture& layer, const Intersection& hit, Colour& surface,
                     const Colour& filter, Colour& colour, Render_Context& context) {
-    const int quality = context.Settings.Quality;
-    if (quality <= 1) {
-        surface.alpha = 0;
-        colour.red += surface.red * filter.alpha;
-        colour.green += surface.green * filter.alpha;
-        colour.blue += surface.blue * filter.alpha;
-        return;
-    }
-
-    // The normal faces the viewer, so a surface is lit alike from both sides.
-    Vector normal;
-    Normal(normal, hit.Shape, hit.Point, hit.Data, context);
-    if (quality >= 8) Perturb_Normal(normal, &layer, hit.Point, context);
-    if (Dot(normal, ray.Direction) > 0) normal = Negate(normal);
-
-    const double weight = (1 - surface.alpha) * filter.alpha;
-    Colour accumulator{};
-    if (layer.Ambient != 0) {
-        accumulator.red += surface.red * layer.Ambient * weight;
-        accumulator.green += surface.green * layer.Ambient * weight;
-        accumulator.blue += surface.blue * layer.Ambient * weight;
-    }
-    Light_Sources_Lighting(layer, hit.Point, ray, normal, surface, accumulator, weight, context);
-    colour.red += accumulator.red;
-    colour.green += accumulator.green;
-    colour.blue += accumulator.blue;
-
-    if (quality >= 8) Reflect_Ray(layer, hit.Point, ray, normal, colour, context);
+    Light_Layer(ray, layer, hit, surface, filter, colour, context);
 }
 
 void Light_Sources_Lighting(const Texture& layer, const Vector& point, const Ray& ray,

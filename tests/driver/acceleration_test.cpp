@@ -91,7 +91,7 @@ void Expect_Same_Render(const std::string& words, const std::string& scene, cons
 // duplicates that tie at equal depth, clipped and bounded objects, unions, intersections and
 // differences (boxes of six planes among them), composites with their own bounds and clips,
 // light sources inside composites, and textures that are opaque, transparent, refracting,
-// reflecting, patterned or layered.
+// reflecting, patterned or layered, metallic or not, with bent normals or without.
 class Scene_Maker {
   public:
     explicit Scene_Maker(uint32_t seed) : random_(seed) {}
@@ -295,6 +295,28 @@ class Scene_Maker {
                     << Number(0, 1) << " ";
                 break;
         }
+        // A bent normal now and then, on any layer: a single plain layer's short way bends it
+        // as the walk of the layers does.
+        switch (Pick(10)) {
+            case 0:
+                out << "WAVES 0.3 FREQUENCY 2 ";
+                break;
+            case 1:
+                out << "RIPPLES 0.4 ";
+                break;
+            case 2:
+                out << "BUMPS 0.5 ";
+                break;
+            case 3:
+                out << "DENTS 0.4 ";
+                break;
+            case 4:
+                out << "WRINKLES 0.6 ";
+                break;
+            default:
+                break;
+        }
+        if (Pick(5) == 0) out << "METALLIC BRILLIANCE 3 ";
         if (Pick(3) == 0) out << "PHONG 0.6 PHONGSIZE 30 ";
         if (Pick(4) == 0) out << "SPECULAR 0.5 ";
         out << "AMBIENT " << Number(0, 0.4) << " DIFFUSE " << Number(0.3, 0.9) << " END_TEXTURE";
