@@ -557,6 +557,8 @@ void Make_Light_Faces(Light_Grid& light, int cells, double scale) {
         grid.Basis[0][(axis + 1) % 3] = 1;
         grid.Basis[1][(axis + 2) % 3] = 1;
         grid.Basis[2][axis] = sign;
+        // The tracer's cell lookup counts on these four values to keep every point of
+        // [-1, 1] x [-1, 1] inside the cells without testing it (see Light_Cell).
         grid.U0 = grid.V0 = -1.01;
         grid.U_Scale = grid.V_Scale = cells / 2.02;
         grid.Columns = grid.Rows = cells;
@@ -739,6 +741,11 @@ void Prepare_Acceleration(Frame& frame) {
             for (const Object* light = frame.Light_Sources;
                  light != nullptr && acceleration->Lights.size() < MOST_LIGHT_GRIDS;
                  light = light->Next_Light) {
+                // The cube's cell lookup counts on a finite position (see Light_Cell).
+                const Vector& position = light->Light_Position;
+                if (!std::isfinite(position.x) || !std::isfinite(position.y) ||
+                    !std::isfinite(position.z))
+                    continue;
                 acceleration->Lights.emplace_back();
                 Light_Grid& grid = acceleration->Lights.back();
                 grid.Light = light;

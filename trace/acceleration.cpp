@@ -4,6 +4,7 @@
 #include "trace/acceleration.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "trace/hit_tests.h"
@@ -147,10 +148,16 @@ inline bool Light_Cell(const Acceleration& acceleration, const Object* light, co
     const double a = axis == 0 ? seen.y : axis == 1 ? seen.z : seen.x;
     const double b = axis == 0 ? seen.z : axis == 1 ? seen.x : seen.y;
     const double c = along < 0 ? -along : along;
-    if (!(c > 0)) return false;
+    // No cell test is needed once c is a positive finite number. The cube's position is finite
+    // (the builder makes no cube otherwise) and the origin is no number that is not one, so every
+    // component of seen is a number or an infinity, and c, the largest magnitude, is finite only
+    // when all three are. Then |a| and |b| are at most c, so a / c and b / c (rounded, and
+    // rounding keeps order) lie in [-1, 1]; with U0 = V0 = -1.01 and U_Scale = V_Scale =
+    // cells / 2.02, u and v lie within [0.0099 cells / 2.02, 2.0101 cells / 2.02], well inside
+    // [0, cells) whatever the rounding of the subtraction and the product.
+    if (!(c > 0 && c <= DBL_MAX)) return false;
     const double u = (a / c - face->U0) * face->U_Scale;
     const double v = (b / c - face->V0) * face->V_Scale;
-    if (!(u >= 0 && u < face->Columns && v >= 0 && v < face->Rows)) return false;
     cell = static_cast<size_t>(static_cast<int32_t>(v)) * static_cast<size_t>(face->Columns) +
            static_cast<size_t>(static_cast<int32_t>(u));
     return face->Crowded[cell] == 0;
@@ -251,8 +258,7 @@ struct Nearest_Search {
 
 // The search's answer: false when an entry gave a depth that is not a number.
 [[gnu::always_inline]] inline bool Finish_Nearest(const Nearest_Search& search, const Ray& ray,
-                                                  Intersection& nearest,
-                    bool& found) {
+                                                  Intersection& nearest, bool& found) {
     if (search.Unanswerable) return false;
     found = search.Found;
     if (search.Sphere != nullptr)

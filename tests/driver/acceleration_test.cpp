@@ -426,6 +426,52 @@ TEST(Acceleration, Crowds_Of_Balls_Render_As_With_Every_Object_Tested) {
     }
 }
 
+// A room of six walls with lights inside and balls around them along the cube's edges and
+// corners (directions such as (1, 1, 0) and (1, -1, 1) seen from a light), so that shadow rays
+// reach every face of the lights' cubes and fall on the seams between faces, where a wrong cell
+// would lose a ball's shadow. Either every ball and wall is opaque (the shadow rays' shortest
+// way), or one wall lets light through, one ball is transparent and one clipped; a second light
+// stands off the first one's seams.
+std::string Room_Scene(int lights, bool mixed) {
+    std::ostringstream out;
+    out << "VIEW_POINT LOCATION <-3.5 3.5 -3.5> RIGHT <1.333 0 0> LOOK_AT <3 -1 3> "
+        << "END_VIEW_POINT\n";
+    const char* light_places[] = {"<0 1 0>", "<1.3 2.1 -0.7>"};
+    for (int i = 0; i < lights; ++i)
+        out << "OBJECT SPHERE <0 0 0> 0.05 END_SPHERE COLOUR RED 1 GREEN 1 BLUE 1 LIGHT_SOURCE "
+            << "TRANSLATE " << light_places[i] << " END_OBJECT\n";
+    const char* walls[] = {"<1 0 0> 4",  "<-1 0 0> 4", "<0 1 0> 4",
+                           "<0 -1 0> 4", "<0 0 1> 4",  "<0 0 -1> 4"};
+    for (int i = 0; i < 6; ++i)
+        out << "OBJECT PLANE " << walls[i] << " END_PLANE TEXTURE COLOUR RED 0.7 GREEN 0.6 BLUE "
+            << "0.5" << (mixed && i == 4 ? " ALPHA 0.5" : "") << " END_TEXTURE END_OBJECT\n";
+    int n = 0;
+    for (int x = -1; x <= 1; ++x)
+        for (int y = -1; y <= 1; ++y)
+            for (int z = -1; z <= 1; ++z) {
+                if (x == 0 && y == 0 && z == 0) continue;
+                const int zeros = (x == 0) + (y == 0) + (z == 0);
+                const double reach = zeros == 2 ? 2 : 1.5;
+                out << "OBJECT SPHERE <" << x * reach << " " << 1 + y * reach << " " << z * reach
+                    << "> 0.3 END_SPHERE";
+                if (mixed && n == 5) out << " CLIPPED_BY PLANE <0 1 0> 1 END_PLANE END_CLIP";
+                out << " TEXTURE COLOUR RED 0.9 GREEN 0.3 BLUE 0.2"
+                    << (mixed && n == 9 ? " ALPHA 0.6" : "") << " END_TEXTURE END_OBJECT\n";
+                ++n;
+            }
+    return out.str();
+}
+
+TEST(Acceleration, Shadows_Across_The_Seams_Of_A_Lights_Cube_Render_As_With_Every_Object_Tested) {
+    for (int lights = 1; lights <= 2; ++lights)
+        for (bool mixed : {false, true})
+            for (const char* words : {"+w48 +h36 +f +q9", "+w40 +h30 +f +q5 +a0.2"})
+                Expect_Same_Render(words, Room_Scene(lights, mixed),
+                                   "room with " + std::to_string(lights) + " lights" +
+                                       (mixed ? ", mixed " : " ") + words,
+                                   {1, 2});
+}
+
 std::string Read_File(const std::string& path) {
     std::ifstream file(path);
     std::ostringstream text;
