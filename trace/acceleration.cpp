@@ -127,9 +127,13 @@ inline bool Camera_Cell(const Acceleration& acceleration, const Ray& ray, size_t
 // within the safe extent).
 inline bool Light_Cell(const Acceleration& acceleration, const Object* light, const Ray& ray,
                        double distance, const Direction_Grid*& face, size_t& cell) {
+    // Each light has one cube at most.
     const Light_Grid* cube = nullptr;
     for (const Light_Grid& candidate : acceleration.Lights)
-        if (candidate.Light == light) cube = &candidate;
+        if (candidate.Light == light) {
+            cube = &candidate;
+            break;
+        }
     if (cube == nullptr || !(distance <= acceleration.Grid_Reach)) return false;
     const Vector& origin = ray.Origin;
     const double extent = acceleration.Safe_Extent;
@@ -140,14 +144,22 @@ inline bool Light_Cell(const Acceleration& acceleration, const Object* light, co
         return false;
     const Vector seen = Vector_Sub(origin, cube->Position);
     const double x = std::fabs(seen.x), y = std::fabs(seen.y), z = std::fabs(seen.z);
-    const int axis = x >= y && x >= z ? 0 : y >= z ? 1 : 2;
-    const double along = axis == 0 ? seen.x : axis == 1 ? seen.y : seen.z;
-    face = &cube->Faces[2 * axis + (along < 0 ? 1 : 0)];
-    // The face's basis only picks and signs components: (a, b, c) are the next two components
-    // and |along|, as its products with ones and zeros give them.
-    const double a = axis == 0 ? seen.y : axis == 1 ? seen.z : seen.x;
-    const double b = axis == 0 ? seen.z : axis == 1 ? seen.x : seen.y;
-    const double c = along < 0 ? -along : along;
+    // The face looking along the largest component, on its side. The face's basis only picks and
+    // signs components: (a, b, c) are the next two components and |along|, as its products with
+    // ones and zeros give them.
+    double a, b, c;
+    int face_number;
+    if (x >= y && x >= z) {
+        face_number = seen.x < 0 ? 1 : 0;
+        a = seen.y, b = seen.z, c = x;
+    } else if (y >= z) {
+        face_number = seen.y < 0 ? 3 : 2;
+        a = seen.z, b = seen.x, c = y;
+    } else {
+        face_number = seen.z < 0 ? 5 : 4;
+        a = seen.x, b = seen.y, c = z;
+    }
+    face = &cube->Faces[face_number];
     // No cell test is needed once c is a positive finite number. The cube's position is finite
     // (the builder makes no cube otherwise) and the origin is no number that is not one, so every
     // component of seen is a number or an infinity, and c, the largest magnitude, is finite only
