@@ -76,7 +76,23 @@ void Line_Renderer::Trace_Ahead(std::unique_ptr<Line_Pool> threads, const Noise_
     pool_->Begin(frame_, noise, settings, first, end, encoding);
 }
 
+void Line_Renderer::Take_Lines_From(std::unique_ptr<Line_Source> source) {
+    source_ = std::move(source);
+}
+
+void Line_Renderer::Release_Traced(int y) {
+    if (pool_ != nullptr) {
+        pool_->Release(y);
+    } else {
+        source_->Release(y);
+    }
+}
+
 void Line_Renderer::Finish_Tracing_Ahead() {
+    if (source_ != nullptr) {
+        source_->Finish(context_.Stats);
+        source_.reset();
+    }
     if (pool_ == nullptr) return;
     pool_->Finish(context_.Stats);
     pool_.reset();

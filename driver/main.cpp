@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "display/vga_display.h"
 #include "display/vga_machine.h"
 #include "display/windowed_display.h"
+#include "driver/cluster.h"
 #include "driver/keyboard.h"
 #include "driver/run.h"
 #include "driver/window_keyboard.h"
@@ -63,19 +65,28 @@ int main(int argc, char** argv) {
     Windowed_Display screen(adapter, window);
     Terminal_Keyboard terminal;
     Window_Keyboard keyboard(terminal, window);
+    // Under mpirun with other processes, this one may be one that only traces lines.
+    std::unique_ptr<Cluster> processes = Join_Cluster(argc, argv);
+    if (processes != nullptr && !processes->Is_Process_Zero())
+        return processes->Work(argc, argv, screen, keyboard);
     Run_State run(screen, keyboard);
+    run.Processes = processes.get();
+    int status;
     try {
-        return Run_Halvo(argc, argv, run);
+        status = Run_Halvo(argc, argv, run);
     } catch (const Fatal_Error& error) {
         std::FILE* stream = error.Stream == Message_Stream::Output ? stdout : stderr;
         std::fwrite(error.Text.data(), 1, error.Text.size(), stream);
         if (error.Shut_Down) Shut_Down_Outputs(run);
-        return error.Status;
+        status = error.Status;
     } catch (const Out_Of_Memory& error) {
         std::fprintf(stderr, "%s\n", error.Message);
-        return 1;
+        status = 1;
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "Out of memory\n");
-        return 1;
+        status = 1;
     }
+    // The other processes end with this one's status.
+    if (processes != nullptr) status = processes->End(status);
+    return status;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/fatal_error.h"
+#include "driver/cluster.h"
 #include "driver/line_pool.h"
 #include "driver/line_renderer.h"
 #include "driver/output_writer.h"
@@ -88,7 +89,9 @@ bool Render_Lines(Run_State& run) {
     // is compared with; it is never shown or written.
     const int first = options.On(SW_ANTIALIAS) ? start - 1 : start;
     if (options.On(SW_KEY_STOP)) run.Keys.Start_Listening();
-    if (run.Threads > 1 && first < options.End_Line) {
+    if (run.Lines_From_Processes) {
+        renderer.Take_Lines_From(run.Processes->Lines(run, first, options.End_Line));
+    } else if (run.Threads > 1 && first < options.End_Line) {
         std::unique_ptr<Line_Pool> threads = std::move(run.Started_Threads);
         if (threads == nullptr) threads = std::make_unique<Line_Pool>(run.Threads);
         renderer.Trace_Ahead(std::move(threads), run.Context->Noise, run.Context->Settings, first,

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/fatal_error.h"
+#include "driver/cluster.h"
 #include "driver/line_pool.h"
 #include "driver/line_renderer.h"
 #include "driver/output_writer.h"
@@ -102,7 +103,7 @@ void Read_Scene(Run_State& run) {
 }
 
 // Debug texts follow the order every ray is traced in, and random dither the order of every
-// draw, so either keeps the whole render on one thread.
+// draw, so either keeps the whole render on one thread (of one process, under mpirun).
 int Threads_Wanted(const Run_State& run) {
     const Options& options = run.Options;
     const int threads = Thread_Count(options.Threads);
@@ -110,13 +111,26 @@ int Threads_Wanted(const Run_State& run) {
     return threads;
 }
 
-// The same, saying so when the scene's dither keeps the render on one thread.
+// The same, saying so when the scene's dither keeps the render on one thread, and under mpirun
+// also when debug texts keep it in one process.
 int Threads_For(const Run_State& run) {
     const Options& options = run.Options;
     const int threads = Threads_Wanted(run);
-    if (threads == 1 && Thread_Count(options.Threads) > 1 && !options.On(SW_DEBUG) &&
-        options.On(SW_VERBOSE)) {
-        std::fprintf(stderr, "The scene dithers its light at random: rendering on one thread\n");
+    const bool processes = run.Processes != nullptr;
+    if (threads == 1 && options.On(SW_VERBOSE)) {
+        if (options.On(SW_DEBUG)) {
+            if (processes) {
+                std::fprintf(stderr,
+                             "Debug texts follow the order of every ray: rendering on one "
+                             "thread of one process\n");
+            }
+        } else if ((Thread_Count(options.Threads) > 1 || processes) &&
+                   Frame_Uses_Random_Dither(run.Frame)) {
+            std::fprintf(stderr, processes ? "The scene dithers its light at random: rendering "
+                                             "on one thread of one process\n"
+                                           : "The scene dithers its light at random: rendering "
+                                             "on one thread\n");
+        }
     }
     return threads;
 }
@@ -273,6 +287,7 @@ int Run_Halvo(int argc, char** argv, Run_State& run) {
     if (argc < 2) Show_Usage();
     Read_Options(argc, argv, run.Options);
     Prepare_Run(run);
+    if (run.Processes != nullptr) run.Lines_From_Processes = run.Processes->Start(run);
 
     const Options& options = run.Options;
     run.Start_Time = std::time(nullptr);

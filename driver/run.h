@@ -17,6 +17,7 @@
 #include "trace/scene_model.h"
 
 class Line_Pool;
+class Cluster;
 class Line_Renderer;
 class Output_Writer;
 
@@ -52,6 +53,10 @@ struct Run_State {
     // Those threads, started while the scene is read and waiting for the render loop; null
     // when none were started or the render traces on one thread after all.
     std::unique_ptr<Line_Pool> Started_Threads;
+    // The processes mpirun started with this one (none for an ordinary run), and whether they
+    // trace the lines of this render.
+    Cluster* Processes = nullptr;
+    bool Lines_From_Processes = false;
     bool Stop_Requested = false;
     std::time_t Start_Time = 0, End_Time = 0;
     double Elapsed_Seconds = 0;
