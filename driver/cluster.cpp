@@ -606,6 +606,10 @@ int Cluster::End(int status) {
     Cluster_State& cluster = *state_;
     // After a process stopped, MPI can do nothing more: the run just ends.
     if (cluster.Broken) return status;
+    // Everything this process said is out before the others end: once one of them ends with a
+    // failing status, mpirun stops the rest.
+    std::fflush(stdout);
+    std::fflush(stderr);
     try {
         cluster.Hear_Everyone(cluster.Start_Line, [](const Message&) {});
         for (int process = 1; process < cluster.Size; ++process)

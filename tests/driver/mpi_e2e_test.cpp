@@ -1,0 +1,429 @@
+// One picture rendered by several processes under mpirun gives the bytes, the texts and the exit
+// status of the same render in one process: every output format, with and without antialiasing,
+// with progress texts, a scene that ends in an error while tracing, a scene that does not parse,
+// random dither and debug texts (rendered by process 0 alone, and said so), a resumed file. A
+// process killed in the middle of a render ends the run with process 0's message and a file
+// that +c finishes, on another number of processes or on one.
+//
+// The tests need a build with MPI and mpirun; they are skipped without. They run as root in CI
+// and on machines with fewer cores than processes, hence the flags.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <dirent.h>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/run_program.h"
+
+namespace {
+
+using test_support::File_Size;
+using test_support::Program_Result;
+using test_support::Program_Run;
+using test_support::Read_File;
+using test_support::Run_Program;
+using test_support::Temporary_Directory;
+using test_support::Write_File;
+
+#ifdef HALVO_MPIEXEC
+const char* const MPIEXEC = HALVO_MPIEXEC;
+#else
+const char* const MPIEXEC = nullptr;
+#endif
+
+#define SKIP_WITHOUT_MPI()                                                          \
+    do {                                                                            \
+        if (MPIEXEC == nullptr) GTEST_SKIP() << "halvo was built without MPI";      \
+        if (access(MPIEXEC, X_OK) != 0) GTEST_SKIP() << "no mpirun at " << MPIEXEC; \
+    } while (0)
+
+struct Render {
+    int Status = -1;
+    std::string Picture;  // the output file
+    std::string Out;      // standard output, without the time line
+    std::string Err;
+};
+
+// The report without its time line, which depends on the clock.
+std::string Without_Time(const std::string& out) {
+    const std::string::size_type start = out.find("  Time For Trace:");
+    if (start == std::string::npos) return out;
+    const std::string::size_type end = out.find('\n', start);
+    return out.substr(0, start) + (end == std::string::npos ? "" : out.substr(end + 1));
+}
+
+// mpirun's words for processes run as root, more processes than cores, no network, and none of
+// its own messages (the exit status is still the processes').
+std::vector<std::string> Mpirun_Words(int processes) {
+    return {"--allow-run-as-root",
+            "--oversubscribe",
+            "--bind-to",
+            "none",
+            "--mca",
+            "btl",
+            "self,vader",
+            "-q",
+            "-np",
+            std::to_string(processes),
+            HALVO_BINARY};
+}
+
+// Renders in directory with the arguments, on that many processes (0: halvo alone, without
+// mpirun), into the files named there (kept one after the other in Picture).
+Render Render_In(const std::string& directory, int processes,
+                 const std::vector<std::string>& arguments, const std::vector<std::string>& files) {
+    Program_Run run;
+    run.Directory = directory;
+    run.Unset = {"HALVOOPT"};
+    std::string program = HALVO_BINARY;
+    if (processes > 0) {
+        program = MPIEXEC;
+        run.Arguments = Mpirun_Words(processes);
+    }
+    run.Arguments.insert(run.Arguments.end(), arguments.begin(), arguments.end());
+    const Program_Result result = Run_Program(program, run);
+    Render render;
+    render.Status = result.Exit_Status;
+    for (const std::string& file : files) {
+        if (test_support::File_Exists(directory + "/" + file))
+            render.Picture += Read_File(directory + "/" + file);
+    }
+    render.Out = Without_Time(result.Out);
+    render.Err = result.Err;
+    return render;
+}
+
+void Expect_Same(const Render& render, const Render& alone) {
+    EXPECT_EQ(render.Status, alone.Status) << render.Err;
+    EXPECT_TRUE(render.Picture == alone.Picture) << "the files differ (" << render.Picture.size()
+                                                 << " and " << alone.Picture.size() << " bytes)";
+    EXPECT_EQ(render.Out, alone.Out);
+    EXPECT_EQ(render.Err, alone.Err);
+}
+
+// ---- the example scene in every format -------------------------------------------------------
+
+struct Format_Case {
+    const char* Format;
+    std::vector<std::string> Files;
+    const char* Antialias;
+    const char* Verbose;
+    const char* Threads;  // per process
+    int Processes;
+};
+
+void PrintTo(const Format_Case& c, std::ostream* out) {
+    *out << c.Format << " " << c.Antialias << " " << c.Verbose << " " << c.Threads << " on "
+         << c.Processes;
+}
+
+class Mpi_Render : public testing::TestWithParam<Format_Case> {};
+
+// The output file's name is the same in both runs, since the options text shows it.
+TEST_P(Mpi_Render, GivesTheBytesAndTextsOfOneProcess) {
+    SKIP_WITHOUT_MPI();
+    const Format_Case& c = GetParam();
+    Temporary_Directory serial, parallel;
+    const std::vector<std::string> arguments = {"-i" HALVO_SOURCE_DIR "/scenes/showcase.dat",
+                                                "-l" HALVO_SOURCE_DIR "/scenes/include",
+                                                c.Format,
+                                                "-opicture",
+                                                "+w40",
+                                                "+h30",
+                                                c.Antialias,
+                                                c.Verbose,
+                                                c.Threads};
+    const Render alone = Render_In(serial.Path(), 0, arguments, c.Files);
+    ASSERT_EQ(alone.Status, 0) << alone.Err;
+    ASSERT_GT(alone.Picture.size(), 40u * 30u);
+    ASSERT_NE(alone.Out.find("Statistics"), std::string::npos) << alone.Out;
+    Expect_Same(Render_In(parallel.Path(), c.Processes, arguments, c.Files), alone);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, Mpi_Render,
+    testing::Values(
+        Format_Case{"+ft", {"picture"}, "+a0.3", "-v", "+n1", 2},
+        Format_Case{"+ft", {"picture"}, "-a", "+v", "+n2", 4},
+        Format_Case{"+fd", {"picture"}, "+a0.3", "+v", "+n1", 4},
+        Format_Case{"+fd", {"picture"}, "-a", "-v", "+n2", 2},
+        Format_Case{"+fr", {"picture.r8", "picture.g8", "picture.b8"}, "+a0.1", "+v1", "+n2", 2},
+        Format_Case{"+fr", {"picture.r8", "picture.g8", "picture.b8"}, "-a", "-v", "+n1", 4},
+        Format_Case{"+fp", {"picture"}, "+a0.3", "-v", "+n2", 4},
+        Format_Case{"+fp", {"picture"}, "-a", "+v", "+n1", 2}),
+    [](const testing::TestParamInfo<Format_Case>& info) {
+        const Format_Case& c = info.param;
+        return std::string(c.Format + 2) + (c.Antialias[0] == '+' ? "_antialiased" : "") +
+               (c.Verbose[0] == '+' ? "_verbose" : "") + "_on_" + std::to_string(c.Processes);
+    });
+
+// ---- what process 0 renders alone, and errors ------------------------------------------------
+
+// A scene of one ball; with a bare number in its texture the diffuse light is dithered at random.
+std::string Ball_Scene(const char* texture) {
+    return std::string(
+               "VIEW_POINT LOCATION < 0 0 -5 > END_VIEW_POINT\n"
+               "OBJECT SPHERE < 0 0 0 > 0.1 END_SPHERE TRANSLATE < 5 5 -10 > "
+               "LIGHT_SOURCE COLOUR RED 1 GREEN 1 BLUE 1 END_OBJECT\n"
+               "OBJECT SPHERE < 0 0 0 > 1.5 END_SPHERE TEXTURE ") +
+           texture + " END_TEXTURE END_OBJECT\n";
+}
+
+// What process 0 tells of a scene it renders alone: where one process on several threads says
+// it renders on one thread, it says that and of one process.
+TEST(Mpi_Render_Alone, RandomDitherIsRenderedByProcessZeroAndSaidOnce) {
+    SKIP_WITHOUT_MPI();
+    Temporary_Directory directory;
+    Write_File(directory.File("scene.dat"), Ball_Scene("0.4 COLOUR RED 1 GREEN 0.5"));
+    const std::vector<std::string> arguments = {
+        "-iscene.dat", "+ft", "-opicture.tga", "+w24", "+h18", "+v", "+n3"};
+    const Render alone = Render_In(directory.Path(), 0, arguments, {"picture.tga"});
+    ASSERT_EQ(alone.Status, 0) << alone.Err;
+    const std::string threads_text =
+        "The scene dithers its light at random: rendering on one thread\n";
+    const std::string::size_type said = alone.Err.find(threads_text);
+    ASSERT_NE(said, std::string::npos) << alone.Err;
+    Render expected = alone;
+    expected.Err.replace(said, threads_text.size(),
+                         "The scene dithers its light at random: rendering on one thread of one "
+                         "process\n");
+    Expect_Same(Render_In(directory.Path(), 2, arguments, {"picture.tga"}), expected);
+}
+
+TEST(Mpi_Render_Alone, DebugTextsComeInTheOrderOfOneProcess) {
+    SKIP_WITHOUT_MPI();
+    Temporary_Directory directory;
+    Write_File(directory.File("scene.dat"), Ball_Scene("COLOUR RED 1 GREEN 0.5"));
+    const std::vector<std::string> arguments = {"-iscene.dat", "+ft", "-opicture.tga", "+w4", "+h3",
+                                                "+z",          "+v"};
+    const Render alone = Render_In(directory.Path(), 0, arguments, {"picture.tga"});
+    ASSERT_EQ(alone.Status, 0) << alone.Err;
+    ASSERT_GT(alone.Out.size(), 1000u) << "the debug texts";
+    // The texts up to the end of the parse, then the line the serial run does not have.
+    const std::string::size_type parsed = alone.Err.find("Parsing...") + 10;
+    ASSERT_NE(parsed, std::string::npos + 10) << alone.Err;
+    Render expected = alone;
+    expected.Err.insert(
+        alone.Err.find_first_not_of('.', parsed),
+        "Debug texts follow the order of every ray: rendering on one thread of one process\n");
+    Expect_Same(Render_In(directory.Path(), 4, arguments, {"picture.tga"}), expected);
+}
+
+// A small ball inside 33 nested composites, bounded by a sphere: every ray that meets the bound
+// takes a queue for each composite and the pool of 32 runs out, which ends the run at the first
+// such pixel, in the middle of the picture, with the lines above it in the file.
+TEST(Mpi_Render_Errors, AnErrorWhileTracingEndsTheRunAsInOneProcess) {
+    SKIP_WITHOUT_MPI();
+    std::string nested = "OBJECT SPHERE < 0 0 0 > 0.5 END_SPHERE END_OBJECT ";
+    for (int level = 0; level < 33; ++level) nested = "COMPOSITE " + nested + "END_COMPOSITE ";
+    Temporary_Directory directory;
+    Write_File(directory.File("scene.dat"),
+               "VIEW_POINT LOCATION < 0 0 -10 > END_VIEW_POINT\n"
+               "OBJECT SPHERE < 0 0 0 > 0.1 END_SPHERE TRANSLATE < 5 5 -40 > LIGHT_SOURCE "
+               "COLOUR RED 1 GREEN 1 BLUE 1 END_OBJECT\n"
+               "OBJECT PLANE < 0 1 0 > -2 END_PLANE TEXTURE COLOUR RED 1 END_TEXTURE "
+               "END_OBJECT\nCOMPOSITE " +
+                   nested + "BOUNDED_BY SPHERE < 0 0 0 > 1 END_SPHERE END_BOUND END_COMPOSITE\n");
+    const std::vector<std::string> arguments = {"-iscene.dat", "+ft",  "-opicture.tga",
+                                                "+w24",        "+h18", "+n2"};
+    const Render alone = Render_In(directory.Path(), 0, arguments, {"picture.tga"});
+    ASSERT_EQ(alone.Status, 1);
+    ASSERT_NE(alone.Err.find("Parsing...\nOut of prioqs"), std::string::npos) << alone.Err;
+    ASSERT_GT(alone.Picture.size(), 18u);
+    ASSERT_LT(alone.Picture.size(), 18u + 24 * 18 * 3);
+    for (int processes : {2, 4}) {
+        SCOPED_TRACE(processes);
+        Expect_Same(Render_In(directory.Path(), processes, arguments, {"picture.tga"}), alone);
+    }
+}
+
+TEST(Mpi_Render_Errors, ASceneErrorIsReportedOnceWithItsStatus) {
+    SKIP_WITHOUT_MPI();
+    Temporary_Directory directory;
+    Write_File(
+        directory.File("scene.dat"),
+        "VIEW_POINT LOCATION < 0 0 -5 > END_VIEW_POINT\nOBJECT SPHERE < 0 0 0 > END_OBJECT\n");
+    const std::vector<std::string> arguments = {"-iscene.dat", "+ft", "-opicture.tga", "+w8",
+                                                "+h6"};
+    const Render alone = Render_In(directory.Path(), 0, arguments, {"picture.tga"});
+    ASSERT_NE(alone.Status, 0);
+    ASSERT_NE(alone.Err.find("scene.dat"), std::string::npos) << alone.Err;
+    Expect_Same(Render_In(directory.Path(), 2, arguments, {"picture.tga"}), alone);
+}
+
+// A file whose render ended at line 7 (option e) is finished with +c by several processes into
+// the file, with the texts, that one process makes of it.
+TEST(Mpi_Render_Resume, FinishesAFileAsOneProcessDoes) {
+    SKIP_WITHOUT_MPI();
+    Temporary_Directory serial, parallel;
+    const std::vector<std::string> arguments = {"-i" HALVO_SOURCE_DIR "/scenes/showcase.dat",
+                                                "-l" HALVO_SOURCE_DIR "/scenes/include",
+                                                "+ft",
+                                                "-opicture.tga",
+                                                "+w40",
+                                                "+h30",
+                                                "+a0.3"};
+    std::vector<std::string> first_part = arguments;
+    first_part.push_back("+e7");
+    for (const auto* dir : {&serial, &parallel}) {
+        ASSERT_EQ(Render_In(dir->Path(), 0, first_part, {"picture.tga"}).Picture.size(),
+                  18u + 7 * 40 * 3);
+    }
+    std::vector<std::string> rest = arguments;
+    rest.push_back("+c");
+    const Render alone = Render_In(serial.Path(), 0, rest, {"picture.tga"});
+    ASSERT_EQ(alone.Status, 0) << alone.Err;
+    ASSERT_EQ(alone.Picture.size(), 18u + 30 * 40 * 3);
+    Expect_Same(Render_In(parallel.Path(), 4, rest, {"picture.tga"}), alone);
+}
+
+// ---- a process killed in the middle ----------------------------------------------------------
+
+// The whole file, or nothing when it cannot be read (a process that has just ended).
+std::string Read_If_There(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return "";
+    std::string text;
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+    std::fclose(file);
+    return text;
+}
+
+// The process of the given rank working in directory (a unique temporary one): its pid, or 0
+// when there is none (yet).
+pid_t Find_Process(const std::string& directory, int rank) {
+    const std::string rank_entry = "OMPI_COMM_WORLD_RANK=" + std::to_string(rank);
+    char real[PATH_MAX];
+    if (realpath(directory.c_str(), real) == nullptr) return 0;
+    DIR* processes = opendir("/proc");
+    if (processes == nullptr) return 0;
+    pid_t found = 0;
+    while (const dirent* entry = readdir(processes)) {
+        const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+        if (pid <= 0) continue;
+        const std::string dir = std::string("/proc/") + entry->d_name;
+        char cwd[PATH_MAX];
+        const ssize_t length = readlink((dir + "/cwd").c_str(), cwd, sizeof cwd - 1);
+        if (length <= 0) continue;
+        cwd[length] = '\0';
+        if (std::string(cwd) != real) continue;
+        std::string environment = Read_If_There(dir + "/environ");
+        for (char& c : environment)
+            if (c == '\0') c = '\n';
+        if (("\n" + environment).find("\n" + rank_entry + "\n") != std::string::npos) {
+            found = pid;
+            break;
+        }
+    }
+    closedir(processes);
+    return found;
+}
+
+// Every pixel of this render is refined (+a0.0), which process 0 does itself, so the render takes
+// about as long as in one process (two seconds): the run is still going when mpirun, which needs
+// about a second to see the killed process, stops the others.
+const char* const SLOW_SCENE = R"(
+VIEW_POINT LOCATION <0 2 -6> LOOK_AT <0 0.5 0> END_VIEW_POINT
+OBJECT PLANE <0 1 0> 0 END_PLANE
+  TEXTURE CHECKER COLOUR RED 1 GREEN 1 BLUE 1 COLOUR RED 0.2 GREEN 0.3 BLUE 0.8 REFLECTION 0.3 END_TEXTURE
+END_OBJECT
+OBJECT SPHERE <-1 1 0> 1 END_SPHERE TEXTURE COLOUR RED 0.9 REFLECTION 0.5 PHONG 0.6 END_TEXTURE END_OBJECT
+OBJECT SPHERE <1.2 0.7 -0.5> 0.7 END_SPHERE
+  TEXTURE MARBLE TURBULENCE 0.6 REFLECTION 0.4 END_TEXTURE
+END_OBJECT
+OBJECT SPHERE <0 0 0> 0.1 END_SPHERE TRANSLATE <4 8 -6> COLOUR RED 1 GREEN 1 BLUE 1 LIGHT_SOURCE END_OBJECT
+)";
+
+constexpr int SLOW_WIDTH = 960;
+constexpr int SLOW_HEIGHT = 720;
+constexpr long LINE_BYTES = SLOW_WIDTH * 3;
+
+// The watcher's work: kills process 2 of the render once ten lines are in the file (and ends
+// there), or gives up after a minute.
+void Kill_When_Lines_Are_In(const std::string& picture, const std::string& directory) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (File_Size(picture) >= 18 + 10 * LINE_BYTES) {
+            const pid_t victim = Find_Process(directory, 2);
+            if (victim > 0) {
+                kill(victim, SIGKILL);
+                _exit(0);
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+}
+
+TEST(Mpi_Render_Killed, LeavesAFileThatResumesOnAnyNumberOfProcesses) {
+    SKIP_WITHOUT_MPI();
+    Temporary_Directory whole, killed;
+    for (const auto* dir : {&whole, &killed}) Write_File(dir->File("scene.dat"), SLOW_SCENE);
+    const std::vector<std::string> arguments = {"-iscene.dat",
+                                                "+ft",
+                                                "-opicture.tga",
+                                                "+w" + std::to_string(SLOW_WIDTH),
+                                                "+h" + std::to_string(SLOW_HEIGHT),
+                                                "+a0.0",
+                                                "+n1"};
+    const Render alone = Render_In(whole.Path(), 0, arguments, {"picture.tga"});
+    ASSERT_EQ(alone.Status, 0) << alone.Err;
+    ASSERT_EQ(alone.Picture.size(), 18u + SLOW_HEIGHT * LINE_BYTES);
+
+    // A watcher, forked before the run starts, kills process 2 once ten lines are in the file.
+    const std::string picture = killed.File({"picture.tga"});
+    const pid_t watcher = fork();
+    ASSERT_GE(watcher, 0);
+    if (watcher == 0) {
+        try {
+            Kill_When_Lines_Are_In(picture, killed.Path());
+        } catch (...) {
+        }
+        _exit(1);
+    }
+    const Render stopped = Render_In(killed.Path(), 4, arguments, {"picture.tga"});
+    int watched = 0;
+    waitpid(watcher, &watched, 0);
+    ASSERT_TRUE(WIFEXITED(watched) && WEXITSTATUS(watched) == 0) << "nothing was killed";
+
+    EXPECT_NE(stopped.Status, 0);
+    const long lines = (static_cast<long>(stopped.Picture.size()) - 18) / LINE_BYTES;
+    EXPECT_EQ(static_cast<long>(stopped.Picture.size()), 18 + lines * LINE_BYTES)
+        << "whole lines only";
+    EXPECT_GE(lines, 10);
+    EXPECT_LT(lines, SLOW_HEIGHT);
+    const std::string message =
+        "\nA rendering process stopped; the file holds the lines before "
+        "line " +
+        std::to_string(lines) + ". Resume with +c\n";
+    ASSERT_GE(stopped.Err.size(), message.size());
+    EXPECT_EQ(stopped.Err.substr(stopped.Err.size() - message.size()), message) << stopped.Err;
+    EXPECT_EQ(alone.Picture.compare(0, stopped.Picture.size(), stopped.Picture), 0)
+        << "the lines written are the picture's";
+
+    // Resumed by one process, and by two.
+    Temporary_Directory again;
+    Write_File(again.File("scene.dat"), SLOW_SCENE);
+    Write_File(again.File({"picture.tga"}), stopped.Picture);
+    std::vector<std::string> resume = arguments;
+    resume.push_back("+c");
+    const Render two = Render_In(killed.Path(), 2, resume, {"picture.tga"});
+    EXPECT_EQ(two.Status, 0) << two.Err;
+    EXPECT_TRUE(two.Picture == alone.Picture) << "resumed on two processes, the files differ";
+    const Render one = Render_In(again.Path(), 0, resume, {"picture.tga"});
+    EXPECT_EQ(one.Status, 0) << one.Err;
+    EXPECT_TRUE(one.Picture == alone.Picture) << "resumed on one process, the files differ";
+}
+
+}  // namespace
