@@ -237,7 +237,8 @@ class Cluster_State {
     // A process stopped: nothing more is said through MPI, and the run ends without leaving it.
     bool Broken = false;
     bool Sharing = false;
-    int Start_Line = 0;  // the first line of the range; a stop leaves the file holding those above
+    // The first line not yet in the file (as far as a stop would leave it).
+    int File_End = 0;
 
     // Process 0: a message from any process, if one has come. A failing MPI call means a process
     // is gone.
@@ -251,25 +252,44 @@ class Cluster_State {
         message.Source = status.MPI_SOURCE;
         message.Tag = status.MPI_TAG;
         message.Bytes.resize(static_cast<size_t>(count));
-        Check(MPI_Recv(message.Bytes.data(), count, MPI_BYTE, message.Source, message.Tag,
-                       MPI_COMM_WORLD, MPI_STATUS_IGNORE));
+        MPI_Request request;
+        Check(MPI_Irecv(message.Bytes.data(), count, MPI_BYTE, message.Source, message.Tag,
+                        MPI_COMM_WORLD, &request));
+        Wait(request);
         if (message.Source <= 0 || message.Source >= Size) throw Damaged_Message();
         Waiting[static_cast<size_t>(message.Source)] = 1;
         return true;
     }
 
     void Send_Order(int process, Order order) {
-        Check(MPI_Send(order.Words, ORDER_WORDS, MPI_INT32_T, process, TAG_ORDER, MPI_COMM_WORLD));
+        MPI_Request request;
+        Check(MPI_Isend(order.Words, ORDER_WORDS, MPI_INT32_T, process, TAG_ORDER, MPI_COMM_WORLD,
+                        &request));
+        Wait(request);
         Waiting[static_cast<size_t>(process)] = 0;
     }
 
-    // Ends the run when mpirun has asked this process to stop: the file then holds the lines
-    // before the given one.
-    void Check_Stop(int file_end) {
-        if (stop_signal) throw Stopped(file_end);
+    // A message on its way to or from a process that dies on the way never arrives: process 0
+    // waits for it with an eye on the stop signal.
+    void Wait(MPI_Request& request) {
+        for (;;) {
+            int done = 0;
+            Check(MPI_Test(&request, &done, MPI_STATUS_IGNORE));
+            if (done) return;
+            Check_Stop();
+            Nap(20);
+        }
     }
 
-    Fatal_Error Stopped(int file_end) {
+    // Ends the run when mpirun has asked this process to stop.
+    void Check_Stop() {
+        if (stop_signal) throw Stopped();
+    }
+
+    // The error that ends the run when a process is gone; the file holds the lines before
+    // File_End.
+    Fatal_Error Stopped() {
+        const int file_end = File_End;
         Broken = true;
         return Fatal_Error{Format_Text("\nA rendering process stopped; the file holds the lines "
                                        "before line %d. Resume with +c\n",
@@ -278,13 +298,13 @@ class Cluster_State {
     }
 
     void Check(int result) {
-        if (result != MPI_SUCCESS) throw Stopped(Start_Line);
+        if (result != MPI_SUCCESS) throw Stopped();
     }
 
     // Process 0: waits until every other process has a message waiting for its order (those
     // that arrive meanwhile are handed to heard).
     template <class Heard>
-    void Hear_Everyone(int file_end, Heard&& heard) {
+    void Hear_Everyone(Heard&& heard) {
         for (;;) {
             Message message;
             bool busy = false;
@@ -294,7 +314,7 @@ class Cluster_State {
             }
             if (std::all_of(Waiting.begin() + 1, Waiting.end(), [](char w) { return w != 0; }))
                 return;
-            Check_Stop(file_end);
+            Check_Stop();
             if (!busy) Nap(100);
         }
     }
@@ -308,12 +328,13 @@ namespace {
 class Cluster_Lines : public Line_Source {
   public:
     Cluster_Lines(Cluster_State& cluster, const Frame& frame, const Noise_Tables& noise,
-                  const Render_Settings& settings, int threads, int first, int end)
+                  const Render_Settings& settings, int threads, int start_line, int first, int end)
         : cluster_(cluster),
           frame_(frame),
           noise_(noise),
           settings_(settings),
           threads_(threads),
+          start_line_(start_line),
           width_(static_cast<size_t>(frame.Screen_Width > 0 ? frame.Screen_Width : 0)),
           end_(end),
           next_(first),
@@ -329,6 +350,8 @@ class Cluster_Lines : public Line_Source {
     ~Cluster_Lines() override { Stop_Local(); }
 
     const Traced_Line& Take(int y) override {
+        // The lines above y - 1 are in the file (y - 1 is written once y is traced).
+        cluster_.File_End = std::max(start_line_, y - 1);
         {
             std::lock_guard<std::mutex> lock(mutex_);
             taken_ = y;
@@ -347,8 +370,7 @@ class Cluster_Lines : public Line_Source {
                 Heard(message);
                 busy = true;
             }
-            // The lines above y - 1 are in the file (y - 1 is written once y is traced).
-            cluster_.Check_Stop(std::max(cluster_.Start_Line, y - 1));
+            cluster_.Check_Stop();
             if (!busy) {
                 std::unique_lock<std::mutex> lock(mutex_);
                 changed_.wait_for(lock, std::chrono::microseconds(100),
@@ -367,7 +389,7 @@ class Cluster_Lines : public Line_Source {
         Merge_Statistics(stats, local_stats_);
         // Every process is asked for its counters once it has sent its last lines; lines still
         // coming belong to a render stopped by key and are not needed.
-        const int file_end = end_;
+        cluster_.File_End = end_;
         std::vector<char> asked(static_cast<size_t>(cluster_.Size), 0);
         int counted = 0;
         auto ask = [&](int process) {
@@ -380,7 +402,7 @@ class Cluster_Lines : public Line_Source {
         while (counted < cluster_.Size - 1) {
             Message message;
             if (!cluster_.Receive(message)) {
-                cluster_.Check_Stop(file_end);
+                cluster_.Check_Stop();
                 Nap(100);
                 continue;
             }
@@ -480,6 +502,7 @@ class Cluster_Lines : public Line_Source {
     const Noise_Tables& noise_;
     const Render_Settings settings_;
     const int threads_;
+    const int start_line_;
     const size_t width_;
     const int end_;
     int window_ = 64;
@@ -559,10 +582,10 @@ int Cluster::Processes() const {
 bool Cluster::Start(Run_State& run) {
     Cluster_State& cluster = *state_;
     const Options& options = run.Options;
-    cluster.Start_Line = options.Start_Line;
+    cluster.File_End = options.Start_Line;
     // The first process that could not read the options or the scene ends the run.
     std::map<int, Fatal_Error> failures;
-    cluster.Hear_Everyone(options.Start_Line, [&](const Message& message) {
+    cluster.Hear_Everyone([&](const Message& message) {
         if (message.Tag != TAG_READY) throw Damaged_Message();
         Unpacker in(message.Bytes);
         const bool ready = in.Get<int32_t>() != 0;
@@ -572,7 +595,7 @@ bool Cluster::Start(Run_State& run) {
     if (!failures.empty()) {
         Fatal_Error failure = failures.begin()->second;
         failure.Text =
-            Format_Text("Rendering process %d could not start:\n", failures.begin()->first) +
+            Format_Text("\nRendering process %d could not start:\n", failures.begin()->first) +
             failure.Text;
         failure.Shut_Down = true;
         throw failure;
@@ -597,9 +620,9 @@ bool Cluster::Start(Run_State& run) {
 }
 
 std::unique_ptr<Line_Source> Cluster::Lines(Run_State& run, int first, int end) {
-    return std::make_unique<Cluster_Lines>(*state_, run.Frame, run.Context->Noise,
-                                           Render_Settings_From(run.Options),
-                                           std::max(1, run.Threads), first, end);
+    return std::make_unique<Cluster_Lines>(
+        *state_, run.Frame, run.Context->Noise, Render_Settings_From(run.Options),
+        std::max(1, run.Threads), run.Options.Start_Line, first, end);
 }
 
 int Cluster::End(int status) {
@@ -611,7 +634,7 @@ int Cluster::End(int status) {
     std::fflush(stdout);
     std::fflush(stderr);
     try {
-        cluster.Hear_Everyone(cluster.Start_Line, [](const Message&) {});
+        cluster.Hear_Everyone([](const Message&) {});
         for (int process = 1; process < cluster.Size; ++process)
             cluster.Send_Order(process, Order{{ORDER_STOP, status}});
     } catch (const Fatal_Error&) {
@@ -685,6 +708,10 @@ std::unique_ptr<Cluster> Join_Cluster(int& argc, char**& argv) {
     // talks on its own.
     const char* size_text = std::getenv("OMPI_COMM_WORLD_SIZE");
     if (size_text == nullptr || std::atoi(size_text) < 2) return nullptr;
+    // Messages between processes of one machine go through shared memory without reading the
+    // other process's memory directly, which containers often forbid and which fails noisily
+    // when that process has just died. A setting given to mpirun wins.
+    setenv("OMPI_MCA_btl_vader_single_copy_mechanism", "none", 0);
     int provided = 0;
     if (MPI_Init_thread(&argc, &argv, MPI_THREAD_FUNNELED, &provided) != MPI_SUCCESS)
         return nullptr;

@@ -78,6 +78,14 @@ std::vector<std::string> Mpirun_Words(int processes) {
             HALVO_BINARY};
 }
 
+// The environment of a run under mpirun. Under LeakSanitizer, what Open MPI's libraries keep
+// until the end is not reported (and their components stay loaded, so that they can be named).
+std::vector<std::string> Mpi_Environment() {
+    return {"OMPI_MCA_mca_base_component_disable_dlclose=1",
+            "LSAN_OPTIONS=suppressions=" HALVO_SOURCE_DIR
+            "/tests/driver/openmpi_leaks.supp:fast_unwind_on_malloc=0:print_suppressions=0"};
+}
+
 // Renders in directory with the arguments, on that many processes (0: halvo alone, without
 // mpirun), into the files named there (kept one after the other in Picture).
 Render Render_In(const std::string& directory, int processes,
@@ -89,6 +97,7 @@ Render Render_In(const std::string& directory, int processes,
     if (processes > 0) {
         program = MPIEXEC;
         run.Arguments = Mpirun_Words(processes);
+        run.Environment = Mpi_Environment();
     }
     run.Arguments.insert(run.Arguments.end(), arguments.begin(), arguments.end());
     const Program_Result result = Run_Program(program, run);
@@ -261,6 +270,32 @@ TEST(Mpi_Render_Errors, ASceneErrorIsReportedOnceWithItsStatus) {
     Expect_Same(Render_In(directory.Path(), 2, arguments, {"picture.tga"}), alone);
 }
 
+// A process that cannot read what process 0 read (here it is given another scene through
+// mpirun's colon syntax) ends the run with process 0 saying so, and the process's own error.
+TEST(Mpi_Render_Errors, AProcessThatCannotStartEndsTheRun) {
+    SKIP_WITHOUT_MPI();
+    Temporary_Directory directory;
+    Write_File(directory.File("scene.dat"), Ball_Scene("COLOUR RED 1"));
+    Program_Run run;
+    run.Directory = directory.Path();
+    run.Unset = {"HALVOOPT"};
+    run.Environment = Mpi_Environment();
+    run.Arguments = Mpirun_Words(1);
+    for (const char* word : {"-iscene.dat", "+ft", "-opicture.tga", "+w8", "+h6", ":"})
+        run.Arguments.push_back(word);
+    const std::vector<std::string> other = Mpirun_Words(1);
+    // Only the process count and the program again after the colon.
+    run.Arguments.insert(run.Arguments.end(), other.end() - 3, other.end());
+    for (const char* word : {"-imissing.dat", "+ft", "-opicture.tga", "+w8", "+h6"})
+        run.Arguments.push_back(word);
+    const Program_Result result = Run_Program(MPIEXEC, run);
+    EXPECT_EQ(result.Exit_Status, 1);
+    const std::string ending =
+        "Parsing...\nRendering process 1 could not start:\nCannot open input file\n";
+    ASSERT_GE(result.Err.size(), ending.size()) << result.Err;
+    EXPECT_EQ(result.Err.substr(result.Err.size() - ending.size()), ending) << result.Err;
+}
+
 // A file whose render ended at line 7 (option e) is finished with +c by several processes into
 // the file, with the texts, that one process makes of it.
 TEST(Mpi_Render_Resume, FinishesAFileAsOneProcessDoes) {
@@ -346,8 +381,14 @@ END_OBJECT
 OBJECT SPHERE <0 0 0> 0.1 END_SPHERE TRANSLATE <4 8 -6> COLOUR RED 1 GREEN 1 BLUE 1 LIGHT_SOURCE END_OBJECT
 )";
 
+#ifdef __SANITIZE_ADDRESS__
+// The sanitizers make every ray slower by about as much as these pictures are smaller.
+constexpr int SLOW_WIDTH = 480;
+constexpr int SLOW_HEIGHT = 360;
+#else
 constexpr int SLOW_WIDTH = 960;
 constexpr int SLOW_HEIGHT = 720;
+#endif
 constexpr long LINE_BYTES = SLOW_WIDTH * 3;
 
 // The watcher's work: kills process 2 of the render once ten lines are in the file (and ends
