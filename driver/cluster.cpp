@@ -755,12 +755,17 @@ std::unique_ptr<Cluster> Join_Cluster(int& argc, char**& argv) {
 
 #else  // built without MPI: every run is the serial one
 
-class Cluster_State {};
+// Started by mpirun with others all the same, only process 0 renders (the others would write the
+// same file at the same time); the others end at once.
+class Cluster_State {
+  public:
+    int Rank = 0;
+};
 
 Cluster::Cluster(std::unique_ptr<Cluster_State> state) : state_(std::move(state)) {}
 Cluster::~Cluster() = default;
 bool Cluster::Is_Process_Zero() const {
-    return true;
+    return state_->Rank == 0;
 }
 int Cluster::Processes() const {
     return 1;
@@ -775,10 +780,14 @@ int Cluster::End(int status) {
     return status;
 }
 int Cluster::Work(int, char**, Display&, Keyboard&) {
-    return 1;
+    return 0;
 }
 std::unique_ptr<Cluster> Join_Cluster(int&, char**&) {
-    return nullptr;
+    const char* rank = std::getenv("OMPI_COMM_WORLD_RANK");
+    if (rank == nullptr || std::atoi(rank) == 0) return nullptr;
+    auto state = std::make_unique<Cluster_State>();
+    state->Rank = std::atoi(rank);
+    return std::make_unique<Cluster>(std::move(state));
 }
 
 #endif

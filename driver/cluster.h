@@ -49,4 +49,6 @@ class Cluster {
 
 // When mpirun started this program with others and MPI was built in: joins them (MPI is started
 // only then). The other processes' standard output and error stream are closed from here on.
+// Built without MPI, the processes other than 0 get a cluster whose Work ends at once, and
+// process 0 renders alone.
 std::unique_ptr<Cluster> Join_Cluster(int& argc, char**& argv);
