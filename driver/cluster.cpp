@@ -236,7 +236,6 @@ class Cluster_State {
     std::vector<int> Threads;
     // A process stopped: nothing more is said through MPI, and the run ends without leaving it.
     bool Broken = false;
-    bool Sharing = false;
     // The first line not yet in the file (as far as a stop would leave it).
     int File_End = 0;
 
@@ -615,7 +614,6 @@ bool Cluster::Start(Run_State& run) {
     // From now on a stop by mpirun is seen while waiting for lines, and ends the run with a
     // resumable file.
     std::signal(SIGTERM, On_Stop_Signal);
-    cluster.Sharing = true;
     return true;
 }
 
