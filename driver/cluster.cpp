@@ -47,6 +47,8 @@
 #include "driver/options.h"
 #include "driver/run.h"
 #include "textures/noise.h"
+#include "trace/ray.h"
+#include "trace/render_context.h"
 #include "trace/scene_model.h"
 
 namespace {
@@ -321,6 +323,154 @@ class Cluster_State {
 
 namespace {
 
+// Threads that trace the primary colours of bands of lines, as Line_Pool's threads do for one
+// range of lines, but kept, each with its render context, from one band to the next: a band is
+// a few lines per thread, and threads and contexts made afresh for each would cost more than
+// some of the bands take to trace.
+class Band_Tracer {
+  public:
+    Band_Tracer(const Frame& frame, const Noise_Tables& noise, const Render_Settings& settings,
+                int threads)
+        : frame_(frame), noise_(noise), settings_(settings) {
+        stats_.resize(static_cast<size_t>(threads));
+        for (int n = 0; n < threads; ++n) threads_.emplace_back(&Band_Tracer::Work, this, n);
+    }
+    ~Band_Tracer() {
+        Statistics ignored;
+        Finish(ignored);
+    }
+    Band_Tracer(const Band_Tracer&) = delete;
+    Band_Tracer& operator=(const Band_Tracer&) = delete;
+
+    // Traces lines first to end - 1 and hands each, in order, to take(y, line), which may move
+    // from it and says whether to go on; the line whose trace failed is the last one handed on.
+    // After a failure nothing more is traced.
+    template <class Take>
+    void Trace(int first, int end, Take&& take) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (failed_ || first >= end) return;
+            lines_.assign(static_cast<size_t>(end - first), Traced_Line{});
+            first_ = first;
+            next_ = first;
+            end_ = end;
+            abandon_ = false;
+        }
+        work_.notify_all();
+        for (int y = first; y < end; ++y) {
+            Traced_Line* line;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                line = &lines_[static_cast<size_t>(y - first)];
+                done_.wait(lock, [&] { return line->Done; });
+            }
+            // A line marked done is no thread's any more.
+            const bool failed = line->Error_Pixel >= 0;
+            if (!take(y, *line) || failed) break;
+        }
+        std::unique_lock<std::mutex> lock(mutex_);
+        abandon_ = true;
+        done_.wait(lock, [&] { return busy_ == 0; });
+    }
+
+    // Stops the threads and adds what they counted to stats.
+    void Finish(Statistics& stats) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        work_.notify_all();
+        for (std::thread& thread : threads_) thread.join();
+        threads_.clear();
+        for (const Statistics& counted : stats_) Merge_Statistics(stats, counted);
+        stats_.clear();
+    }
+
+  private:
+    void Work(int thread_number) {
+        Render_Context context(frame_, noise_, settings_);
+        Initialise_Queues(context.Queues);
+        Ray camera_ray;
+        camera_ray.Origin = frame_.View_Point.Location;
+        context.Primary_Ray = &camera_ray;
+        const int width = frame_.Screen_Width > 0 ? frame_.Screen_Width : 0;
+        Primary_Rays aim(width, frame_.Screen_Height, context);
+        for (;;) {
+            int y;
+            Traced_Line* line;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                work_.wait(lock,
+                           [&] { return stopping_ || (!abandon_ && !failed_ && next_ < end_); });
+                if (stopping_) break;
+                y = next_++;
+                busy_ += 1;
+                line = &lines_[static_cast<size_t>(y - first_)];
+            }
+            Trace_Line(context, aim, camera_ray, y, width, *line);
+            const bool failed = line->Error_Pixel >= 0;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                line->Done = true;
+                busy_ -= 1;
+                // The render ends at that line; a context that failed is not used again.
+                if (failed) failed_ = true;
+            }
+            done_.notify_all();
+            if (failed) break;
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        stats_[static_cast<size_t>(thread_number)] = context.Stats;
+    }
+
+    // The primary colours of line y and the texts each pixel wrote, up to a pixel whose trace
+    // failed.
+    static void Trace_Line(Render_Context& context, Primary_Rays& aim, Ray& camera_ray, int y,
+                           int width, Traced_Line& line) {
+        line.Line = y;
+        line.Colours.assign(static_cast<size_t>(width), Colour{});
+        line.Output_Ends.assign(static_cast<size_t>(width), 0);
+        line.Error_Ends.assign(static_cast<size_t>(width), 0);
+        for (int x = 0; x < width; ++x) {
+            try {
+                aim.Aim(camera_ray, x, y);
+                context.Trace_Level = 0;
+                Colour colour;
+                ::Trace(camera_ray, colour, context);
+                Clip_Colour(colour, colour);
+                line.Colours[static_cast<size_t>(x)] = colour;
+            } catch (...) {
+                line.Error = std::current_exception();
+                line.Error_Pixel = x;
+            }
+            line.Output_Ends[static_cast<size_t>(x)] =
+                static_cast<uint32_t>(context.Messages.Output_Text().size());
+            line.Error_Ends[static_cast<size_t>(x)] =
+                static_cast<uint32_t>(context.Messages.Error_Text().size());
+            if (line.Error_Pixel >= 0) break;
+        }
+        line.Output_Text = context.Messages.Output_Text();
+        line.Error_Text = context.Messages.Error_Text();
+        context.Messages.Clear();
+        line.Claimed = true;
+    }
+
+    const Frame& frame_;
+    const Noise_Tables& noise_;
+    const Render_Settings settings_;
+    std::mutex mutex_;
+    std::condition_variable work_;  // a band came, or stop
+    std::condition_variable done_;  // a line is done, or a thread is idle
+    std::vector<Traced_Line> lines_;
+    int first_ = 0, next_ = 0, end_ = 0;
+    int busy_ = 0;          // threads tracing a line
+    bool abandon_ = false;  // the band's remaining lines are not needed
+    bool failed_ = false;
+    bool stopping_ = false;
+    std::vector<Statistics> stats_;
+    std::vector<std::thread> threads_;
+};
+
 // The lines of a run traced by every process: bands are handed out on request, the next lines
 // first, up to a window ahead of the line the render loop waits for, so that the lines waiting to
 // be taken stay few.
@@ -460,31 +610,31 @@ class Cluster_Lines : public Line_Source {
 
     // Process 0's own threads take bands as the other processes do.
     void Trace_Locally() {
+        Band_Tracer tracer(frame_, noise_, settings_, threads_);
         for (;;) {
             int first, end;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
                 changed_.wait(
                     lock, [&] { return stopping_ || next_ >= end_ || next_ < taken_ + window_; });
-                if (stopping_ || !Next_Band(threads_, first, end)) return;
+                if (stopping_ || !Next_Band(threads_, first, end)) break;
             }
-            Line_Pool pool(frame_, noise_, settings_, threads_, first, end);
             bool failed = false;
-            for (int y = first; y < end && !failed; ++y) {
-                Traced_Line line = pool.Take(y);
-                pool.Release(y);
+            tracer.Trace(first, end, [&](int y, Traced_Line& line) {
                 failed = line.Error_Pixel >= 0;
+                bool go_on;
                 {
                     std::lock_guard<std::mutex> lock(mutex_);
                     lines_[y] = std::move(line);
-                    if (stopping_) failed = true;
+                    go_on = !stopping_;
                 }
                 changed_.notify_all();
-            }
-            pool.Finish(local_stats_);
+                return go_on;
+            });
             // A trace that failed ends the render at that line; nothing after it is needed.
-            if (failed) return;
+            if (failed) break;
         }
+        tracer.Finish(local_stats_);
     }
 
     void Stop_Local() {
@@ -545,23 +695,15 @@ void Put_Ready(Packer& out, const Fatal_Error* failure, int threads) {
 
 // A process's band: traced with its threads, every line packed in order up to the first that
 // failed.
-void Trace_Band(Packer& out, const Frame& frame, const Noise_Tables& noise,
-                const Render_Settings& settings, int threads, int first, int end,
-                Statistics& stats) {
-    const size_t width = static_cast<size_t>(frame.Screen_Width > 0 ? frame.Screen_Width : 0);
+void Trace_Band(Packer& out, Band_Tracer& tracer, size_t width, int first, int end) {
     const size_t count_at = out.Size();
     out.Put(int32_t{0});
     int32_t count = 0;
-    Line_Pool pool(frame, noise, settings, threads, first, end);
-    for (int y = first; y < end; ++y) {
-        const Traced_Line& line = pool.Take(y);
+    tracer.Trace(first, end, [&](int y, Traced_Line& line) {
         Put_Line(out, y, line, width);
         count += 1;
-        const bool failed = line.Error_Pixel >= 0;
-        pool.Release(y);
-        if (failed) break;
-    }
-    pool.Finish(stats);
+        return true;
+    });
     out.Patch(count_at, count);
 }
 
@@ -670,6 +812,7 @@ int Cluster::Work(int argc, char** argv, Display& screen, Keyboard& keys) {
     }
     Render_Settings settings;
     Statistics stats;
+    std::unique_ptr<Band_Tracer> tracer;
     for (;;) {
         const Order order = Wait_For_Order();
         const int32_t* words = order.Words;
@@ -681,15 +824,20 @@ int Cluster::Work(int argc, char** argv, Display& screen, Keyboard& keys) {
                 settings.Quality = static_cast<int16_t>(words[3]);
                 settings.Debug = words[4] != 0;
                 settings.Accelerate = words[5] != 0;
+                tracer =
+                    std::make_unique<Band_Tracer>(run.Frame, run.Context->Noise, settings, threads);
                 out.Put(int32_t{0});
                 Send(out, TAG_LINES);
                 break;
             case ORDER_BAND:
-                Trace_Band(out, run.Frame, run.Context->Noise, settings, threads, words[1],
-                           words[2], stats);
+                if (tracer == nullptr) return 1;
+                Trace_Band(out, *tracer,
+                           static_cast<size_t>(std::max<int>(0, run.Frame.Screen_Width)), words[1],
+                           words[2]);
                 Send(out, TAG_LINES);
                 break;
             case ORDER_SEND_STATS:
+                if (tracer != nullptr) tracer->Finish(stats);
                 out.Put(stats);
                 Send(out, TAG_STATS);
                 break;
