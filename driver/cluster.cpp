@@ -501,6 +501,8 @@ class Cluster_Lines : public Line_Source {
     const Traced_Line& Take(int y) override {
         // The lines above y - 1 are in the file (y - 1 is written once y is traced).
         cluster_.File_End = std::max(start_line_, y - 1);
+        // Seen at every line, also when the lines come faster than they are taken.
+        cluster_.Check_Stop();
         {
             std::lock_guard<std::mutex> lock(mutex_);
             taken_ = y;
