@@ -78,10 +78,13 @@ std::vector<std::string> Mpirun_Words(int processes) {
             HALVO_BINARY};
 }
 
-// The environment of a run under mpirun. Under LeakSanitizer, what Open MPI's libraries keep
-// until the end is not reported (and their components stay loaded, so that they can be named).
-std::vector<std::string> Mpi_Environment() {
-    return {"OMPI_MCA_mca_base_component_disable_dlclose=1",
+// The environment of a run under mpirun in directory. Every mpirun keeps its session files
+// there: several started at the same moment (as the tests are) can trip over each other in the
+// shared one. Under LeakSanitizer, what Open MPI's libraries keep until the end is not reported
+// (and their components stay loaded, so that they can be named).
+std::vector<std::string> Mpi_Environment(const std::string& directory) {
+    return {"OMPI_MCA_orte_tmpdir_base=" + directory,
+            "OMPI_MCA_mca_base_component_disable_dlclose=1",
             "LSAN_OPTIONS=suppressions=" HALVO_SOURCE_DIR
             "/tests/driver/openmpi_leaks.supp:fast_unwind_on_malloc=0:print_suppressions=0"};
 }
@@ -89,15 +92,18 @@ std::vector<std::string> Mpi_Environment() {
 // Renders in directory with the arguments, on that many processes (0: halvo alone, without
 // mpirun), into the files named there (kept one after the other in Picture).
 Render Render_In(const std::string& directory, int processes,
-                 const std::vector<std::string>& arguments, const std::vector<std::string>& files) {
+                 const std::vector<std::string>& arguments, const std::vector<std::string>& files,
+                 const std::vector<std::string>& mpirun_words = {}) {
     Program_Run run;
     run.Directory = directory;
     run.Unset = {"HALVOOPT"};
     std::string program = HALVO_BINARY;
     if (processes > 0) {
         program = MPIEXEC;
-        run.Arguments = Mpirun_Words(processes);
-        run.Environment = Mpi_Environment();
+        run.Arguments = mpirun_words;
+        const std::vector<std::string> words = Mpirun_Words(processes);
+        run.Arguments.insert(run.Arguments.end(), words.begin(), words.end());
+        run.Environment = Mpi_Environment(directory);
     }
     run.Arguments.insert(run.Arguments.end(), arguments.begin(), arguments.end());
     const Program_Result result = Run_Program(program, run);
@@ -279,7 +285,7 @@ TEST(Mpi_Render_Errors, AProcessThatCannotStartEndsTheRun) {
     Program_Run run;
     run.Directory = directory.Path();
     run.Unset = {"HALVOOPT"};
-    run.Environment = Mpi_Environment();
+    run.Environment = Mpi_Environment(directory.Path());
     run.Arguments = Mpirun_Words(1);
     for (const char* word : {"-iscene.dat", "+ft", "-opicture.tga", "+w8", "+h6", ":"})
         run.Arguments.push_back(word);
@@ -407,6 +413,10 @@ void Kill_When_Lines_Are_In(const std::string& picture, const std::string& direc
     }
 }
 
+// mpirun follows the SIGTERM it ends the other processes with by SIGKILL a second later; on a
+// busy machine process 0 may need longer than that to say why it stops.
+const std::vector<std::string> KILL_GRACE = {"--mca", "odls_base_sigkill_timeout", "3"};
+
 TEST(Mpi_Render_Killed, LeavesAFileThatResumesOnAnyNumberOfProcesses) {
     SKIP_WITHOUT_MPI();
     Temporary_Directory whole, killed;
@@ -433,7 +443,7 @@ TEST(Mpi_Render_Killed, LeavesAFileThatResumesOnAnyNumberOfProcesses) {
         }
         _exit(1);
     }
-    const Render stopped = Render_In(killed.Path(), 4, arguments, {"picture.tga"});
+    const Render stopped = Render_In(killed.Path(), 4, arguments, {"picture.tga"}, KILL_GRACE);
     int watched = 0;
     waitpid(watcher, &watched, 0);
     ASSERT_TRUE(WIFEXITED(watched) && WEXITSTATUS(watched) == 0) << "nothing was killed";
