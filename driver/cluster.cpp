@@ -193,6 +193,8 @@ int Get_Line(Unpacker& in, Traced_Line& line, size_t width) {
     line.Output_Ends.resize(width);
     line.Error_Ends.resize(width);
     in.Get_Bytes(line.Colours.data(), width * sizeof(Colour));
+    // The render loop takes the colours as its line buffer, which holds one spare entry.
+    line.Colours.resize(width + 1);
     in.Get_Bytes(line.Output_Ends.data(), width * sizeof(uint32_t));
     in.Get_Bytes(line.Error_Ends.data(), width * sizeof(uint32_t));
     line.Output_Text = in.Get_Text();
@@ -428,7 +430,8 @@ class Band_Tracer {
     static void Trace_Line(Render_Context& context, Primary_Rays& aim, Ray& camera_ray, int y,
                            int width, Traced_Line& line) {
         line.Line = y;
-        line.Colours.assign(static_cast<size_t>(width), Colour{});
+        // The render loop takes the colours as its line buffer, which holds one spare entry.
+        line.Colours.assign(static_cast<size_t>(width) + 1, Colour{});
         line.Output_Ends.assign(static_cast<size_t>(width), 0);
         line.Error_Ends.assign(static_cast<size_t>(width), 0);
         for (int x = 0; x < width; ++x) {
@@ -498,7 +501,7 @@ class Cluster_Lines : public Line_Source {
 
     ~Cluster_Lines() override { Stop_Local(); }
 
-    const Traced_Line& Take(int y) override {
+    Traced_Line& Take(int y) override {
         // The lines above y - 1 are in the file (y - 1 is written once y is traced).
         cluster_.File_End = std::max(start_line_, y - 1);
         // Seen at every line, also when the lines come faster than they are taken.
@@ -533,13 +536,17 @@ class Cluster_Lines : public Line_Source {
     void Release(int y) override {
         std::lock_guard<std::mutex> lock(mutex_);
         lines_.erase(y);
+        if (y == end_ - 1) all_taken_ = true;
     }
 
     void Finish(Statistics& stats) override {
         Stop_Local();
         Merge_Statistics(stats, local_stats_);
-        // Every process is asked for its counters once it has sent its last lines; lines still
-        // coming belong to a render stopped by key and are not needed.
+        // Only a whole render reports its statistics. After a stop by key or an error (the render
+        // loop ends the tracing on its way out) the others just end with the run (Cluster::End).
+        if (!all_taken_ || cluster_.Broken) return;
+        // Every process is asked for its counters once it has sent its last lines (the request
+        // for a band when none was left).
         cluster_.File_End = end_;
         std::vector<char> asked(static_cast<size_t>(cluster_.Size), 0);
         int counted = 0;
@@ -665,6 +672,7 @@ class Cluster_Lines : public Line_Source {
     int next_;   // the first line not handed out
     int taken_;  // the line the render loop waits for
     bool stopping_ = false;
+    bool all_taken_ = false;  // the render loop took the last line
     Statistics local_stats_;
     std::thread local_;
 };
