@@ -241,12 +241,6 @@ struct Tool_Case {
     int Depth, Type, Interlace;  // what the file must be, from its header
 };
 
-std::string Substitute(std::string command, const std::string& in, const std::string& out) {
-    for (size_t at; (at = command.find("IN")) != std::string::npos;) command.replace(at, 2, in);
-    for (size_t at; (at = command.find("OUT")) != std::string::npos;) command.replace(at, 3, out);
-    return command;
-}
-
 void Check_Tool_Cases(const std::vector<Tool_Case>& cases) {
     uint32_t seed = 40;
     for (const Tool_Case& c : cases) {
@@ -258,10 +252,8 @@ void Check_Tool_Cases(const std::vector<Tool_Case>& cases) {
         test_support::Write_File(in, source.Netpbm());
         const std::string alpha = directory.File("alpha.pgm");
         test_support::Write_File(alpha, Make_Source(c.Width, c.Height, 1, 255, 0, seed).Netpbm());
-        std::string command = Substitute(c.Command, in, png);
-        for (size_t at; (at = command.find("ALPHA")) != std::string::npos;) {
-            command.replace(at, 5, alpha);
-        }
+        const std::string command =
+            Fill_Placeholders(c.Command, {{"IN", in}, {"OUT", png}, {"ALPHA", alpha}});
         Shell(command + " 2>/dev/null");
         const std::string bytes = test_support::Read_File(png);
         ASSERT_GE(bytes.size(), 33u);

@@ -14,6 +14,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/fatal_error.h"
@@ -328,6 +329,27 @@ inline std::string Missing_Tool(const std::vector<std::string>& programs) {
         }
     }
     return "";
+}
+
+// A tool's command line with its placeholders (IN, OUT, ALPHA, ...) replaced by file names, in
+// one pass from left to right: a name put in is never searched again, so the random letters of
+// a temporary directory ("/tmp/halvo-OUTq") cannot be taken for a placeholder.
+inline std::string Fill_Placeholders(
+    const std::string& command, const std::vector<std::pair<std::string, std::string>>& names) {
+    std::string filled;
+    for (size_t at = 0; at < command.size();) {
+        bool replaced = false;
+        for (const auto& [placeholder, name] : names) {
+            if (command.compare(at, placeholder.size(), placeholder) == 0) {
+                filled += name;
+                at += placeholder.size();
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced) filled += command[at++];
+    }
+    return filled;
 }
 
 // Runs a shell command line; its standard output, or a test failure.

@@ -216,16 +216,6 @@ int Image_Flags(const Bytes& file) {
     return file[at + 9];
 }
 
-// Each search goes on after the name put in, which may itself hold "IN" or "OUT" (a temporary
-// directory's random letters), so that it is not replaced again and again.
-std::string Substitute(std::string command, const std::string& in, const std::string& out) {
-    for (size_t at = 0; (at = command.find("IN", at)) != std::string::npos; at += in.size())
-        command.replace(at, 2, in);
-    for (size_t at = 0; (at = command.find("OUT", at)) != std::string::npos; at += out.size())
-        command.replace(at, 3, out);
-    return command;
-}
-
 void Check_Gif_Cases(const std::vector<Gif_Case>& cases) {
     uint32_t seed = 100;
     for (const Gif_Case& c : cases) {
@@ -234,7 +224,7 @@ void Check_Gif_Cases(const std::vector<Gif_Case>& cases) {
         Source source = Make_Source(c.Width, c.Height, c.Colours, ++seed);
         std::string in = directory.File("in.ppm"), gif = directory.File("picture.gif");
         Write_Ppm(in, source);
-        Shell(Substitute(c.Command, in, gif) + " 2>/dev/null");
+        Shell(Fill_Placeholders(c.Command, {{"IN", in}, {"OUT", gif}}) + " 2>/dev/null");
         Bytes file = File_Bytes(gif);
         ASSERT_GE(file.size(), 13u);
         EXPECT_EQ(std::string(file.begin(), file.begin() + 6), c.Signature);
