@@ -26,17 +26,7 @@ using test_support::Temporary_Directory;
 using test_support::Write_File;
 
 // Enough work per line that the render is still going when the test has seen a few lines land.
-const char* const SCENE = R"(
-VIEW_POINT LOCATION <0 2 -6> LOOK_AT <0 0.5 0> END_VIEW_POINT
-OBJECT PLANE <0 1 0> 0 END_PLANE
-  TEXTURE CHECKER COLOUR RED 1 GREEN 1 BLUE 1 COLOUR RED 0.2 GREEN 0.3 BLUE 0.8 REFLECTION 0.3 END_TEXTURE
-END_OBJECT
-OBJECT SPHERE <-1 1 0> 1 END_SPHERE TEXTURE COLOUR RED 0.9 REFLECTION 0.5 PHONG 0.6 END_TEXTURE END_OBJECT
-OBJECT SPHERE <1.2 0.7 -0.5> 0.7 END_SPHERE
-  TEXTURE MARBLE TURBULENCE 0.6 REFLECTION 0.4 END_TEXTURE
-END_OBJECT
-OBJECT SPHERE <0 0 0> 0.1 END_SPHERE TRANSLATE <4 8 -6> COLOUR RED 1 GREEN 1 BLUE 1 LIGHT_SOURCE END_OBJECT
-)";
+using test_support::BUSY_SCENE;
 
 constexpr int WIDTH = 320;
 constexpr int HEIGHT = 1500;
@@ -57,7 +47,7 @@ class Killed_Render : public testing::TestWithParam<Format_Case> {};
 TEST_P(Killed_Render, ResumesIntoTheUninterruptedFile) {
     const Format_Case& format = GetParam();
     Temporary_Directory whole, killed;
-    for (const auto* dir : {&whole, &killed}) Write_File(dir->File("scene.dat"), SCENE);
+    for (const auto* dir : {&whole, &killed}) Write_File(dir->File("scene.dat"), BUSY_SCENE);
     const std::vector<std::string> options = {"-iscene.dat", std::string("+f") + format.Letter,
                                               "+w" + std::to_string(WIDTH),
                                               "+h" + std::to_string(HEIGHT)};
@@ -97,7 +87,7 @@ TEST_P(Killed_Render, ResumesIntoTheUninterruptedFile) {
 TEST_P(Killed_Render, APictureStartedPartWayDownResumesWhereItStopped) {
     const Format_Case& format = GetParam();
     Temporary_Directory whole, cut;
-    for (const auto* dir : {&whole, &cut}) Write_File(dir->File("scene.dat"), SCENE);
+    for (const auto* dir : {&whole, &cut}) Write_File(dir->File("scene.dat"), BUSY_SCENE);
     const std::vector<std::string> options = {"-iscene.dat", std::string("+f") + format.Letter,
                                               "+w" + std::to_string(WIDTH), "+h40", "+s5"};
     Program_Run run;

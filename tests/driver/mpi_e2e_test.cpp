@@ -33,6 +33,7 @@ using test_support::Program_Run;
 using test_support::Read_File;
 using test_support::Run_Program;
 using test_support::Temporary_Directory;
+using test_support::Without_Time;
 using test_support::Write_File;
 
 #ifdef HALVO_MPIEXEC
@@ -53,14 +54,6 @@ struct Render {
     std::string Out;      // standard output, without the time line
     std::string Err;
 };
-
-// The report without its time line, which depends on the clock.
-std::string Without_Time(const std::string& out) {
-    const std::string::size_type start = out.find("  Time For Trace:");
-    if (start == std::string::npos) return out;
-    const std::string::size_type end = out.find('\n', start);
-    return out.substr(0, start) + (end == std::string::npos ? "" : out.substr(end + 1));
-}
 
 // mpirun's words for processes run as root, more processes than cores, no network, and none of
 // its own messages (the exit status is still the processes').
@@ -375,17 +368,7 @@ pid_t Find_Process(const std::string& directory, int rank) {
 // Every pixel of this render is refined (+a0.0), which process 0 does itself, so the render takes
 // about as long as in one process (two seconds): the run is still going when mpirun, which needs
 // about a second to see the killed process, stops the others.
-const char* const SLOW_SCENE = R"(
-VIEW_POINT LOCATION <0 2 -6> LOOK_AT <0 0.5 0> END_VIEW_POINT
-OBJECT PLANE <0 1 0> 0 END_PLANE
-  TEXTURE CHECKER COLOUR RED 1 GREEN 1 BLUE 1 COLOUR RED 0.2 GREEN 0.3 BLUE 0.8 REFLECTION 0.3 END_TEXTURE
-END_OBJECT
-OBJECT SPHERE <-1 1 0> 1 END_SPHERE TEXTURE COLOUR RED 0.9 REFLECTION 0.5 PHONG 0.6 END_TEXTURE END_OBJECT
-OBJECT SPHERE <1.2 0.7 -0.5> 0.7 END_SPHERE
-  TEXTURE MARBLE TURBULENCE 0.6 REFLECTION 0.4 END_TEXTURE
-END_OBJECT
-OBJECT SPHERE <0 0 0> 0.1 END_SPHERE TRANSLATE <4 8 -6> COLOUR RED 1 GREEN 1 BLUE 1 LIGHT_SOURCE END_OBJECT
-)";
+using test_support::BUSY_SCENE;
 
 #ifdef __SANITIZE_ADDRESS__
 // The sanitizers make every ray slower by about as much as these pictures are smaller.
@@ -414,13 +397,14 @@ void Kill_When_Lines_Are_In(const std::string& picture, const std::string& direc
 }
 
 // mpirun follows the SIGTERM it ends the other processes with by SIGKILL a second later; on a
-// busy machine process 0 may need longer than that to say why it stops.
-const std::vector<std::string> KILL_GRACE = {"--mca", "odls_base_sigkill_timeout", "3"};
+// busy machine process 0 may need longer than that to say why it stops (ten seconds is far more
+// than it ever needed; the run ends as soon as it has).
+const std::vector<std::string> KILL_GRACE = {"--mca", "odls_base_sigkill_timeout", "10"};
 
 TEST(Mpi_Render_Killed, LeavesAFileThatResumesOnAnyNumberOfProcesses) {
     SKIP_WITHOUT_MPI();
     Temporary_Directory whole, killed;
-    for (const auto* dir : {&whole, &killed}) Write_File(dir->File("scene.dat"), SLOW_SCENE);
+    for (const auto* dir : {&whole, &killed}) Write_File(dir->File("scene.dat"), BUSY_SCENE);
     const std::vector<std::string> arguments = {"-iscene.dat",
                                                 "+ft",
                                                 "-opicture.tga",
@@ -465,7 +449,7 @@ TEST(Mpi_Render_Killed, LeavesAFileThatResumesOnAnyNumberOfProcesses) {
 
     // Resumed by one process, and by two.
     Temporary_Directory again;
-    Write_File(again.File("scene.dat"), SLOW_SCENE);
+    Write_File(again.File("scene.dat"), BUSY_SCENE);
     Write_File(again.File({"picture.tga"}), stopped.Picture);
     std::vector<std::string> resume = arguments;
     resume.push_back("+c");

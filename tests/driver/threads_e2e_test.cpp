@@ -28,6 +28,7 @@ using test_support::Program_Run;
 using test_support::Read_File;
 using test_support::Run_Program;
 using test_support::Temporary_Directory;
+using test_support::Without_Time;
 using test_support::Write_File;
 
 constexpr int WIDTH = 24;
@@ -40,14 +41,6 @@ struct Render {
     std::string Report;   // standard output, without the time line
     std::string Err;
 };
-
-// The report without its time line, which depends on the clock.
-std::string Without_Time(const std::string& out) {
-    const std::string::size_type start = out.find("  Time For Trace:");
-    if (start == std::string::npos) return out;
-    const std::string::size_type end = out.find('\n', start);
-    return out.substr(0, start) + (end == std::string::npos ? "" : out.substr(end + 1));
-}
 
 // Renders the scene in directory (its name as given to -i) with the options and a thread count.
 Render Render_Scene(const std::string& directory, const std::string& scene,

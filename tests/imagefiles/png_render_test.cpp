@@ -31,17 +31,7 @@ using test_support::Run_Program;
 using test_support::Temporary_Directory;
 using test_support::Write_File;
 
-const char* const SCENE = R"(
-VIEW_POINT LOCATION <0 2 -6> LOOK_AT <0 0.5 0> END_VIEW_POINT
-OBJECT PLANE <0 1 0> 0 END_PLANE
-  TEXTURE CHECKER COLOUR RED 1 GREEN 1 BLUE 1 COLOUR RED 0.2 GREEN 0.3 BLUE 0.8 REFLECTION 0.3 END_TEXTURE
-END_OBJECT
-OBJECT SPHERE <-1 1 0> 1 END_SPHERE TEXTURE COLOUR RED 0.9 REFLECTION 0.5 PHONG 0.6 END_TEXTURE END_OBJECT
-OBJECT SPHERE <1.2 0.7 -0.5> 0.7 END_SPHERE
-  TEXTURE MARBLE TURBULENCE 0.6 REFLECTION 0.4 END_TEXTURE
-END_OBJECT
-OBJECT SPHERE <0 0 0> 0.1 END_SPHERE TRANSLATE <4 8 -6> COLOUR RED 1 GREEN 1 BLUE 1 LIGHT_SOURCE END_OBJECT
-)";
+using test_support::BUSY_SCENE;
 
 Program_Result Halvo(const Temporary_Directory& directory, std::vector<std::string> arguments) {
     Program_Run run;
@@ -67,7 +57,7 @@ TEST(Png_Render, PngAndTargaRendersHoldTheSamePixels) {
     std::string why;
     if (Tools_Missing(why)) GTEST_SKIP() << why;
     Temporary_Directory directory;
-    Write_File(directory.File("scene.dat"), SCENE);
+    Write_File(directory.File("scene.dat"), BUSY_SCENE);
     ASSERT_EQ(Halvo(directory, {"-iscene.dat", "+ft", "+w64", "+h48"}).Exit_Status, 0);
     ASSERT_EQ(Halvo(directory, {"-iscene.dat", "+fp", "+w64", "+h48"}).Exit_Status, 0);
     const std::string targa = Shell("tgatoppm " + directory.File("data.tga"));
@@ -94,7 +84,7 @@ TEST(Png_Render, AKilledRenderDecodesAndResumesIntoTheUninterruptedFile) {
     if (Tools_Missing(why)) GTEST_SKIP() << why;
     constexpr int width = 320, height = 1500;
     Temporary_Directory whole, killed;
-    for (const auto* dir : {&whole, &killed}) Write_File(dir->File("scene.dat"), SCENE);
+    for (const auto* dir : {&whole, &killed}) Write_File(dir->File("scene.dat"), BUSY_SCENE);
     const std::vector<std::string> options = {"-iscene.dat", "+fp", "+w320", "+h1500"};
     ASSERT_EQ(Halvo(whole, options).Exit_Status, 0);
     const std::string whole_file = Read_File(whole.File("data.png"));
@@ -127,7 +117,7 @@ TEST(Png_Render, AKilledRenderDecodesAndResumesIntoTheUninterruptedFile) {
 // the uninterrupted one.
 TEST(Png_Render, APictureStartedPartWayDownResumesFromWhatItRecords) {
     Temporary_Directory whole, cut;
-    for (const auto* dir : {&whole, &cut}) Write_File(dir->File("scene.dat"), SCENE);
+    for (const auto* dir : {&whole, &cut}) Write_File(dir->File("scene.dat"), BUSY_SCENE);
     ASSERT_EQ(Halvo(whole, {"-iscene.dat", "+fp", "+w80", "+h40", "+s5", "+e40"}).Exit_Status, 0);
     const std::string bytes = Read_File(whole.File("data.png"));
     const png_bytes::Bytes file(bytes.begin(), bytes.end());
@@ -145,7 +135,7 @@ TEST(Png_Render, APictureStartedPartWayDownResumesFromWhatItRecords) {
 // A PNG file holds at least one row: a render of no lines cannot have one.
 TEST(Png_Render, AnEmptyLineRangeCannotBeWritten) {
     Temporary_Directory directory;
-    Write_File(directory.File("scene.dat"), SCENE);
+    Write_File(directory.File("scene.dat"), BUSY_SCENE);
     const Program_Result result =
         Halvo(directory, {"-iscene.dat", "+fp", "+w10", "+h10", "+s4", "+e4"});
     EXPECT_EQ(result.Exit_Status, 1);

@@ -197,4 +197,11 @@ void Run_And_Kill(const std::string& program, const std::string& directory,
     waitpid(pid, &status, 0);
 }
 
+std::string Without_Time(const std::string& report) {
+    const std::string::size_type start = report.find("  Time For Trace:");
+    if (start == std::string::npos) return report;
+    const std::string::size_type end = report.find('\n', start);
+    return report.substr(0, start) + (end == std::string::npos ? "" : report.substr(end + 1));
+}
+
 }  // namespace test_support

@@ -56,4 +56,21 @@ void Run_And_Kill(const std::string& program, const std::string& directory,
                   const std::vector<std::string>& arguments, const std::string& watched,
                   long enough_bytes);
 
+// The statistics report without its time line, which depends on the clock.
+std::string Without_Time(const std::string& report);
+
+// A small scene with enough work in every line (reflections, a marble texture, a checkered
+// floor) that a render is still going when a test has seen its first lines land.
+inline constexpr const char* BUSY_SCENE = R"(
+VIEW_POINT LOCATION <0 2 -6> LOOK_AT <0 0.5 0> END_VIEW_POINT
+OBJECT PLANE <0 1 0> 0 END_PLANE
+  TEXTURE CHECKER COLOUR RED 1 GREEN 1 BLUE 1 COLOUR RED 0.2 GREEN 0.3 BLUE 0.8 REFLECTION 0.3 END_TEXTURE
+END_OBJECT
+OBJECT SPHERE <-1 1 0> 1 END_SPHERE TEXTURE COLOUR RED 0.9 REFLECTION 0.5 PHONG 0.6 END_TEXTURE END_OBJECT
+OBJECT SPHERE <1.2 0.7 -0.5> 0.7 END_SPHERE
+  TEXTURE MARBLE TURBULENCE 0.6 REFLECTION 0.4 END_TEXTURE
+END_OBJECT
+OBJECT SPHERE <0 0 0> 0.1 END_SPHERE TRANSLATE <4 8 -6> COLOUR RED 1 GREEN 1 BLUE 1 LIGHT_SOURCE END_OBJECT
+)";
+
 }  // namespace test_support
