@@ -437,7 +437,12 @@ TEST(Mpi_Render_Killed, LeavesAFileThatResumesOnAnyNumberOfProcesses) {
     EXPECT_EQ(static_cast<long>(stopped.Picture.size()), 18 + lines * LINE_BYTES)
         << "whole lines only";
     EXPECT_GE(lines, 10);
-    EXPECT_LT(lines, SLOW_HEIGHT);
+    // The killed process may have been waiting for a band when it died (process 0, refining
+    // every pixel itself, is the slower here), and on a busy machine process 0 may then trace the
+    // whole picture before mpirun's signal comes: it hears of the death only while it waits for
+    // the counters, and says so of a complete file. Either way the message and the file are as
+    // checked here.
+    EXPECT_LE(lines, SLOW_HEIGHT);
     const std::string message =
         "\nA rendering process stopped; the file holds the lines before "
         "line " +
