@@ -192,18 +192,6 @@ TEST(Png_Reader, AFileTooSmallForItsPixelsIsRefusedBeforeTheyAreAllocated) {
 // ---- Outside makers and judges: pnmtopng and ImageMagick write the files, pngtopnm decodes
 // them, and every pixel we read must match its, and the picture written where the file keeps it.
 
-class Sequence {
-  public:
-    explicit Sequence(uint32_t seed) : state_(seed) {}
-    int Next(int below) {
-        state_ = state_ * 1103515245u + 12345u;
-        return static_cast<int>((state_ >> 16) % static_cast<uint32_t>(below));
-    }
-
-  private:
-    uint32_t state_;
-};
-
 // A netpbm picture of random samples: PPM (three per pixel) or PGM (one), maxval 255 or 65535;
 // a PPM of `colours` distinct colours, none of them grey, when colours is not 0.
 struct Source {

@@ -299,6 +299,19 @@ inline Bytes Flat_Gif(const std::string& signature, int bits, const std::vector<
     return bytes;
 }
 
+// A small generator of the tests' own, so the pictures made are the same on every run.
+class Sequence {
+  public:
+    explicit Sequence(uint32_t seed) : state_(seed) {}
+    int Next(int below) {
+        state_ = state_ * 1103515245u + 12345u;
+        return static_cast<int>((state_ >> 16) % static_cast<uint32_t>(below));
+    }
+
+  private:
+    uint32_t state_;
+};
+
 // ---- The outside tools.
 
 constexpr const char* INSTALL_HINT = "run scripts/install-deps to install netpbm and imagemagick";

@@ -12,19 +12,6 @@ namespace {
 using namespace picture_test;
 using test_support::Temporary_Directory;
 
-// A small generator of its own, so the pictures are the same on every run.
-class Sequence {
-  public:
-    explicit Sequence(uint32_t seed) : state_(seed) {}
-    int Next(int below) {
-        state_ = state_ * 1103515245u + 12345u;
-        return static_cast<int>((state_ >> 16) % static_cast<uint32_t>(below));
-    }
-
-  private:
-    uint32_t state_;
-};
-
 struct Source {
     int Width, Height;
     std::vector<Rgb> Pixels;
