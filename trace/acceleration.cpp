@@ -282,32 +282,20 @@ struct Nearest_Search {
 
 }  // namespace
 
-// What every ray tests besides its grid cell or the hierarchy, in list order within each kind:
-// the planes and the entries without a finite box, then the bounded entries whose boxes it meets
-// (with the ray's boxes prepared).
-template <class Search>
-inline void Try_Unboxed(const Acceleration& acceleration, Search& search) {
-    for (const Flat_Plane& plane : acceleration.Planes) search.Try(plane);
-    for (const Boxed_Entry& entry : acceleration.Always) search.Try(entry);
-}
-template <class Search>
-inline void Try_Bounded(const Acceleration& acceleration, const Ray_Setup& setup, Search& search) {
-    double enter;
-    for (const Boxed_Entry& entry : acceleration.Bounded)
-        if (Meets(entry.Box, setup, NO_LIMIT, enter)) search.Try(entry);
-}
-
 bool Accelerated_Nearest(const Acceleration& acceleration, const Ray& ray, Intersection& nearest,
                          bool& found, Render_Context& context) {
     size_t cell;
     if (Camera_Cell(acceleration, ray, cell)) {
         Nearest_Search search{ray, &ray == context.Primary_Ray, nearest, context};
-        Try_Unboxed(acceleration, search);
+        for (const Flat_Plane& plane : acceleration.Planes) search.Try(plane);
+        for (const Boxed_Entry& entry : acceleration.Always) search.Try(entry);
         if (!acceleration.Bounded.empty()) {
             Ray_Setup setup;
             if (!Set_Up(acceleration, ray, setup)) return false;
             Prepare_Boxes(ray, setup);
-            Try_Bounded(acceleration, setup, search);
+            double enter;
+            for (const Boxed_Entry& entry : acceleration.Bounded)
+                if (Meets(entry.Box, setup, NO_LIMIT, enter)) search.Try(entry);
         }
         const Direction_Grid& grid = acceleration.Camera_Grid;
         for (int32_t i = grid.Start[cell]; i < grid.Start[cell + 1]; ++i) {
@@ -324,11 +312,18 @@ bool Accelerated_Nearest(const Acceleration& acceleration, const Ray& ray, Inter
     if (!Set_Up(acceleration, ray, setup)) return false;
     Nearest_Search search{ray, &ray == context.Primary_Ray, nearest, context};
 
-    Prepare_Boxes(ray, setup);
-    Try_Unboxed(acceleration, search);
-    Try_Bounded(acceleration, setup, search);
-
+    for (const Flat_Plane& plane : acceleration.Planes) search.Try(plane);
+    for (const Boxed_Entry& entry : acceleration.Always) search.Try(entry);
     double enter;
+    bool boxes_ready = false;
+    if (!acceleration.Bounded.empty()) {
+        Prepare_Boxes(ray, setup);
+        boxes_ready = true;
+        for (const Boxed_Entry& entry : acceleration.Bounded)
+            if (Meets(entry.Box, setup, NO_LIMIT, enter)) search.Try(entry);
+    }
+
+    if (!boxes_ready) Prepare_Boxes(ray, setup);
     const std::vector<Box_Node>& nodes = acceleration.Nodes;
     int stack[STACK_SIZE];
     double enters[STACK_SIZE];
@@ -537,12 +532,15 @@ bool Accelerated_Shadow(const Acceleration& acceleration, const Object* light, c
     const Direction_Grid* face;
     size_t cell;
     if (Light_Cell(acceleration, light, light_ray, distance, face, cell)) {
-        Try_Unboxed(acceleration, search);
+        for (const Flat_Plane& plane : acceleration.Planes) search.Try(plane);
+        for (const Boxed_Entry& entry : acceleration.Always) search.Try(entry);
         if (!acceleration.Bounded.empty()) {
             Ray_Setup setup;
             if (!Set_Up(acceleration, light_ray, setup)) return false;
             Prepare_Boxes(light_ray, setup);
-            Try_Bounded(acceleration, setup, search);
+            double enter;
+            for (const Boxed_Entry& entry : acceleration.Bounded)
+                if (Meets(entry.Box, setup, NO_LIMIT, enter)) search.Try(entry);
         }
         Sort_By_Index(pending);
         blocked = search.Walk_Cell(acceleration, *face, cell, light_colour, queue);
@@ -552,13 +550,20 @@ bool Accelerated_Shadow(const Acceleration& acceleration, const Object* light, c
     Ray_Setup setup;
     if (!Set_Up(acceleration, light_ray, setup)) return false;
 
-    Prepare_Boxes(light_ray, setup);
-    Try_Unboxed(acceleration, search);
-    Try_Bounded(acceleration, setup, search);
+    for (const Flat_Plane& plane : acceleration.Planes) search.Try(plane);
+    for (const Boxed_Entry& entry : acceleration.Always) search.Try(entry);
+    double enter;
+    bool boxes_ready = false;
+    if (!acceleration.Bounded.empty()) {
+        Prepare_Boxes(light_ray, setup);
+        boxes_ready = true;
+        for (const Boxed_Entry& entry : acceleration.Bounded)
+            if (Meets(entry.Box, setup, NO_LIMIT, enter)) search.Try(entry);
+    }
 
     // Every hit that matters lies before the light; boxes holding only entries at or after the
     // one known to stop the light are not looked into.
-    double enter;
+    if (!boxes_ready) Prepare_Boxes(light_ray, setup);
     search.Only_Opaque = acceleration.Opaque_Hierarchy[context.Settings.Quality > 5 ? 1 : 0];
     search.Outside = pending.size();
     const std::vector<Box_Node>& nodes = acceleration.Nodes;
