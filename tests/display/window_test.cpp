@@ -438,7 +438,9 @@ TEST_F(Window_Test, Shows_The_Picture_Through_The_Palette_And_Ends_The_Prompt_By
 // Option x: a key typed into the window stops the render, which then ends without statistics.
 TEST_F(Window_Test, A_Key_In_The_Window_Stops_The_Render) {
     Background_Program halvo;
-    Start_Halvo(halvo, {"+w320", "+h2000", "+d", "+x", "+a0.1"});
+    // Long enough on one thread (every pixel refined, many lines) that the window is up well
+    // before the picture is done, however fast the machine: the key normally ends it early.
+    Start_Halvo(halvo, {"+w320", "+h20000", "+d", "+x", "+a0.0", "+n1"});
     const bool shown = Wait_For(
         [&] {
             return halvo.Ended() ||
