@@ -409,7 +409,8 @@ class Band_Tracer {
                 busy_ += 1;
                 line = &lines_[static_cast<size_t>(y - first_)];
             }
-            Trace_Line(context, aim, camera_ray, y, width, *line);
+            Trace_Primary_Line(context, aim, camera_ray, y, width, *line);
+            line->Claimed = true;
             const bool failed = line->Error_Pixel >= 0;
             {
                 std::lock_guard<std::mutex> lock(mutex_);
@@ -423,39 +424,6 @@ class Band_Tracer {
         }
         std::lock_guard<std::mutex> lock(mutex_);
         stats_[static_cast<size_t>(thread_number)] = context.Stats;
-    }
-
-    // The primary colours of line y and the texts each pixel wrote, up to a pixel whose trace
-    // failed.
-    static void Trace_Line(Render_Context& context, Primary_Rays& aim, Ray& camera_ray, int y,
-                           int width, Traced_Line& line) {
-        line.Line = y;
-        // The render loop takes the colours as its line buffer, which holds one spare entry.
-        line.Colours.assign(static_cast<size_t>(width) + 1, Colour{});
-        line.Output_Ends.assign(static_cast<size_t>(width), 0);
-        line.Error_Ends.assign(static_cast<size_t>(width), 0);
-        for (int x = 0; x < width; ++x) {
-            try {
-                aim.Aim(camera_ray, x, y);
-                context.Trace_Level = 0;
-                Colour colour;
-                ::Trace(camera_ray, colour, context);
-                Clip_Colour(colour, colour);
-                line.Colours[static_cast<size_t>(x)] = colour;
-            } catch (...) {
-                line.Error = std::current_exception();
-                line.Error_Pixel = x;
-            }
-            line.Output_Ends[static_cast<size_t>(x)] =
-                static_cast<uint32_t>(context.Messages.Output_Text().size());
-            line.Error_Ends[static_cast<size_t>(x)] =
-                static_cast<uint32_t>(context.Messages.Error_Text().size());
-            if (line.Error_Pixel >= 0) break;
-        }
-        line.Output_Text = context.Messages.Output_Text();
-        line.Error_Text = context.Messages.Error_Text();
-        context.Messages.Clear();
-        line.Claimed = true;
     }
 
     const Frame& frame_;
