@@ -613,6 +613,23 @@ void Store_In_Leaf_Order(Acceleration& acceleration, std::vector<Grid_Item>& gri
     Move_To_Places(acceleration.Boxed, std::move(boxed_place));
 }
 
+// Copies the children's boxes of every inner node side by side, for the tracer's two-lane test.
+void Pair_Children(Acceleration& acceleration) {
+    const std::vector<Box_Node>& nodes = acceleration.Nodes;
+    acceleration.Children.assign(nodes.size(), Child_Boxes{});
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        if (nodes[i].Count > 0) continue;
+        Child_Boxes& pair = acceleration.Children[i];
+        for (int lane = 0; lane < 2; ++lane) {
+            const Bounding_Box& box = nodes[static_cast<size_t>(nodes[i].First + lane)].Box;
+            for (int axis = 0; axis < 3; ++axis) {
+                pair.Lower[axis][lane] = Axis(box.Lower, axis);
+                pair.Upper[axis][lane] = Axis(box.Upper, axis);
+            }
+        }
+    }
+}
+
 // Sorts every entry into its list, with the boxes the maker gives.
 void Sort_Entries(const Frame& frame, Box_Maker& maker, Acceleration& acceleration,
                   std::vector<Hierarchy_Builder::Item>& items) {
@@ -710,6 +727,7 @@ void Prepare_Acceleration(Frame& frame) {
             grid_items.push_back({box, item.Code, entry});
         }
         Hierarchy_Builder(items, *acceleration).Build();
+        Pair_Children(*acceleration);
         Store_In_Leaf_Order(*acceleration, grid_items);
         for (int band = 0; band < 2; ++band) {
             bool opaque = acceleration->Boxed.empty();

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "trace/hit_tests.h"
 #include "trace/prioq.h"
@@ -95,6 +98,63 @@ inline bool Meets(const Bounding_Box& box, const Ray_Setup& ray, double limit, d
     enter = low;
     return low <= high;
 }
+
+// Meets for both children of an inner node at once: bit 0 of the result for the child at First,
+// bit 1 for the one after it, with their enters. Each lane makes Meets' operations in Meets'
+// order, and each minimum or maximum picks the operand std::min or std::max picks (the packed
+// instructions return their second operand unless the first is strictly less, or greater), so
+// the answers are Meets' to the bit, for numbers and for values that are not numbers alike.
+#if defined(__SSE2__)
+struct Pair_Setup {
+    __m128d Low[3], High[3], Inverse[3];
+    explicit Pair_Setup(const Ray_Setup& ray) {
+        const double low[3] = {ray.Low_Origin.x, ray.Low_Origin.y, ray.Low_Origin.z};
+        const double high[3] = {ray.High_Origin.x, ray.High_Origin.y, ray.High_Origin.z};
+        for (int axis = 0; axis < 3; ++axis) {
+            Low[axis] = _mm_set1_pd(low[axis]);
+            High[axis] = _mm_set1_pd(high[axis]);
+            Inverse[axis] = _mm_set1_pd(ray.Inverse[axis]);
+        }
+    }
+};
+
+inline int Meets_Pair(const Child_Boxes& boxes, const Pair_Setup& ray, double limit,
+                      double enter[2]) {
+    __m128d t0 = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(boxes.Lower[0]), ray.Low[0]), ray.Inverse[0]);
+    __m128d t1 = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(boxes.Upper[0]), ray.High[0]), ray.Inverse[0]);
+    __m128d low = _mm_min_pd(t1, t0);   // std::min(t0, t1)
+    __m128d high = _mm_max_pd(t1, t0);  // std::max(t0, t1)
+    for (int axis = 1; axis < 3; ++axis) {
+        t0 = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(boxes.Lower[axis]), ray.Low[axis]),
+                        ray.Inverse[axis]);
+        t1 = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(boxes.Upper[axis]), ray.High[axis]),
+                        ray.Inverse[axis]);
+        low = _mm_max_pd(_mm_min_pd(t1, t0), low);     // std::max(low, std::min(t0, t1))
+        high = _mm_min_pd(_mm_max_pd(t1, t0), high);  // std::min(high, std::max(t0, t1))
+    }
+    low = _mm_max_pd(_mm_setzero_pd(), low);       // std::max(low, 0.0)
+    high = _mm_min_pd(_mm_set1_pd(limit), high);  // std::min(high, limit)
+    _mm_storeu_pd(enter, low);
+    return _mm_movemask_pd(_mm_cmple_pd(low, high));
+}
+#else
+struct Pair_Setup {
+    const Ray_Setup& Ray;
+    explicit Pair_Setup(const Ray_Setup& ray) : Ray(ray) {}
+};
+
+inline int Meets_Pair(const Child_Boxes& boxes, const Pair_Setup& ray, double limit,
+                      double enter[2]) {
+    int mask = 0;
+    for (int lane = 0; lane < 2; ++lane) {
+        Bounding_Box box;
+        box.Lower = {boxes.Lower[0][lane], boxes.Lower[1][lane], boxes.Lower[2][lane]};
+        box.Upper = {boxes.Upper[0][lane], boxes.Upper[1][lane], boxes.Upper[2][lane]};
+        if (Meets(box, ray.Ray, limit, enter[lane])) mask |= 1 << lane;
+    }
+    return mask;
+}
+#endif
 
 // The cell of the grid the direction falls in; false outside the grid or in a crowded cell.
 inline bool Cell_Of(const Direction_Grid& grid, const Vector& d, size_t& cell) {
@@ -325,6 +385,7 @@ bool Accelerated_Nearest(const Acceleration& acceleration, const Ray& ray, Inter
 
     if (!boxes_ready) Prepare_Boxes(ray, setup);
     const std::vector<Box_Node>& nodes = acceleration.Nodes;
+    const Pair_Setup pair_setup(setup);
     int stack[STACK_SIZE];
     double enters[STACK_SIZE];
     int top = 0;
@@ -337,7 +398,8 @@ bool Accelerated_Nearest(const Acceleration& acceleration, const Ray& ray, Inter
         // A box met beyond a hit found since it was pushed holds nothing nearer; a box met at
         // the hit's very depth may still hold a hit of equal depth earlier in the list.
         if (search.Found && enters[top] > search.Depth) continue;
-        const Box_Node& node = nodes[static_cast<size_t>(stack[top])];
+        const size_t node_index = static_cast<size_t>(stack[top]);
+        const Box_Node& node = nodes[node_index];
         if (node.Count > 0) {
             for (int32_t i = node.First; i < node.First + node.Count; ++i) {
                 const int32_t item = acceleration.Items[static_cast<size_t>(i)];
@@ -348,10 +410,11 @@ bool Accelerated_Nearest(const Acceleration& acceleration, const Ray& ray, Inter
             }
             continue;
         }
-        double enter_a, enter_b;
-        const double limit = search.Limit();
-        const bool a = Meets(nodes[static_cast<size_t>(node.First)].Box, setup, limit, enter_a);
-        const bool b = Meets(nodes[static_cast<size_t>(node.First + 1)].Box, setup, limit, enter_b);
+        double child_enters[2];
+        const int met = Meets_Pair(acceleration.Children[node_index], pair_setup, search.Limit(),
+                                   child_enters);
+        const bool a = (met & 1) != 0, b = (met & 2) != 0;
+        const double enter_a = child_enters[0], enter_b = child_enters[1];
         // The nearer child is taken first.
         if (a && b) {
             if (enter_a <= enter_b) {
@@ -566,13 +629,17 @@ bool Accelerated_Shadow(const Acceleration& acceleration, const Object* light, c
     if (!boxes_ready) Prepare_Boxes(light_ray, setup);
     search.Only_Opaque = acceleration.Opaque_Hierarchy[context.Settings.Quality > 5 ? 1 : 0];
     search.Outside = pending.size();
+    // A node is pushed once its box is known to be met (the test depends on nothing that
+    // changes during the walk), and looked into when it is popped, if its entries still count.
     const std::vector<Box_Node>& nodes = acceleration.Nodes;
+    const Pair_Setup pair_setup(setup);
     int stack[STACK_SIZE];
     int top = 0;
-    if (!nodes.empty()) stack[top++] = 0;
+    if (!nodes.empty() && Meets(nodes[0].Box, setup, distance, enter)) stack[top++] = 0;
     while (top > 0) {
-        const Box_Node& node = nodes[static_cast<size_t>(stack[--top])];
-        if (node.Min_Index >= search.Bound() || !Meets(node.Box, setup, distance, enter)) continue;
+        const size_t node_index = static_cast<size_t>(stack[--top]);
+        const Box_Node& node = nodes[node_index];
+        if (node.Min_Index >= search.Bound()) continue;
         if (node.Count > 0) {
             for (int32_t i = node.First; i < node.First + node.Count; ++i) {
                 const int32_t item = acceleration.Items[static_cast<size_t>(i)];
@@ -583,8 +650,11 @@ bool Accelerated_Shadow(const Acceleration& acceleration, const Object* light, c
             }
             continue;
         }
-        stack[top++] = node.First + 1;
-        stack[top++] = node.First;
+        double child_enters[2];
+        const int met =
+            Meets_Pair(acceleration.Children[node_index], pair_setup, distance, child_enters);
+        if (met & 2) stack[top++] = node.First + 1;
+        if (met & 1) stack[top++] = node.First;
     }
 
     Sort_By_Index(pending);

@@ -65,6 +65,14 @@ struct Box_Node {
     int32_t Min_Index = 0;  // the smallest list index below the node
 };
 
+// The boxes of an inner node's two children side by side, lane 0 the child at First and lane 1
+// the one after it, so that one pass of two-lane arithmetic tests both (each lane makes the very
+// operations the test of a single box makes).
+struct Child_Boxes {
+    double Lower[3][2];
+    double Upper[3][2];
+};
+
 // A shadow ray's candidate, waiting to be visited in list order: a flat sphere or plane with the
 // depths its test gave, or an entry that is tested through its own operations then.
 struct Shadow_Candidate {
@@ -105,6 +113,7 @@ struct Acceleration {
     std::vector<Boxed_Entry> Bounded;  // tested when the ray meets their box at all
     std::vector<Boxed_Entry> Always;   // tested for every ray
     std::vector<Box_Node> Nodes;       // Nodes[0] is the root, when there are any
+    std::vector<Child_Boxes> Children;  // per node, the children's boxes of an inner one
     // Whether every item of the hierarchy is a flat sphere whose surface surely stops a light,
     // below quality 6 and from quality 6 up.
     bool Opaque_Hierarchy[2] = {false, false};
