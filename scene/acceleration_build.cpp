@@ -649,6 +649,8 @@ void Sort_Entries(const Frame& frame, Box_Maker& maker, Acceleration& accelerati
             flat.Shape = sphere;
             flat.Owner = sphere->Parent;
             flat.Entry = entry;
+            flat.Inverse_Radius = sphere->Inverse_Radius;
+            flat.Plain_Layer = Plain_Opaque_Texture(sphere, sphere->Parent);
             const Bounding_Box box = maker.Surface(sphere);
             items.push_back(
                 {box, sphere->Center, static_cast<int32_t>(acceleration.Spheres.size()), index});
@@ -665,6 +667,7 @@ void Sort_Entries(const Frame& frame, Box_Maker& maker, Acceleration& accelerati
             flat.Shape = plane;
             flat.Owner = plane->Parent;
             flat.Entry = entry;
+            flat.Plain_Layer = Plain_Opaque_Texture(plane, plane->Parent);
             acceleration.Planes.push_back(flat);
             continue;
         }

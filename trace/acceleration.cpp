@@ -274,6 +274,7 @@ inline void Fill_Flat_Hit(Intersection& hit, const Ray& ray, double depth, const
     hit.Point = Vector_Add(ray.Origin, Vector_Scale(ray.Direction, depth));
     hit.Shape = shape;
     hit.Data = Hit_Data{};
+    hit.Plain_Layer = nullptr;
 }
 
 // The best hit so far: the least depth, and of equal depths the least list index.
@@ -333,10 +334,22 @@ struct Nearest_Search {
                                                   Intersection& nearest, bool& found) {
     if (search.Unanswerable) return false;
     found = search.Found;
-    if (search.Sphere != nullptr)
-        Fill_Flat_Hit(nearest, ray, search.Depth, search.Sphere->Shape, search.Sphere->Owner);
-    else if (search.Plane != nullptr)
-        Fill_Flat_Hit(nearest, ray, search.Depth, search.Plane->Shape, search.Plane->Owner);
+    // The normal is the shape's: the sphere's (point - centre) x (1 / radius) with the shape's own
+    // numbers and operations, the plane's own normal.
+    if (const Flat_Sphere* sphere = search.Sphere) {
+        Fill_Flat_Hit(nearest, ray, search.Depth, sphere->Shape, sphere->Owner);
+        if (sphere->Plain_Layer != nullptr) {
+            nearest.Plain_Layer = sphere->Plain_Layer;
+            nearest.Data.Normal =
+                Vector_Scale(Vector_Sub(nearest.Point, sphere->Center), sphere->Inverse_Radius);
+        }
+    } else if (const Flat_Plane* plane = search.Plane) {
+        Fill_Flat_Hit(nearest, ray, search.Depth, plane->Shape, plane->Owner);
+        if (plane->Plain_Layer != nullptr) {
+            nearest.Plain_Layer = plane->Plain_Layer;
+            nearest.Data.Normal = plane->Normal;
+        }
+    }
     return true;
 }
 

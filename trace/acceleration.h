@@ -26,6 +26,7 @@ struct Intersection;
 struct Prioq;
 struct Render_Context;
 struct Colour;
+struct Texture;
 
 struct Flat_Sphere {
     Vector Center;
@@ -37,6 +38,8 @@ struct Flat_Sphere {
     const struct Shape* Shape = nullptr;
     const Object* Owner = nullptr;  // the shape's Parent, the object its hits report
     const Frame_Entry* Entry = nullptr;
+    double Inverse_Radius = 0;              // the shape's own, for its normal
+    const Texture* Plain_Layer = nullptr;  // Plain_Opaque_Texture of the shape
 };
 
 struct Flat_Plane {
@@ -47,6 +50,7 @@ struct Flat_Plane {
     const struct Shape* Shape = nullptr;
     const Object* Owner = nullptr;
     const Frame_Entry* Entry = nullptr;
+    const Texture* Plain_Layer = nullptr;  // Plain_Opaque_Texture of the shape
 };
 
 // Any other top-level entry, tested through its own operations.
