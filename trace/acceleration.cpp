@@ -34,9 +34,7 @@ struct Ray_Setup {
 };
 
 // The widening a ray starting at most reach out on every axis needs beyond the boxes' own
-// margins: none within the safe extent; beyond it 2e-7 (reach + scale), which is more than the
-// 7.3e-8 (reach + scale) a sphere's test can be off by there (see the builder's margin argument).
-constexpr double FAR_WIDENING = 2e-7;
+// margins: none within the safe extent; beyond it FAR_WIDENING (reach + scale).
 constexpr double LARGEST_REACH = 1e15;  // farther (or not a number): every entry is tested
 
 // A direction of length 1 + e (a mirror ray off a plane whose normal is not of unit length, say)
@@ -182,9 +180,10 @@ inline bool Camera_Cell(const Acceleration& acceleration, const Ray& ray, size_t
     return Cell_Of(acceleration.Camera_Grid, ray.Direction, cell);
 }
 
-// The light's cube cell for a shadow ray starting within the safe extent, no longer than the
+// The light's cube cell for a shadow ray starting within the cubes' extent, no longer than the
 // cubes serve and near enough unit length (Shadow_Stretch as Camera_Stretch, for any origin
-// within the safe extent).
+// within the safe extent; Far_Shadow_Stretch for the rest of the cubes' extent, where the far
+// widening is part of what the cubes' boxes hold).
 inline bool Light_Cell(const Acceleration& acceleration, const Object* light, const Ray& ray,
                        double distance, const Direction_Grid*& face, size_t& cell) {
     // Each light has one cube at most.
@@ -196,12 +195,14 @@ inline bool Light_Cell(const Acceleration& acceleration, const Object* light, co
         }
     if (cube == nullptr || !(distance <= acceleration.Grid_Reach)) return false;
     const Vector& origin = ray.Origin;
-    const double extent = acceleration.Safe_Extent;
-    if (!(std::fabs(origin.x) <= extent && std::fabs(origin.y) <= extent &&
-          std::fabs(origin.z) <= extent))
-        return false;
-    if (!(std::fabs(Dot(ray.Direction, ray.Direction) - 1) <= acceleration.Shadow_Stretch))
-        return false;
+    const double ox = std::fabs(origin.x), oy = std::fabs(origin.y), oz = std::fabs(origin.z);
+    const double extent = acceleration.Cube_Extent;
+    if (!(ox <= extent && oy <= extent && oz <= extent)) return false;
+    // Beyond the safe extent the far widening takes its share of the cubes' tolerance.
+    const double safe = acceleration.Safe_Extent;
+    const double stretch = ox <= safe && oy <= safe && oz <= safe ? acceleration.Shadow_Stretch
+                                                                  : acceleration.Far_Shadow_Stretch;
+    if (!(std::fabs(Dot(ray.Direction, ray.Direction) - 1) <= stretch)) return false;
     const Vector seen = Vector_Sub(origin, cube->Position);
     const double x = std::fabs(seen.x), y = std::fabs(seen.y), z = std::fabs(seen.z);
     // The face looking along the largest component, on its side. The face's basis only picks and

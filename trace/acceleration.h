@@ -28,6 +28,11 @@ struct Render_Context;
 struct Colour;
 struct Texture;
 
+// The widening a ray starting beyond Acceleration::Safe_Extent, at most reach out on every axis,
+// needs beyond the boxes' own margins: FAR_WIDENING (reach + scale), which is more than the
+// 7.3e-8 (reach + scale) a sphere's test can be off by there (see the builder's margin argument).
+constexpr double FAR_WIDENING = 2e-7;
+
 struct Flat_Sphere {
     Vector Center;
     double Radius_Squared = 0;
@@ -123,16 +128,20 @@ struct Acceleration {
     bool Opaque_Hierarchy[2] = {false, false};
     // Items of the leaves: an index into Spheres, or -1 - an index into Boxed.
     std::vector<int32_t> Items;
-    // Rays starting exactly at the camera's location look up Camera, shadow rays their light's
-    // cube (when within Grid_Reach of it); the others, and rays of crowded cells, the hierarchy.
+    // Rays starting exactly at the camera's location look up Camera, shadow rays starting within
+    // Cube_Extent on every axis their light's cube (when within Grid_Reach of it); the others,
+    // and rays of crowded cells, the hierarchy.
     bool Has_Camera_Grid = false;
     Vector Camera;
     Direction_Grid Camera_Grid;
     std::vector<Light_Grid> Lights;
     double Grid_Reach = 0;
     double Grid_Tolerance = 0;  // the widening of a ray that the grids' boxes still hold
-    // The most |length^2 - 1| of a camera ray's, a shadow ray's direction for the grids.
-    double Camera_Stretch = 0, Shadow_Stretch = 0;
+    // The most |length^2 - 1| of a camera ray's, a shadow ray's direction for the grids: a shadow
+    // ray starting within Safe_Extent on every axis, or farther out within Cube_Extent.
+    double Camera_Stretch = 0, Shadow_Stretch = 0, Far_Shadow_Stretch = 0;
+    // The cubes' boxes are widened by Grid_Tolerance and the far widening at Cube_Extent more.
+    double Cube_Extent = 0;
     // The boxes' margins are worked out for rays starting within Safe_Extent on every axis; rays
     // starting farther out widen the boxes they test in proportion to their reach plus Scale.
     double Safe_Extent = 0;
