@@ -517,16 +517,21 @@ struct Shadow_Search {
     // entry visits it, until one stops the light.
     bool Walk_Cell(const Acceleration& acceleration, const Direction_Grid& grid, size_t cell,
                    Colour& light_colour, Prioq* queue) {
+        // Nothing a visit does (a surface's colour in shadow mode) adds candidates or moves the
+        // records, so the walk keeps the arrays at hand.
+        const Shadow_Candidate* const pending = Pending.data();
+        const size_t pending_count = Pending.size();
+        const int32_t* const items = grid.Items.data();
+        const Flat_Sphere* const spheres = acceleration.Spheres.data();
+        const Boxed_Entry* const boxed = acceleration.Boxed.data();
         size_t next = 0;
-        for (int32_t i = grid.Start[cell]; i < grid.Start[cell + 1]; ++i) {
-            const int32_t item = grid.Items[static_cast<size_t>(i)];
-            const Flat_Sphere* sphere =
-                item >= 0 ? &acceleration.Spheres[static_cast<size_t>(item)] : nullptr;
-            const Boxed_Entry* entry =
-                item >= 0 ? nullptr : &acceleration.Boxed[static_cast<size_t>(-1 - item)];
+        for (int32_t i = grid.Start[cell], end = grid.Start[cell + 1]; i < end; ++i) {
+            const int32_t item = items[i];
+            const Flat_Sphere* sphere = item >= 0 ? &spheres[item] : nullptr;
+            const Boxed_Entry* entry = item >= 0 ? nullptr : &boxed[-1 - item];
             const int32_t index = sphere != nullptr ? sphere->Index : entry->Index;
-            for (; next < Pending.size() && Pending[next].Index < index; ++next)
-                if (Visit(Pending[next], light_colour, queue)) return true;
+            for (; next < pending_count && pending[next].Index < index; ++next)
+                if (Visit(pending[next], light_colour, queue)) return true;
             if (index > Stop) return false;
             if (sphere != nullptr) {
                 ++Context.Stats.Shadow_Ray_Tests;
@@ -541,8 +546,8 @@ struct Shadow_Search {
                 if (Visit(candidate, light_colour, queue)) return true;
             }
         }
-        for (; next < Pending.size(); ++next)
-            if (Visit(Pending[next], light_colour, queue)) return true;
+        for (; next < pending_count; ++next)
+            if (Visit(pending[next], light_colour, queue)) return true;
         return false;
     }
 
