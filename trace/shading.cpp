@@ -383,8 +383,10 @@ void Diffuse_Light(const Texture& layer, const Ray& light_ray, const Vector& nor
     double intensity =
         layer.Brilliance == 1 ? cosine : Checked_Pow(cosine, layer.Brilliance, context);
     intensity = layer.Diffuse * weight * intensity;
-    const double dither = (Random_Number(context.Random) & 0x7FFF) / 32767.0;
-    intensity -= dither * layer.Randomness;
+    // Without randomness the draw is still made, and the dither (a finite number, times zero)
+    // would take nothing off: x - 0 is x, bit for bit.
+    const int draw = Random_Number(context.Random);
+    if (layer.Randomness != 0) intensity -= (draw & 0x7FFF) / 32767.0 * layer.Randomness;
     accumulator.red += intensity * surface.red * light_colour.red;
     accumulator.green += intensity * surface.green * light_colour.green;
     accumulator.blue += intensity * surface.blue * light_colour.blue;
