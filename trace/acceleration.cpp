@@ -127,10 +127,10 @@ inline int Meets_Pair(const Child_Boxes& boxes, const Pair_Setup& ray, double li
                         ray.Inverse[axis]);
         t1 = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(boxes.Upper[axis]), ray.High[axis]),
                         ray.Inverse[axis]);
-        low = _mm_max_pd(_mm_min_pd(t1, t0), low);     // std::max(low, std::min(t0, t1))
+        low = _mm_max_pd(_mm_min_pd(t1, t0), low);    // std::max(low, std::min(t0, t1))
         high = _mm_min_pd(_mm_max_pd(t1, t0), high);  // std::min(high, std::max(t0, t1))
     }
-    low = _mm_max_pd(_mm_setzero_pd(), low);       // std::max(low, 0.0)
+    low = _mm_max_pd(_mm_setzero_pd(), low);      // std::max(low, 0.0)
     high = _mm_min_pd(_mm_set1_pd(limit), high);  // std::min(high, limit)
     _mm_storeu_pd(enter, low);
     return _mm_movemask_pd(_mm_cmple_pd(low, high));
@@ -425,8 +425,8 @@ bool Accelerated_Nearest(const Acceleration& acceleration, const Ray& ray, Inter
             continue;
         }
         double child_enters[2];
-        const int met = Meets_Pair(acceleration.Children[node_index], pair_setup, search.Limit(),
-                                   child_enters);
+        const int met =
+            Meets_Pair(acceleration.Children[node_index], pair_setup, search.Limit(), child_enters);
         const bool a = (met & 1) != 0, b = (met & 2) != 0;
         const double enter_a = child_enters[0], enter_b = child_enters[1];
         // The nearer child is taken first.

@@ -43,7 +43,7 @@ struct Flat_Sphere {
     const struct Shape* Shape = nullptr;
     const Object* Owner = nullptr;  // the shape's Parent, the object its hits report
     const Frame_Entry* Entry = nullptr;
-    double Inverse_Radius = 0;              // the shape's own, for its normal
+    double Inverse_Radius = 0;             // the shape's own, for its normal
     const Texture* Plain_Layer = nullptr;  // Plain_Opaque_Texture of the shape
 };
 
@@ -118,10 +118,10 @@ struct Light_Grid {
 struct Acceleration {
     std::vector<Flat_Sphere> Spheres;
     std::vector<Flat_Plane> Planes;
-    std::vector<Boxed_Entry> Boxed;    // in the hierarchy
-    std::vector<Boxed_Entry> Bounded;  // tested when the ray meets their box at all
-    std::vector<Boxed_Entry> Always;   // tested for every ray
-    std::vector<Box_Node> Nodes;       // Nodes[0] is the root, when there are any
+    std::vector<Boxed_Entry> Boxed;     // in the hierarchy
+    std::vector<Boxed_Entry> Bounded;   // tested when the ray meets their box at all
+    std::vector<Boxed_Entry> Always;    // tested for every ray
+    std::vector<Box_Node> Nodes;        // Nodes[0] is the root, when there are any
     std::vector<Child_Boxes> Children;  // per node, the children's boxes of an inner one
     // Whether every item of the hierarchy is a flat sphere whose surface surely stops a light,
     // below quality 6 and from quality 6 up.

@@ -111,8 +111,7 @@ bool Is_Plain_Opaque_Layer(const Texture* texture) {
 [[gnu::always_inline]] inline void Light_Layer(const Ray& ray, const Texture& layer,
                                                const Intersection& hit, Colour& surface,
                                                const Colour& filter, Colour& colour,
-                                               Render_Context& context,
-                                               bool normal_given = false) {
+                                               Render_Context& context, bool normal_given = false) {
     const int quality = context.Settings.Quality;
     if (quality <= 1) {
         surface.alpha = 0;
@@ -149,9 +148,10 @@ bool Is_Plain_Opaque_Layer(const Texture* texture) {
 }
 
 // The short way of a surface of one plain opaque layer: that layer lit, then the fog.
-[[gnu::always_inline]] inline void Light_Plain_Layer(const Intersection& hit, const Texture& texture,
-                                                     Colour& colour, const Ray& ray,
-                                                     bool normal_given, Render_Context& context) {
+[[gnu::always_inline]] inline void Light_Plain_Layer(const Intersection& hit,
+                                                     const Texture& texture, Colour& colour,
+                                                     const Ray& ray, bool normal_given,
+                                                     Render_Context& context) {
     Colour surface{};
     if (texture.Colour_Kind == COLOUR_PATTERN && texture.Colour1.Colour != nullptr) {
         const Colour& plain = *texture.Colour1.Colour;
