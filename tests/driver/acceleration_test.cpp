@@ -380,14 +380,21 @@ TEST(Acceleration, Random_Scenes_Render_As_With_Every_Object_Tested) {
     }
 }
 
+// Numbers spread evenly over [low, high), drawn from the seed's own sequence.
+struct Even_Numbers {
+    explicit Even_Numbers(uint32_t seed) : Random(seed) {}
+    double operator()(double low, double high) {
+        return low + (high - low) * (Random() >> 8) / static_cast<double>(1 << 24);
+    }
+    std::mt19937 Random;
+};
+
 // Crowds of small opaque balls, so that the grids' cells overflow and rays take the hierarchy,
 // with planes in front of and behind them in the list (one of them transparent) and lights near
 // and far.
 std::string Crowd_Scene(uint32_t seed) {
-    std::mt19937 random(seed);
-    auto number = [&](double low, double high) {
-        return low + (high - low) * (random() >> 8) / static_cast<double>(1 << 24);
-    };
+    Even_Numbers number(seed);
+    std::mt19937& random = number.Random;
     std::ostringstream out;
     out.precision(17);
     out << "VIEW_POINT LOCATION <" << number(-3, 3) << " " << number(1, 4) << " -9> "
@@ -477,10 +484,7 @@ TEST(Acceleration, Shadows_Across_The_Seams_Of_A_Lights_Cube_Render_As_With_Ever
 // size (where the lights' cubes serve the rays that start within 64 times it, and the hierarchy
 // the rest) pass through the balls at a grazing slope. One ball lets half the light through.
 std::string Long_Shadows_Scene(uint32_t seed) {
-    std::mt19937 random(seed);
-    auto number = [&](double low, double high) {
-        return low + (high - low) * (random() >> 8) / static_cast<double>(1 << 24);
-    };
+    Even_Numbers number(seed);
     std::ostringstream out;
     out.precision(17);
     out << "VIEW_POINT LOCATION <" << number(-1, 1) << " 1.2 -3> RIGHT <1.333 0 0> "
