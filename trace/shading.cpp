@@ -175,13 +175,18 @@ const Texture* Plain_Opaque_Texture(const Shape* shape, const Object* object) {
     return Is_Plain_Opaque_Layer(texture) ? texture : nullptr;
 }
 
+namespace {
+
+// Determine_Colour for every hit but those that carry their plain layer, out of line so that the
+// short way of those pays for none of its frame.
+//
 // Shadow rays are cast from quality 4 up, and a surface they meet then filters the light through
 // its flat colour exactly as the layer walk below computes it: a plain opaque object blocks the
 // light, one whose colour has alpha lets that much through. So shadows appear from quality 4, as
 // the quality levels promise, and quality 6 only adds textures and transparency to them. (Shadow
 // mode is never entered below quality 4, because no shadow ray is cast there.)
-void Determine_Colour(const Intersection& hit, Colour& colour, const Ray* ray, bool shadow,
-                      Render_Context& context) {
+[[gnu::noinline]] void Colour_Of_Layers(const Intersection& hit, Colour& colour, const Ray* ray,
+                                        bool shadow, Render_Context& context) {
     const int quality = context.Settings.Quality;
     const bool debug = context.Settings.Debug;
     const Shape* shape = hit.Shape;
@@ -193,13 +198,6 @@ void Determine_Colour(const Intersection& hit, Colour& colour, const Ray* ray, b
                                    shape->Colour->red, shape->Colour->green, shape->Colour->blue);
         else
             context.Messages.Print("Depth: %f Object %d Colour NIL ", hit.Depth, shape->Kind);
-    }
-
-    // A hit the acceleration found on a flat shape knows its plain layer (and the normal) already:
-    // the short way below, without the look at the texture.
-    if (hit.Plain_Layer != nullptr && !shadow && !debug && quality > 5) {
-        Light_Plain_Layer(hit, *hit.Plain_Layer, colour, *ray, true, context);
-        return;
     }
 
     // A material map without any material leaves no texture: the walk below then sees no layer,
@@ -281,6 +279,21 @@ void Determine_Colour(const Intersection& hit, Colour& colour, const Ray* ray, b
     const Frame& frame = context.Frame;
     if (frame.Fog_Distance != 0)
         Apply_Fog(hit.Depth, frame.Fog_Colour, frame.Fog_Distance, colour, context);
+}
+
+}  // namespace
+
+void Determine_Colour(const Intersection& hit, Colour& colour, const Ray* ray, bool shadow,
+                      Render_Context& context) {
+    // A hit the acceleration found on a flat shape knows its plain layer (and the normal) already:
+    // the short way, without the look at the texture.
+    if (hit.Plain_Layer != nullptr && !shadow && !context.Settings.Debug &&
+        context.Settings.Quality > 5) {
+        colour = Colour{};
+        Light_Plain_Layer(hit, *hit.Plain_Layer, colour, *ray, true, context);
+        return;
+    }
+    Colour_Of_Layers(hit, colour, ray, shadow, context);
 }
 
 bool Surely_Opaque(const Shape* shape, const Object* object, int quality) {
