@@ -401,6 +401,16 @@ constexpr int32_t CROWDED_CELL = 48;
 constexpr size_t MOST_LIGHT_GRIDS = 32;
 constexpr double GRID_TOLERANCE = 1e-6;  // times the scale: the widening a grid's boxes allow
 constexpr double GRID_REACH = 1000;      // times the scale: the longest shadow ray a cube serves
+// Times the scale: how far out on every axis a shadow ray may start to use its light's cube.
+// Beyond the safe extent a ray's hits need the far widening FAR_WIDENING (reach + scale) besides
+// the boxes' margins, as the hierarchy's boxes are widened for it: the cubes' boxes hold that
+// widening at this reach on top of the grids' tolerance, of which a stretched direction takes no
+// more than within the safe extent (Far_Shadow_Stretch is worked out at this reach). Which cell
+// the hits are seen in from the light depends on the ray's length, which Grid_Reach bounds as
+// before, and on the rounding of origin - light, which adds at most 1.1e-16 (|origin| + |light|)
+// / 0.002 to the turn (no hit counts on a ray shorter than 0.002): at this reach a few hundredths
+// of what Margin holds.
+constexpr double CUBE_EXTENT = 64;
 
 struct Grid_Item {
     Bounding_Box Box;
@@ -613,6 +623,23 @@ void Store_In_Leaf_Order(Acceleration& acceleration, std::vector<Grid_Item>& gri
     Move_To_Places(acceleration.Boxed, std::move(boxed_place));
 }
 
+// Copies the children's boxes of every inner node side by side, for the tracer's two-lane test.
+void Pair_Children(Acceleration& acceleration) {
+    const std::vector<Box_Node>& nodes = acceleration.Nodes;
+    acceleration.Children.assign(nodes.size(), Child_Boxes{});
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        if (nodes[i].Count > 0) continue;
+        Child_Boxes& pair = acceleration.Children[i];
+        for (int lane = 0; lane < 2; ++lane) {
+            const Bounding_Box& box = nodes[static_cast<size_t>(nodes[i].First + lane)].Box;
+            for (int axis = 0; axis < 3; ++axis) {
+                pair.Lower[axis][lane] = Axis(box.Lower, axis);
+                pair.Upper[axis][lane] = Axis(box.Upper, axis);
+            }
+        }
+    }
+}
+
 // Sorts every entry into its list, with the boxes the maker gives.
 void Sort_Entries(const Frame& frame, Box_Maker& maker, Acceleration& acceleration,
                   std::vector<Hierarchy_Builder::Item>& items) {
@@ -632,6 +659,8 @@ void Sort_Entries(const Frame& frame, Box_Maker& maker, Acceleration& accelerati
             flat.Shape = sphere;
             flat.Owner = sphere->Parent;
             flat.Entry = entry;
+            flat.Inverse_Radius = sphere->Inverse_Radius;
+            flat.Plain_Layer = Plain_Opaque_Texture(sphere, sphere->Parent);
             const Bounding_Box box = maker.Surface(sphere);
             items.push_back(
                 {box, sphere->Center, static_cast<int32_t>(acceleration.Spheres.size()), index});
@@ -648,6 +677,7 @@ void Sort_Entries(const Frame& frame, Box_Maker& maker, Acceleration& accelerati
             flat.Shape = plane;
             flat.Owner = plane->Parent;
             flat.Entry = entry;
+            flat.Plain_Layer = Plain_Opaque_Texture(plane, plane->Parent);
             acceleration.Planes.push_back(flat);
             continue;
         }
@@ -698,19 +728,28 @@ void Prepare_Acceleration(Frame& frame) {
         std::vector<Hierarchy_Builder::Item> items;
         Sort_Entries(frame, maker, *acceleration, items);
         const double tolerance = GRID_TOLERANCE * scale;
-        std::vector<Grid_Item> grid_items;
+        acceleration->Cube_Extent = CUBE_EXTENT * scale;
+        const double cube_tolerance =
+            tolerance + FAR_WIDENING * (acceleration->Cube_Extent + scale);
+        std::vector<Grid_Item> grid_items, cube_items;
         grid_items.reserve(items.size());
+        cube_items.reserve(items.size());
+        auto widened = [](Bounding_Box box, double by) {
+            box.Lower = {box.Lower.x - by, box.Lower.y - by, box.Lower.z - by};
+            box.Upper = {box.Upper.x + by, box.Upper.y + by, box.Upper.z + by};
+            return box;
+        };
         for (const auto& item : items) {
-            Bounding_Box box = item.Box;
-            box.Lower = {box.Lower.x - tolerance, box.Lower.y - tolerance, box.Lower.z - tolerance};
-            box.Upper = {box.Upper.x + tolerance, box.Upper.y + tolerance, box.Upper.z + tolerance};
             const Frame_Entry* entry =
                 item.Code >= 0 ? acceleration->Spheres[static_cast<size_t>(item.Code)].Entry
                                : acceleration->Boxed[static_cast<size_t>(-1 - item.Code)].Entry;
-            grid_items.push_back({box, item.Code, entry});
+            grid_items.push_back({widened(item.Box, tolerance), item.Code, entry});
+            cube_items.push_back({widened(item.Box, cube_tolerance), item.Code, entry});
         }
         Hierarchy_Builder(items, *acceleration).Build();
+        Pair_Children(*acceleration);
         Store_In_Leaf_Order(*acceleration, grid_items);
+        for (size_t i = 0; i < cube_items.size(); ++i) cube_items[i].Code = grid_items[i].Code;
         for (int band = 0; band < 2; ++band) {
             bool opaque = acceleration->Boxed.empty();
             for (const Flat_Sphere& sphere : acceleration->Spheres)
@@ -730,6 +769,7 @@ void Prepare_Acceleration(Frame& frame) {
         acceleration->Camera_Stretch =
             stretch_for(std::max({std::fabs(camera.x), std::fabs(camera.y), std::fabs(camera.z)}));
         acceleration->Shadow_Stretch = stretch_for(acceleration->Safe_Extent);
+        acceleration->Far_Shadow_Stretch = stretch_for(acceleration->Cube_Extent);
         if (!grid_items.empty()) {
             acceleration->Camera = frame.View_Point.Location;
             if (Make_Camera_Grid(frame, scale, acceleration->Camera_Grid)) {
@@ -752,7 +792,7 @@ void Prepare_Acceleration(Frame& frame) {
                 grid.Position = light->Light_Position;
                 Make_Light_Faces(grid, cells, scale);
                 for (int face = 0; face < 6; ++face)
-                    Fill_Grid(grid.Faces[face], grid.Position, grid_items, light, face / 2,
+                    Fill_Grid(grid.Faces[face], grid.Position, cube_items, light, face / 2,
                               face % 2 == 0 ? 1 : -1);
             }
         }

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "trace/hit_tests.h"
 #include "trace/prioq.h"
@@ -31,9 +34,7 @@ struct Ray_Setup {
 };
 
 // The widening a ray starting at most reach out on every axis needs beyond the boxes' own
-// margins: none within the safe extent; beyond it 2e-7 (reach + scale), which is more than the
-// 7.3e-8 (reach + scale) a sphere's test can be off by there (see the builder's margin argument).
-constexpr double FAR_WIDENING = 2e-7;
+// margins: none within the safe extent; beyond it FAR_WIDENING (reach + scale).
 constexpr double LARGEST_REACH = 1e15;  // farther (or not a number): every entry is tested
 
 // A direction of length 1 + e (a mirror ray off a plane whose normal is not of unit length, say)
@@ -96,6 +97,63 @@ inline bool Meets(const Bounding_Box& box, const Ray_Setup& ray, double limit, d
     return low <= high;
 }
 
+// Meets for both children of an inner node at once: bit 0 of the result for the child at First,
+// bit 1 for the one after it, with their enters. Each lane makes Meets' operations in Meets'
+// order, and each minimum or maximum picks the operand std::min or std::max picks (the packed
+// instructions return their second operand unless the first is strictly less, or greater), so
+// the answers are Meets' to the bit, for numbers and for values that are not numbers alike.
+#if defined(__SSE2__)
+struct Pair_Setup {
+    __m128d Low[3], High[3], Inverse[3];
+    explicit Pair_Setup(const Ray_Setup& ray) {
+        const double low[3] = {ray.Low_Origin.x, ray.Low_Origin.y, ray.Low_Origin.z};
+        const double high[3] = {ray.High_Origin.x, ray.High_Origin.y, ray.High_Origin.z};
+        for (int axis = 0; axis < 3; ++axis) {
+            Low[axis] = _mm_set1_pd(low[axis]);
+            High[axis] = _mm_set1_pd(high[axis]);
+            Inverse[axis] = _mm_set1_pd(ray.Inverse[axis]);
+        }
+    }
+};
+
+inline int Meets_Pair(const Child_Boxes& boxes, const Pair_Setup& ray, double limit,
+                      double enter[2]) {
+    __m128d t0 = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(boxes.Lower[0]), ray.Low[0]), ray.Inverse[0]);
+    __m128d t1 = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(boxes.Upper[0]), ray.High[0]), ray.Inverse[0]);
+    __m128d low = _mm_min_pd(t1, t0);   // std::min(t0, t1)
+    __m128d high = _mm_max_pd(t1, t0);  // std::max(t0, t1)
+    for (int axis = 1; axis < 3; ++axis) {
+        t0 = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(boxes.Lower[axis]), ray.Low[axis]),
+                        ray.Inverse[axis]);
+        t1 = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(boxes.Upper[axis]), ray.High[axis]),
+                        ray.Inverse[axis]);
+        low = _mm_max_pd(_mm_min_pd(t1, t0), low);    // std::max(low, std::min(t0, t1))
+        high = _mm_min_pd(_mm_max_pd(t1, t0), high);  // std::min(high, std::max(t0, t1))
+    }
+    low = _mm_max_pd(_mm_setzero_pd(), low);      // std::max(low, 0.0)
+    high = _mm_min_pd(_mm_set1_pd(limit), high);  // std::min(high, limit)
+    _mm_storeu_pd(enter, low);
+    return _mm_movemask_pd(_mm_cmple_pd(low, high));
+}
+#else
+struct Pair_Setup {
+    const Ray_Setup& Ray;
+    explicit Pair_Setup(const Ray_Setup& ray) : Ray(ray) {}
+};
+
+inline int Meets_Pair(const Child_Boxes& boxes, const Pair_Setup& ray, double limit,
+                      double enter[2]) {
+    int mask = 0;
+    for (int lane = 0; lane < 2; ++lane) {
+        Bounding_Box box;
+        box.Lower = {boxes.Lower[0][lane], boxes.Lower[1][lane], boxes.Lower[2][lane]};
+        box.Upper = {boxes.Upper[0][lane], boxes.Upper[1][lane], boxes.Upper[2][lane]};
+        if (Meets(box, ray.Ray, limit, enter[lane])) mask |= 1 << lane;
+    }
+    return mask;
+}
+#endif
+
 // The cell of the grid the direction falls in; false outside the grid or in a crowded cell.
 inline bool Cell_Of(const Direction_Grid& grid, const Vector& d, size_t& cell) {
     const double a = grid.Basis[0][0] * d.x + grid.Basis[0][1] * d.y + grid.Basis[0][2] * d.z;
@@ -122,9 +180,10 @@ inline bool Camera_Cell(const Acceleration& acceleration, const Ray& ray, size_t
     return Cell_Of(acceleration.Camera_Grid, ray.Direction, cell);
 }
 
-// The light's cube cell for a shadow ray starting within the safe extent, no longer than the
+// The light's cube cell for a shadow ray starting within the cubes' extent, no longer than the
 // cubes serve and near enough unit length (Shadow_Stretch as Camera_Stretch, for any origin
-// within the safe extent).
+// within the safe extent; Far_Shadow_Stretch for the rest of the cubes' extent, where the far
+// widening is part of what the cubes' boxes hold).
 inline bool Light_Cell(const Acceleration& acceleration, const Object* light, const Ray& ray,
                        double distance, const Direction_Grid*& face, size_t& cell) {
     // Each light has one cube at most.
@@ -136,12 +195,14 @@ inline bool Light_Cell(const Acceleration& acceleration, const Object* light, co
         }
     if (cube == nullptr || !(distance <= acceleration.Grid_Reach)) return false;
     const Vector& origin = ray.Origin;
-    const double extent = acceleration.Safe_Extent;
-    if (!(std::fabs(origin.x) <= extent && std::fabs(origin.y) <= extent &&
-          std::fabs(origin.z) <= extent))
-        return false;
-    if (!(std::fabs(Dot(ray.Direction, ray.Direction) - 1) <= acceleration.Shadow_Stretch))
-        return false;
+    const double ox = std::fabs(origin.x), oy = std::fabs(origin.y), oz = std::fabs(origin.z);
+    const double extent = acceleration.Cube_Extent;
+    if (!(ox <= extent && oy <= extent && oz <= extent)) return false;
+    // Beyond the safe extent the far widening takes its share of the cubes' tolerance.
+    const double safe = acceleration.Safe_Extent;
+    const double stretch = ox <= safe && oy <= safe && oz <= safe ? acceleration.Shadow_Stretch
+                                                                  : acceleration.Far_Shadow_Stretch;
+    if (!(std::fabs(Dot(ray.Direction, ray.Direction) - 1) <= stretch)) return false;
     const Vector seen = Vector_Sub(origin, cube->Position);
     const double x = std::fabs(seen.x), y = std::fabs(seen.y), z = std::fabs(seen.z);
     // The face looking along the largest component, on its side. The face's basis only picks and
@@ -214,6 +275,7 @@ inline void Fill_Flat_Hit(Intersection& hit, const Ray& ray, double depth, const
     hit.Point = Vector_Add(ray.Origin, Vector_Scale(ray.Direction, depth));
     hit.Shape = shape;
     hit.Data = Hit_Data{};
+    hit.Plain_Layer = nullptr;
 }
 
 // The best hit so far: the least depth, and of equal depths the least list index.
@@ -273,10 +335,22 @@ struct Nearest_Search {
                                                   Intersection& nearest, bool& found) {
     if (search.Unanswerable) return false;
     found = search.Found;
-    if (search.Sphere != nullptr)
-        Fill_Flat_Hit(nearest, ray, search.Depth, search.Sphere->Shape, search.Sphere->Owner);
-    else if (search.Plane != nullptr)
-        Fill_Flat_Hit(nearest, ray, search.Depth, search.Plane->Shape, search.Plane->Owner);
+    // The normal is the shape's: the sphere's (point - centre) x (1 / radius) with the shape's own
+    // numbers and operations, the plane's own normal.
+    if (const Flat_Sphere* sphere = search.Sphere) {
+        Fill_Flat_Hit(nearest, ray, search.Depth, sphere->Shape, sphere->Owner);
+        if (sphere->Plain_Layer != nullptr) {
+            nearest.Plain_Layer = sphere->Plain_Layer;
+            nearest.Data.Normal =
+                Vector_Scale(Vector_Sub(nearest.Point, sphere->Center), sphere->Inverse_Radius);
+        }
+    } else if (const Flat_Plane* plane = search.Plane) {
+        Fill_Flat_Hit(nearest, ray, search.Depth, plane->Shape, plane->Owner);
+        if (plane->Plain_Layer != nullptr) {
+            nearest.Plain_Layer = plane->Plain_Layer;
+            nearest.Data.Normal = plane->Normal;
+        }
+    }
     return true;
 }
 
@@ -325,6 +399,7 @@ bool Accelerated_Nearest(const Acceleration& acceleration, const Ray& ray, Inter
 
     if (!boxes_ready) Prepare_Boxes(ray, setup);
     const std::vector<Box_Node>& nodes = acceleration.Nodes;
+    const Pair_Setup pair_setup(setup);
     int stack[STACK_SIZE];
     double enters[STACK_SIZE];
     int top = 0;
@@ -337,7 +412,8 @@ bool Accelerated_Nearest(const Acceleration& acceleration, const Ray& ray, Inter
         // A box met beyond a hit found since it was pushed holds nothing nearer; a box met at
         // the hit's very depth may still hold a hit of equal depth earlier in the list.
         if (search.Found && enters[top] > search.Depth) continue;
-        const Box_Node& node = nodes[static_cast<size_t>(stack[top])];
+        const size_t node_index = static_cast<size_t>(stack[top]);
+        const Box_Node& node = nodes[node_index];
         if (node.Count > 0) {
             for (int32_t i = node.First; i < node.First + node.Count; ++i) {
                 const int32_t item = acceleration.Items[static_cast<size_t>(i)];
@@ -348,10 +424,11 @@ bool Accelerated_Nearest(const Acceleration& acceleration, const Ray& ray, Inter
             }
             continue;
         }
-        double enter_a, enter_b;
-        const double limit = search.Limit();
-        const bool a = Meets(nodes[static_cast<size_t>(node.First)].Box, setup, limit, enter_a);
-        const bool b = Meets(nodes[static_cast<size_t>(node.First + 1)].Box, setup, limit, enter_b);
+        double child_enters[2];
+        const int met =
+            Meets_Pair(acceleration.Children[node_index], pair_setup, search.Limit(), child_enters);
+        const bool a = (met & 1) != 0, b = (met & 2) != 0;
+        const double enter_a = child_enters[0], enter_b = child_enters[1];
         // The nearer child is taken first.
         if (a && b) {
             if (enter_a <= enter_b) {
@@ -440,16 +517,21 @@ struct Shadow_Search {
     // entry visits it, until one stops the light.
     bool Walk_Cell(const Acceleration& acceleration, const Direction_Grid& grid, size_t cell,
                    Colour& light_colour, Prioq* queue) {
+        // Nothing a visit does (a surface's colour in shadow mode) adds candidates or moves the
+        // records, so the walk keeps the arrays at hand.
+        const Shadow_Candidate* const pending = Pending.data();
+        const size_t pending_count = Pending.size();
+        const int32_t* const items = grid.Items.data();
+        const Flat_Sphere* const spheres = acceleration.Spheres.data();
+        const Boxed_Entry* const boxed = acceleration.Boxed.data();
         size_t next = 0;
-        for (int32_t i = grid.Start[cell]; i < grid.Start[cell + 1]; ++i) {
-            const int32_t item = grid.Items[static_cast<size_t>(i)];
-            const Flat_Sphere* sphere =
-                item >= 0 ? &acceleration.Spheres[static_cast<size_t>(item)] : nullptr;
-            const Boxed_Entry* entry =
-                item >= 0 ? nullptr : &acceleration.Boxed[static_cast<size_t>(-1 - item)];
+        for (int32_t i = grid.Start[cell], end = grid.Start[cell + 1]; i < end; ++i) {
+            const int32_t item = items[i];
+            const Flat_Sphere* sphere = item >= 0 ? &spheres[item] : nullptr;
+            const Boxed_Entry* entry = item >= 0 ? nullptr : &boxed[-1 - item];
             const int32_t index = sphere != nullptr ? sphere->Index : entry->Index;
-            for (; next < Pending.size() && Pending[next].Index < index; ++next)
-                if (Visit(Pending[next], light_colour, queue)) return true;
+            for (; next < pending_count && pending[next].Index < index; ++next)
+                if (Visit(pending[next], light_colour, queue)) return true;
             if (index > Stop) return false;
             if (sphere != nullptr) {
                 ++Context.Stats.Shadow_Ray_Tests;
@@ -464,8 +546,8 @@ struct Shadow_Search {
                 if (Visit(candidate, light_colour, queue)) return true;
             }
         }
-        for (; next < Pending.size(); ++next)
-            if (Visit(Pending[next], light_colour, queue)) return true;
+        for (; next < pending_count; ++next)
+            if (Visit(pending[next], light_colour, queue)) return true;
         return false;
     }
 
@@ -566,13 +648,17 @@ bool Accelerated_Shadow(const Acceleration& acceleration, const Object* light, c
     if (!boxes_ready) Prepare_Boxes(light_ray, setup);
     search.Only_Opaque = acceleration.Opaque_Hierarchy[context.Settings.Quality > 5 ? 1 : 0];
     search.Outside = pending.size();
+    // A node is pushed once its box is known to be met (the test depends on nothing that
+    // changes during the walk), and looked into when it is popped, if its entries still count.
     const std::vector<Box_Node>& nodes = acceleration.Nodes;
+    const Pair_Setup pair_setup(setup);
     int stack[STACK_SIZE];
     int top = 0;
-    if (!nodes.empty()) stack[top++] = 0;
+    if (!nodes.empty() && Meets(nodes[0].Box, setup, distance, enter)) stack[top++] = 0;
     while (top > 0) {
-        const Box_Node& node = nodes[static_cast<size_t>(stack[--top])];
-        if (node.Min_Index >= search.Bound() || !Meets(node.Box, setup, distance, enter)) continue;
+        const size_t node_index = static_cast<size_t>(stack[--top]);
+        const Box_Node& node = nodes[node_index];
+        if (node.Min_Index >= search.Bound()) continue;
         if (node.Count > 0) {
             for (int32_t i = node.First; i < node.First + node.Count; ++i) {
                 const int32_t item = acceleration.Items[static_cast<size_t>(i)];
@@ -583,8 +669,11 @@ bool Accelerated_Shadow(const Acceleration& acceleration, const Object* light, c
             }
             continue;
         }
-        stack[top++] = node.First + 1;
-        stack[top++] = node.First;
+        double child_enters[2];
+        const int met =
+            Meets_Pair(acceleration.Children[node_index], pair_setup, distance, child_enters);
+        if (met & 2) stack[top++] = node.First + 1;
+        if (met & 1) stack[top++] = node.First;
     }
 
     Sort_By_Index(pending);

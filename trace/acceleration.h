@@ -26,6 +26,12 @@ struct Intersection;
 struct Prioq;
 struct Render_Context;
 struct Colour;
+struct Texture;
+
+// The widening a ray starting beyond Acceleration::Safe_Extent, at most reach out on every axis,
+// needs beyond the boxes' own margins: FAR_WIDENING (reach + scale), which is more than the
+// 7.3e-8 (reach + scale) a sphere's test can be off by there (see the builder's margin argument).
+constexpr double FAR_WIDENING = 2e-7;
 
 struct Flat_Sphere {
     Vector Center;
@@ -37,6 +43,8 @@ struct Flat_Sphere {
     const struct Shape* Shape = nullptr;
     const Object* Owner = nullptr;  // the shape's Parent, the object its hits report
     const Frame_Entry* Entry = nullptr;
+    double Inverse_Radius = 0;             // the shape's own, for its normal
+    const Texture* Plain_Layer = nullptr;  // Plain_Opaque_Texture of the shape
 };
 
 struct Flat_Plane {
@@ -47,6 +55,7 @@ struct Flat_Plane {
     const struct Shape* Shape = nullptr;
     const Object* Owner = nullptr;
     const Frame_Entry* Entry = nullptr;
+    const Texture* Plain_Layer = nullptr;  // Plain_Opaque_Texture of the shape
 };
 
 // Any other top-level entry, tested through its own operations.
@@ -63,6 +72,14 @@ struct Box_Node {
     int32_t First = 0;
     int32_t Count = 0;
     int32_t Min_Index = 0;  // the smallest list index below the node
+};
+
+// The boxes of an inner node's two children side by side, lane 0 the child at First and lane 1
+// the one after it, so that one pass of two-lane arithmetic tests both (each lane makes the very
+// operations the test of a single box makes).
+struct Child_Boxes {
+    double Lower[3][2];
+    double Upper[3][2];
 };
 
 // A shadow ray's candidate, waiting to be visited in list order: a flat sphere or plane with the
@@ -101,25 +118,30 @@ struct Light_Grid {
 struct Acceleration {
     std::vector<Flat_Sphere> Spheres;
     std::vector<Flat_Plane> Planes;
-    std::vector<Boxed_Entry> Boxed;    // in the hierarchy
-    std::vector<Boxed_Entry> Bounded;  // tested when the ray meets their box at all
-    std::vector<Boxed_Entry> Always;   // tested for every ray
-    std::vector<Box_Node> Nodes;       // Nodes[0] is the root, when there are any
+    std::vector<Boxed_Entry> Boxed;     // in the hierarchy
+    std::vector<Boxed_Entry> Bounded;   // tested when the ray meets their box at all
+    std::vector<Boxed_Entry> Always;    // tested for every ray
+    std::vector<Box_Node> Nodes;        // Nodes[0] is the root, when there are any
+    std::vector<Child_Boxes> Children;  // per node, the children's boxes of an inner one
     // Whether every item of the hierarchy is a flat sphere whose surface surely stops a light,
     // below quality 6 and from quality 6 up.
     bool Opaque_Hierarchy[2] = {false, false};
     // Items of the leaves: an index into Spheres, or -1 - an index into Boxed.
     std::vector<int32_t> Items;
-    // Rays starting exactly at the camera's location look up Camera, shadow rays their light's
-    // cube (when within Grid_Reach of it); the others, and rays of crowded cells, the hierarchy.
+    // Rays starting exactly at the camera's location look up Camera, shadow rays starting within
+    // Cube_Extent on every axis their light's cube (when within Grid_Reach of it); the others,
+    // and rays of crowded cells, the hierarchy.
     bool Has_Camera_Grid = false;
     Vector Camera;
     Direction_Grid Camera_Grid;
     std::vector<Light_Grid> Lights;
     double Grid_Reach = 0;
     double Grid_Tolerance = 0;  // the widening of a ray that the grids' boxes still hold
-    // The most |length^2 - 1| of a camera ray's, a shadow ray's direction for the grids.
-    double Camera_Stretch = 0, Shadow_Stretch = 0;
+    // The most |length^2 - 1| of a camera ray's, a shadow ray's direction for the grids: a shadow
+    // ray starting within Safe_Extent on every axis, or farther out within Cube_Extent.
+    double Camera_Stretch = 0, Shadow_Stretch = 0, Far_Shadow_Stretch = 0;
+    // The cubes' boxes are widened by Grid_Tolerance and the far widening at Cube_Extent more.
+    double Cube_Extent = 0;
     // The boxes' margins are worked out for rays starting within Safe_Extent on every axis; rays
     // starting farther out widen the boxes they test in proportion to their reach plus Scale.
     double Safe_Extent = 0;

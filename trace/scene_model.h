@@ -55,6 +55,10 @@ struct Intersection {
     Vector Point;
     const struct Shape* Shape = nullptr;  // always a primitive, never a CSG record
     Hit_Data Data;                        // the shape's own findings, for its Normal
+    // Set by the acceleration for the nearest hit on a flat sphere or plane whose surface is one
+    // plain opaque layer (Plain_Opaque_Texture): that layer, with Data.Normal holding what the
+    // shape's Normal gives at Point. Null for every other hit.
+    const Texture* Plain_Layer = nullptr;
 };
 
 // The nine operations of a kind, in their fixed order. The parsed scene is read-only while rays

@@ -106,11 +106,12 @@ bool Is_Plain_Opaque_Layer(const Texture* texture) {
 }
 
 // Layer_Lighting's work, inlined into the short way of a single plain layer, where the filter is
-// known to be all ones and the products with it fold away (x * 1 is x, bit for bit).
+// known to be all ones and the products with it fold away (x * 1 is x, bit for bit). With
+// normal_given the hit carries the shape's normal (Intersection::Plain_Layer).
 [[gnu::always_inline]] inline void Light_Layer(const Ray& ray, const Texture& layer,
                                                const Intersection& hit, Colour& surface,
                                                const Colour& filter, Colour& colour,
-                                               Render_Context& context) {
+                                               Render_Context& context, bool normal_given = false) {
     const int quality = context.Settings.Quality;
     if (quality <= 1) {
         surface.alpha = 0;
@@ -122,7 +123,10 @@ bool Is_Plain_Opaque_Layer(const Texture* texture) {
 
     // The normal faces the viewer, so a surface is lit alike from both sides.
     Vector normal;
-    Normal(normal, hit.Shape, hit.Point, hit.Data, context);
+    if (normal_given)
+        normal = hit.Data.Normal;
+    else
+        Normal(normal, hit.Shape, hit.Point, hit.Data, context);
     // (Most layers bend nothing: the test is made here, without a call.)
     if (quality >= 8 && layer.Normal_Kind != NO_PERTURBATION)
         Perturb_Normal(normal, &layer, hit.Point, context);
@@ -143,15 +147,46 @@ bool Is_Plain_Opaque_Layer(const Texture* texture) {
     if (quality >= 8) Reflect_Ray(layer, hit.Point, ray, normal, colour, context);
 }
 
+// The short way of a surface of one plain opaque layer: that layer lit, then the fog.
+[[gnu::always_inline]] inline void Light_Plain_Layer(const Intersection& hit,
+                                                     const Texture& texture, Colour& colour,
+                                                     const Ray& ray, bool normal_given,
+                                                     Render_Context& context) {
+    Colour surface{};
+    if (texture.Colour_Kind == COLOUR_PATTERN && texture.Colour1.Colour != nullptr) {
+        const Colour& plain = *texture.Colour1.Colour;
+        surface.red += plain.red;
+        surface.green += plain.green;
+        surface.blue += plain.blue;
+        surface.alpha += plain.alpha;
+    }
+    Light_Layer(ray, texture, hit, surface, Colour{1, 1, 1, 1}, colour, context, normal_given);
+    const Frame& frame = context.Frame;
+    if (frame.Fog_Distance != 0)
+        Apply_Fog(hit.Depth, frame.Fog_Colour, frame.Fog_Distance, colour, context);
+}
+
 }  // namespace
 
+const Texture* Plain_Opaque_Texture(const Shape* shape, const Object* object) {
+    const Texture* texture = shape->Texture;
+    if (texture == nullptr && object != nullptr) texture = object->Texture;
+    if (texture == nullptr || texture->Colour_Kind == MATERIAL_MAP_PATTERN) return nullptr;
+    return Is_Plain_Opaque_Layer(texture) ? texture : nullptr;
+}
+
+namespace {
+
+// Determine_Colour for every hit but those that carry their plain layer, out of line so that the
+// short way of those pays for none of its frame.
+//
 // Shadow rays are cast from quality 4 up, and a surface they meet then filters the light through
 // its flat colour exactly as the layer walk below computes it: a plain opaque object blocks the
 // light, one whose colour has alpha lets that much through. So shadows appear from quality 4, as
 // the quality levels promise, and quality 6 only adds textures and transparency to them. (Shadow
 // mode is never entered below quality 4, because no shadow ray is cast there.)
-void Determine_Colour(const Intersection& hit, Colour& colour, const Ray* ray, bool shadow,
-                      Render_Context& context) {
+[[gnu::noinline]] void Colour_Of_Layers(const Intersection& hit, Colour& colour, const Ray* ray,
+                                        bool shadow, Render_Context& context) {
     const int quality = context.Settings.Quality;
     const bool debug = context.Settings.Debug;
     const Shape* shape = hit.Shape;
@@ -176,18 +211,7 @@ void Determine_Colour(const Intersection& hit, Colour& colour, const Ray* ray, b
     // takes the short way: the walk below would colour that one layer and stop.
     if (!shadow && !debug && quality > 5 && context.Settings.Accelerate &&
         context.Frame.Acceleration != nullptr && Is_Plain_Opaque_Layer(texture)) {
-        Colour surface{};
-        if (texture->Colour_Kind == COLOUR_PATTERN && texture->Colour1.Colour != nullptr) {
-            const Colour& plain = *texture->Colour1.Colour;
-            surface.red += plain.red;
-            surface.green += plain.green;
-            surface.blue += plain.blue;
-            surface.alpha += plain.alpha;
-        }
-        Light_Layer(*ray, *texture, hit, surface, Colour{1, 1, 1, 1}, colour, context);
-        const Frame& frame = context.Frame;
-        if (frame.Fog_Distance != 0)
-            Apply_Fog(hit.Depth, frame.Fog_Colour, frame.Fog_Distance, colour, context);
+        Light_Plain_Layer(hit, *texture, colour, *ray, false, context);
         return;
     }
 
@@ -255,6 +279,21 @@ void Determine_Colour(const Intersection& hit, Colour& colour, const Ray* ray, b
     const Frame& frame = context.Frame;
     if (frame.Fog_Distance != 0)
         Apply_Fog(hit.Depth, frame.Fog_Colour, frame.Fog_Distance, colour, context);
+}
+
+}  // namespace
+
+void Determine_Colour(const Intersection& hit, Colour& colour, const Ray* ray, bool shadow,
+                      Render_Context& context) {
+    // A hit the acceleration found on a flat shape knows its plain layer (and the normal) already:
+    // the short way, without the look at the texture.
+    if (hit.Plain_Layer != nullptr && !shadow && !context.Settings.Debug &&
+        context.Settings.Quality > 5) {
+        colour = Colour{};
+        Light_Plain_Layer(hit, *hit.Plain_Layer, colour, *ray, true, context);
+        return;
+    }
+    Colour_Of_Layers(hit, colour, ray, shadow, context);
 }
 
 bool Surely_Opaque(const Shape* shape, const Object* object, int quality) {
@@ -357,8 +396,10 @@ void Diffuse_Light(const Texture& layer, const Ray& light_ray, const Vector& nor
     double intensity =
         layer.Brilliance == 1 ? cosine : Checked_Pow(cosine, layer.Brilliance, context);
     intensity = layer.Diffuse * weight * intensity;
-    const double dither = (Random_Number(context.Random) & 0x7FFF) / 32767.0;
-    intensity -= dither * layer.Randomness;
+    // Without randomness the draw is still made, and the dither (a finite number, times zero)
+    // would take nothing off: x - 0 is x, bit for bit.
+    const int draw = Random_Number(context.Random);
+    if (layer.Randomness != 0) intensity -= (draw & 0x7FFF) / 32767.0 * layer.Randomness;
     accumulator.red += intensity * surface.red * light_colour.red;
     accumulator.green += intensity * surface.green * light_colour.green;
     accumulator.blue += intensity * surface.blue * light_colour.blue;

@@ -30,6 +30,11 @@ void Determine_Colour(const Intersection& hit, Colour& colour, const Ray* ray, b
 // records (no pattern, a plain colour, or the flat colour below quality 6).
 bool Surely_Opaque(const Shape* shape, const Object* object, int quality);
 
+// The texture of a shape whose surface is one plain layer letting at most 0.01 through, the same
+// at every point (its own texture or else the object's, no material map): Determine_Colour lights
+// that layer alone. Null for any other surface.
+const Texture* Plain_Opaque_Texture(const Shape* shape, const Object* object);
+
 // Adds the light of one layer (ambient, the light sources, reflection) to colour. surface is the
 // layer's colour, filter the product of the layers above; at quality 0 and 1 surface's alpha is
 // cleared so that no layer beneath is seen.

@@ -380,14 +380,21 @@ TEST(Acceleration, Random_Scenes_Render_As_With_Every_Object_Tested) {
     }
 }
 
+// Numbers spread evenly over [low, high), drawn from the seed's own sequence.
+struct Even_Numbers {
+    explicit Even_Numbers(uint32_t seed) : Random(seed) {}
+    double operator()(double low, double high) {
+        return low + (high - low) * (Random() >> 8) / static_cast<double>(1 << 24);
+    }
+    std::mt19937 Random;
+};
+
 // Crowds of small opaque balls, so that the grids' cells overflow and rays take the hierarchy,
 // with planes in front of and behind them in the list (one of them transparent) and lights near
 // and far.
 std::string Crowd_Scene(uint32_t seed) {
-    std::mt19937 random(seed);
-    auto number = [&](double low, double high) {
-        return low + (high - low) * (random() >> 8) / static_cast<double>(1 << 24);
-    };
+    Even_Numbers number(seed);
+    std::mt19937& random = number.Random;
     std::ostringstream out;
     out.precision(17);
     out << "VIEW_POINT LOCATION <" << number(-3, 3) << " " << number(1, 4) << " -9> "
@@ -470,6 +477,35 @@ TEST(Acceleration, Shadows_Across_The_Seams_Of_A_Lights_Cube_Render_As_With_Ever
                                    "room with " + std::to_string(lights) + " lights" +
                                        (mixed ? ", mixed " : " ") + words,
                                    {1, 2});
+}
+
+// Balls floating just below a low light, whose shadows stretch along the ground towards the
+// horizon: the shadow rays of ground points from a few units out to far beyond the scene's own
+// size (where the lights' cubes serve the rays that start within 64 times it, and the hierarchy
+// the rest) pass through the balls at a grazing slope. One ball lets half the light through.
+std::string Long_Shadows_Scene(uint32_t seed) {
+    Even_Numbers number(seed);
+    std::ostringstream out;
+    out.precision(17);
+    out << "VIEW_POINT LOCATION <" << number(-1, 1) << " 1.2 -3> RIGHT <1.333 0 0> "
+        << "LOOK_AT <0 0.6 20> END_VIEW_POINT\n";
+    out << "OBJECT SPHERE <0 0 0> 0.05 END_SPHERE COLOUR RED 1 GREEN 1 BLUE 1 LIGHT_SOURCE "
+        << "TRANSLATE <" << number(-0.5, 0.5) << " 1.6 -2.5> END_OBJECT\n";
+    out << "OBJECT PLANE <0 1 0> 0 END_PLANE TEXTURE COLOUR RED 0.6 GREEN 0.6 BLUE 0.6 END_TEXTURE "
+        << "END_OBJECT\n";
+    for (int i = 0; i < 12; ++i)
+        out << "OBJECT SPHERE <" << number(-2.5, 2.5) << " " << number(1.25, 1.5) << " "
+            << number(-1.5, 2.5) << "> " << number(0.1, 0.3) << " END_SPHERE TEXTURE COLOUR RED "
+            << number(0, 1) << " GREEN 0.4 BLUE 0.5" << (i == 5 ? " ALPHA 0.5" : "")
+            << " END_TEXTURE END_OBJECT\n";
+    return out.str();
+}
+
+TEST(Acceleration, Long_Shadows_Towards_The_Horizon_Render_As_With_Every_Object_Tested) {
+    for (uint32_t seed = 1; seed <= 6; ++seed)
+        Expect_Same_Render(seed % 2 == 0 ? "+w64 +h48 +f +q9" : "+w48 +h36 +f +q5",
+                           Long_Shadows_Scene(seed), "long shadows " + std::to_string(seed),
+                           {1, 2});
 }
 
 std::string Read_File(const std::string& path) {

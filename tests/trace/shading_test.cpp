@@ -327,6 +327,69 @@ TEST_F(Shading, ObjectColourAloneIsBlackAtFullQuality) {
     Expect_Colour(colour, 0, 0, 0);
 }
 
+// The surfaces whose colour is known before the render: one layer, the shape's texture else the
+// object's, no pattern or a plain colour (or none) whose alpha is at most 0.01.
+TEST_F(Shading, PlainOpaqueTextureIsTheOneLayerThatLetsAlmostNothingThrough) {
+    Texture own, second;
+    Colour own_colour{0, 0, 1, 0};
+    own.Colour_Kind = COLOUR_PATTERN;
+    own.Colour1.Colour = &own_colour;
+    const struct {
+        const char* Name;
+        int16_t Kind;
+        double Alpha;
+        bool Plain_Colour;
+        bool Two_Layers;
+        bool Shape_Texture;
+        bool Object_Texture;
+        const Texture* Expected;
+    } cases[] = {
+        {"object's plain colour", COLOUR_PATTERN, 0, true, false, false, true, &layer},
+        {"alpha at the limit", COLOUR_PATTERN, 0.01, true, false, false, true, &layer},
+        {"alpha above the limit", COLOUR_PATTERN, 0.02, true, false, false, true, nullptr},
+        {"colour pattern without a colour", COLOUR_PATTERN, 0, false, false, false, true, &layer},
+        {"no pattern", NO_PATTERN, 0.5, true, false, false, true, &layer},
+        {"a pattern", CHECKER_PATTERN, 0, true, false, false, true, nullptr},
+        {"a material map", MATERIAL_MAP_PATTERN, 0, true, false, false, true, nullptr},
+        {"two layers", COLOUR_PATTERN, 0, true, true, false, true, nullptr},
+        // The shape's opaque layer counts, whatever the object's lets through.
+        {"the shape's own first", COLOUR_PATTERN, 0.5, true, false, true, true, &own},
+        {"no texture at all", COLOUR_PATTERN, 0, true, false, false, false, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        layer_colour.alpha = c.Alpha;
+        layer.Colour_Kind = c.Kind;
+        layer.Colour1.Colour = c.Plain_Colour ? &layer_colour : nullptr;
+        layer.Next = c.Two_Layers ? &second : nullptr;
+        object.Texture = c.Object_Texture ? &layer : nullptr;
+        shape.Texture = c.Shape_Texture ? &own : nullptr;
+        EXPECT_EQ(Plain_Opaque_Texture(&shape, &object), c.Expected);
+    }
+    layer.Next = nullptr;
+    shape.Texture = nullptr;
+}
+
+// A hit that carries its plain layer is lit with the normal it carries. The light lies along
+// (0, 0.8, -0.6): against the carried normal, that very direction, the diffuse cosine is 1;
+// against the shape's own (0, 0, -1) it is 0.6.
+TEST_F(Shading, HitCarryingItsPlainLayerIsLitWithTheNormalItCarries) {
+    Add_Light();
+    Colour colour;
+    Determine_Colour(hit, colour, &ray, false, context);
+    Expect_Colour(colour, 0.3 + 0.7 * 0.6, (0.3 + 0.7 * 0.6) * 0.5, (0.3 + 0.7 * 0.6) * 0.25);
+    hit.Plain_Layer = &layer;
+    hit.Data.Normal = {0, 0.8, -0.6};
+    Determine_Colour(hit, colour, &ray, false, context);
+    Expect_Colour(colour, 1, 0.5, 0.25);
+    // Below quality 6 the flat colour stands for the layer, and the shape's normal is taken.
+    auto flat = Renderer(5);
+    Colour red{1, 0, 0, 0};
+    object.Colour = &red;
+    Determine_Colour(hit, colour, &ray, false, *flat);
+    Expect_Colour(colour, 0.3 + 0.7 * 0.6, 0, 0);
+}
+
 // Two layers, ambient 0.5 each, no light. The top layer's weight is (1 - alpha) x 1, the
 // layer below is seen through the top's alpha: its weight is (1 - 0) x alpha.
 TEST_F(Shading, LowerLayerIsSeenThroughTheTopLayersAlpha) {
