@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "imagefiles/output_handle.h"
+#include "trace/camera_rays.h"
 #include "trace/ray.h"
 #include "trace/render_context.h"
 #include "trace/scene_model.h"
@@ -133,7 +134,7 @@ void Line_Pool::Trace_Lines(int thread_number) {
     context.Primary_Ray = &camera_ray;
     const int width = frame.Screen_Width > 0 ? frame.Screen_Width : 0;
     const int height = frame.Screen_Height;
-    Primary_Rays aim(width, height, context);
+    Camera_Rays camera(width, height, context);
 
     for (;;) {
         int y;
@@ -159,11 +160,8 @@ void Line_Pool::Trace_Lines(int thread_number) {
         slot->Error_Pixel = -1;
         for (int x = 0; x < width; ++x) {
             try {
-                aim.Aim(camera_ray, x, y);
-                context.Trace_Level = 0;
                 Colour colour;
-                Trace(camera_ray, colour, context);
-                Clip_Colour(colour, colour);
+                camera.Trace_Pixel(camera_ray, x, y, colour);
                 slot->Colours[static_cast<size_t>(x)] = colour;
             } catch (...) {
                 slot->Error = std::current_exception();

@@ -377,6 +377,63 @@ bool Accelerated_Nearest(const Acceleration& acceleration, const Ray& ray, Inter
     return Finish_Nearest(search, ray, nearest, found);
 }
 
+bool Camera_Flat_Only(const Acceleration& acceleration, const Vector& origin) {
+    return acceleration.Has_Camera_Grid && acceleration.Always.empty() &&
+           acceleration.Bounded.empty() && origin.x == acceleration.Camera.x &&
+           origin.y == acceleration.Camera.y && origin.z == acceleration.Camera.z;
+}
+
+// The camera-grid search of Accelerated_Nearest for a primary ray, step for step (the planes,
+// then the cell's items in list order, each kept when Nearest_Search::Better would take it),
+// with the counters kept in the hit. A cell listing any other entry leaves the ray to Trace.
+bool Flat_Camera_Nearest(const Acceleration& acceleration, const Vector& direction,
+                         Flat_Camera_Hit& hit) {
+    if (!(std::fabs(Dot(direction, direction) - 1) <= acceleration.Camera_Stretch)) return false;
+    const Direction_Grid& grid = acceleration.Camera_Grid;
+    size_t cell;
+    if (!Cell_Of(grid, direction, cell)) return false;
+    hit = Flat_Camera_Hit{};
+    bool found = false;
+    double depth = NO_LIMIT;
+    int32_t index = 0;
+    for (const Flat_Plane& plane : acceleration.Planes) {
+        ++hit.Plane_Tests;
+        double t;
+        if (!Plane_Depth(plane.Primary_Numerator, plane.Normal, direction, t)) continue;
+        ++hit.Plane_Succeeded;
+        if (!(t > HIT_DEPTH_TOLERANCE)) continue;
+        if (found && !(t < depth || (t == depth && plane.Index < index))) continue;
+        found = true;
+        depth = t;
+        index = plane.Index;
+        hit.Shape = plane.Shape;
+        hit.Owner = plane.Owner;
+    }
+    for (int32_t i = grid.Start[cell]; i < grid.Start[cell + 1]; ++i) {
+        const int32_t item = grid.Items[static_cast<size_t>(i)];
+        if (item < 0) return false;
+        const Flat_Sphere& sphere = acceleration.Spheres[static_cast<size_t>(item)];
+        ++hit.Sphere_Tests;
+        double t_far, t_near;
+        if (!Sphere_Depths(sphere.Primary_Offset, sphere.Primary_Offset_Squared,
+                           sphere.Primary_Inside, sphere.Radius_Squared, direction, t_far, t_near))
+            continue;
+        ++hit.Sphere_Succeeded;
+        if (found && !(t_near < depth || (t_near == depth && sphere.Index < index))) continue;
+        found = true;
+        depth = t_near;
+        index = sphere.Index;
+        hit.Shape = sphere.Shape;
+        hit.Owner = sphere.Owner;
+    }
+    hit.Depth = depth;
+    return true;
+}
+
+void Fill_Camera_Hit(Intersection& nearest, const Ray& ray, const Flat_Camera_Hit& hit) {
+    Fill_Flat_Hit(nearest, ray, hit.Depth, hit.Shape, hit.Owner);
+}
+
 namespace {
 
 // One shadow test: the candidates that can hold a hit between the point and the light, and the

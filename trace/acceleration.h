@@ -132,6 +132,30 @@ struct Acceleration {
 bool Accelerated_Nearest(const Acceleration& acceleration, const Ray& ray, Intersection& nearest,
                          bool& found, Render_Context& context);
 
+// A camera ray's nearest hit as Accelerated_Nearest finds it, looked up ahead of the pixel's
+// shading by Flat_Camera_Nearest, with the counts of the tests it made, which the pixel's trace
+// adds to its statistics when it uses the hit.
+struct Flat_Camera_Hit {
+    double Depth = 0;
+    const struct Shape* Shape = nullptr;  // null when the ray hits nothing
+    const Object* Owner = nullptr;
+    uint32_t Sphere_Tests = 0, Sphere_Succeeded = 0;
+    uint32_t Plane_Tests = 0, Plane_Succeeded = 0;
+};
+
+// True when the camera grid answers camera rays from origin with nothing but flat spheres and
+// planes, wherever its cells do: no entry is tested for every ray or by its bounds.
+bool Camera_Flat_Only(const Acceleration& acceleration, const Vector& origin);
+
+// For a camera ray (starting at the origin Camera_Flat_Only accepted) along direction: its
+// nearest hit, when its cell lists only flat spheres. False otherwise: the ray is then traced
+// as any other. Reads nothing but the structure and writes nothing but hit.
+bool Flat_Camera_Nearest(const Acceleration& acceleration, const Vector& direction,
+                         Flat_Camera_Hit& hit);
+
+// The hit Accelerated_Nearest gives for the ray when Flat_Camera_Nearest found hit for it.
+void Fill_Camera_Hit(Intersection& nearest, const Ray& ray, const Flat_Camera_Hit& hit);
+
 // The shadow test of one light: filters light_colour through the surfaces between the ray's
 // origin and distance, in the order the test of every entry in list order meets them; blocked
 // when one of them stops the light. False when the structure cannot answer for this ray.

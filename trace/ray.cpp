@@ -45,7 +45,7 @@ Primary_Rays::Primary_Rays(int width, int height, const Render_Context& context)
     }
 }
 
-void Primary_Rays::Aim(Ray& ray, int x, int y) {
+Vector Primary_Rays::Direction(int x, int y) {
     if (!line_set_ || y != line_) {
         const Viewpoint& view = context_.Frame.View_Point;
         const double sy = ((context_.Frame.Screen_Height - 1) - y - height_ / 2.0) / height_;
@@ -53,7 +53,11 @@ void Primary_Rays::Aim(Ray& ray, int x, int y) {
         line_ = y;
         line_set_ = true;
     }
-    ray.Direction = Normalise(Vector_Add(line_direction_, across_[static_cast<size_t>(x)]));
+    return Normalise(Vector_Add(line_direction_, across_[static_cast<size_t>(x)]));
+}
+
+void Primary_Rays::Aim(Ray& ray, int x, int y) {
+    ray.Direction = Direction(x, y);
     Clear_Containing(ray);
 }
 
@@ -83,6 +87,25 @@ void Trace(const Ray& ray, Colour& colour, Render_Context& context) {
         }
     }
     if (found) Determine_Colour(nearest, colour, &ray, false, context);
+}
+
+// Trace's steps for such a ray: its level is within reach and no debug line is written; the
+// look-up's tests are counted here, where Trace's search would have counted them.
+void Trace_Camera_Hit(const Ray& ray, const Flat_Camera_Hit& hit, Colour& colour,
+                      Render_Context& context) {
+    ++context.Stats.Rays;
+    colour = Colour();
+    const Frame& frame = context.Frame;
+    if (frame.Fog_Distance != 0) colour = frame.Fog_Colour;
+    Statistics& stats = context.Stats;
+    stats.Sphere_Tests += hit.Sphere_Tests;
+    stats.Sphere_Succeeded += hit.Sphere_Succeeded;
+    stats.Plane_Tests += hit.Plane_Tests;
+    stats.Plane_Succeeded += hit.Plane_Succeeded;
+    if (hit.Shape == nullptr) return;
+    Intersection nearest;
+    Fill_Camera_Hit(nearest, ray, hit);
+    Determine_Colour(nearest, colour, &ray, false, context);
 }
 
 void Compute_Quadric_Terms(const Ray& ray, double terms[18]) {

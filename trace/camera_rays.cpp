@@ -1,0 +1,62 @@
+// Camera rays traced in stages: a block of pixels aimed and looked up, then shaded in order.
+
+#include "trace/camera_rays.h"
+
+#include <algorithm>
+
+#include "trace/render_context.h"
+#include "trace/scene_model.h"
+
+namespace {
+
+// Pixels prepared at a time: enough that the look-ups of neighbours overlap, few enough that
+// their records stay in the first-level cache until they are shaded.
+constexpr int BLOCK_PIXELS = 32;
+
+}  // namespace
+
+Camera_Rays::Camera_Rays(int width, int height, Render_Context& context)
+    : context_(context),
+      width_(width),
+      aim_(width, height, context),
+      directions_(BLOCK_PIXELS),
+      hits_(BLOCK_PIXELS),
+      answered_(BLOCK_PIXELS) {}
+
+void Camera_Rays::Prepare(const Ray& camera, int x, int y) {
+    line_ = y;
+    first_ = x;
+    end_ = std::min(width_, x + BLOCK_PIXELS);
+    // Debug lines are written while the nearest hit is searched for, and the structure is not
+    // used at all without acceleration: such renders trace each pixel on its own. (The
+    // structure is built after the renderers are made, so this is asked here.)
+    const Frame& frame = context_.Frame;
+    staged_ = frame.Acceleration != nullptr && context_.Settings.Accelerate &&
+              !context_.Settings.Debug && Camera_Flat_Only(*frame.Acceleration, camera.Origin);
+    if (!staged_) return;
+    for (int pixel = first_; pixel < end_; ++pixel)
+        directions_[static_cast<size_t>(pixel - first_)] = aim_.Direction(pixel, y);
+    for (int pixel = first_; pixel < end_; ++pixel) {
+        const auto k = static_cast<size_t>(pixel - first_);
+        answered_[k] = Flat_Camera_Nearest(*frame.Acceleration, directions_[k], hits_[k]);
+    }
+}
+
+void Camera_Rays::Trace_Pixel(Ray& camera, int x, int y, Colour& colour) {
+    context_.Trace_Level = 0;
+    if (y != line_ || x < first_ || x >= end_) Prepare(camera, x, y);
+    if (!staged_) {
+        aim_.Aim(camera, x, y);
+        Trace(camera, colour, context_);
+        Clip_Colour(colour, colour);
+        return;
+    }
+    const auto k = static_cast<size_t>(x - first_);
+    camera.Direction = directions_[k];
+    Clear_Containing(camera);
+    if (answered_[k])
+        Trace_Camera_Hit(camera, hits_[k], colour, context_);
+    else
+        Trace(camera, colour, context_);
+    Clip_Colour(colour, colour);
+}
