@@ -11,7 +11,7 @@ namespace {
 
 // Pixels prepared at a time: enough that the look-ups of neighbours overlap, few enough that
 // their records stay in the first-level cache until they are shaded.
-constexpr int BLOCK_PIXELS = 32;
+constexpr int BLOCK_PIXELS = 64;
 
 }  // namespace
 
