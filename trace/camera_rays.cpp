@@ -34,8 +34,7 @@ void Camera_Rays::Prepare(const Ray& camera, int x, int y) {
     staged_ = frame.Acceleration != nullptr && context_.Settings.Accelerate &&
               !context_.Settings.Debug && Camera_Flat_Only(*frame.Acceleration, camera.Origin);
     if (!staged_) return;
-    for (int pixel = first_; pixel < end_; ++pixel)
-        directions_[static_cast<size_t>(pixel - first_)] = aim_.Direction(pixel, y);
+    aim_.Directions(y, first_, end_, directions_.data());
     for (int pixel = first_; pixel < end_; ++pixel) {
         const auto k = static_cast<size_t>(pixel - first_);
         answered_[k] = Flat_Camera_Nearest(*frame.Acceleration, directions_[k], hits_[k]);

@@ -35,8 +35,12 @@ class Primary_Rays {
     void Aim(Ray& ray, int x, int y);
     // The direction Aim gives the ray.
     Vector Direction(int x, int y);
+    // The directions of pixels first to end - 1 of line y, into directions[0] on.
+    void Directions(int y, int first, int end, Vector* directions);
 
   private:
+    void Set_Line(int y);
+
     const Render_Context& context_;
     const int height_;
     std::vector<Vector> across_;  // Right x sx for each column
