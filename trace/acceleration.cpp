@@ -383,15 +383,21 @@ bool Camera_Flat_Only(const Acceleration& acceleration, const Vector& origin) {
            origin.y == acceleration.Camera.y && origin.z == acceleration.Camera.z;
 }
 
+// Camera_Cell's tests for a ray from the camera, as Accelerated_Nearest makes them. The grid has
+// fewer cells than an int32_t counts (its Start offsets are int32_t).
+int32_t Camera_Ray_Cell(const Acceleration& acceleration, const Vector& direction) {
+    if (!(std::fabs(Dot(direction, direction) - 1) <= acceleration.Camera_Stretch)) return -1;
+    size_t cell;
+    if (!Cell_Of(acceleration.Camera_Grid, direction, cell)) return -1;
+    return static_cast<int32_t>(cell);
+}
+
 // The camera-grid search of Accelerated_Nearest for a primary ray, step for step (the planes,
 // then the cell's items in list order, each kept when Nearest_Search::Better would take it),
 // with the counters kept in the hit. A cell listing any other entry leaves the ray to Trace.
-bool Flat_Camera_Nearest(const Acceleration& acceleration, const Vector& direction,
+bool Flat_Camera_Nearest(const Acceleration& acceleration, const Vector& direction, int32_t cell,
                          Flat_Camera_Hit& hit) {
-    if (!(std::fabs(Dot(direction, direction) - 1) <= acceleration.Camera_Stretch)) return false;
     const Direction_Grid& grid = acceleration.Camera_Grid;
-    size_t cell;
-    if (!Cell_Of(grid, direction, cell)) return false;
     hit = Flat_Camera_Hit{};
     bool found = false;
     double depth = NO_LIMIT;
@@ -409,7 +415,8 @@ bool Flat_Camera_Nearest(const Acceleration& acceleration, const Vector& directi
         hit.Shape = plane.Shape;
         hit.Owner = plane.Owner;
     }
-    for (int32_t i = grid.Start[cell]; i < grid.Start[cell + 1]; ++i) {
+    const auto at = static_cast<size_t>(cell);
+    for (int32_t i = grid.Start[at]; i < grid.Start[at + 1]; ++i) {
         const int32_t item = grid.Items[static_cast<size_t>(i)];
         if (item < 0) return false;
         const Flat_Sphere& sphere = acceleration.Spheres[static_cast<size_t>(item)];

@@ -147,10 +147,14 @@ struct Flat_Camera_Hit {
 // planes, wherever its cells do: no entry is tested for every ray or by its bounds.
 bool Camera_Flat_Only(const Acceleration& acceleration, const Vector& origin);
 
-// For a camera ray (starting at the origin Camera_Flat_Only accepted) along direction: its
-// nearest hit, when its cell lists only flat spheres. False otherwise: the ray is then traced
-// as any other. Reads nothing but the structure and writes nothing but hit.
-bool Flat_Camera_Nearest(const Acceleration& acceleration, const Vector& direction,
+// For a camera ray (starting at the origin Camera_Flat_Only accepted) along direction: the
+// camera grid's cell Accelerated_Nearest would search, or -1 when it would search none.
+int32_t Camera_Ray_Cell(const Acceleration& acceleration, const Vector& direction);
+
+// The ray's nearest hit, found in its cell (not -1), when the cell lists only flat spheres; false
+// otherwise, and the ray is then traced as any other. Reads nothing but the structure and writes
+// nothing but hit.
+bool Flat_Camera_Nearest(const Acceleration& acceleration, const Vector& direction, int32_t cell,
                          Flat_Camera_Hit& hit);
 
 // The hit Accelerated_Nearest gives for the ray when Flat_Camera_Nearest found hit for it.

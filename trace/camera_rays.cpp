@@ -20,6 +20,7 @@ Camera_Rays::Camera_Rays(int width, int height, Render_Context& context)
       width_(width),
       aim_(width, height, context),
       directions_(BLOCK_PIXELS),
+      cells_(BLOCK_PIXELS),
       hits_(BLOCK_PIXELS),
       answered_(BLOCK_PIXELS) {}
 
@@ -35,10 +36,14 @@ void Camera_Rays::Prepare(const Ray& camera, int x, int y) {
               !context_.Settings.Debug && Camera_Flat_Only(*frame.Acceleration, camera.Origin);
     if (!staged_) return;
     aim_.Directions(y, first_, end_, directions_.data());
-    for (int pixel = first_; pixel < end_; ++pixel) {
-        const auto k = static_cast<size_t>(pixel - first_);
-        answered_[k] = Flat_Camera_Nearest(*frame.Acceleration, directions_[k], hits_[k]);
-    }
+    // Every cell first, then every search: the cells' divisions overlap, and each search starts
+    // from a cell already known.
+    const auto count = static_cast<size_t>(end_ - first_);
+    const Acceleration& acceleration = *frame.Acceleration;
+    for (size_t k = 0; k < count; ++k) cells_[k] = Camera_Ray_Cell(acceleration, directions_[k]);
+    for (size_t k = 0; k < count; ++k)
+        answered_[k] = cells_[k] >= 0 &&
+                       Flat_Camera_Nearest(acceleration, directions_[k], cells_[k], hits_[k]);
 }
 
 void Camera_Rays::Trace_Pixel(Ray& camera, int x, int y, Colour& colour) {

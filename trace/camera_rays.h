@@ -36,6 +36,7 @@ class Camera_Rays {
     // The block prepared: pixels first_ to end_ - 1 of line line_.
     int line_ = 0, first_ = 0, end_ = 0;
     std::vector<Vector> directions_;
+    std::vector<int32_t> cells_;
     std::vector<Flat_Camera_Hit> hits_;
     std::vector<char> answered_;  // whether hits_ holds the pixel's nearest hit
 };
