@@ -392,29 +392,68 @@ int32_t Camera_Ray_Cell(const Acceleration& acceleration, const Vector& directio
     return static_cast<int32_t>(cell);
 }
 
-// The camera-grid search of Accelerated_Nearest for a primary ray, step for step (the planes,
-// then the cell's items in list order, each kept when Nearest_Search::Better would take it),
-// with the counters kept in the hit. A cell listing any other entry leaves the ray to Trace.
-bool Flat_Camera_Nearest(const Acceleration& acceleration, const Vector& direction, int32_t cell,
+// The camera-grid search of Accelerated_Nearest for a primary ray, step for step: the planes,
+// then the cell's items in list order, each kept when Nearest_Search::Better would take it. The
+// counters are kept in the hit. A cell listing any other entry leaves the ray to Trace.
+namespace {
+
+inline void Take_If_Better(Flat_Camera_Hit& hit, double depth, int32_t index, const Shape* shape,
+                           const Object* owner) {
+    if (hit.Shape != nullptr && !(depth < hit.Depth || (depth == hit.Depth && index < hit.Index)))
+        return;
+    hit.Depth = depth;
+    hit.Index = index;
+    hit.Shape = shape;
+    hit.Owner = owner;
+}
+
+// Test_Plane's steps for a primary ray, given the denominator and the quotient.
+inline void Take_Plane(Flat_Camera_Hit& hit, const Flat_Plane& plane, double denominator,
+                       double depth) {
+    ++hit.Plane_Tests;
+    if (!Plane_Depth_Valid(denominator, depth)) return;
+    ++hit.Plane_Succeeded;
+    if (!(depth > HIT_DEPTH_TOLERANCE)) return;
+    Take_If_Better(hit, depth, plane.Index, plane.Shape, plane.Owner);
+}
+
+}  // namespace
+
+// Two rays at a time where SSE2 is there, for the packed division (see
+// Primary_Rays::Directions): the denominator's products and sums come in Dot's order.
+void Flat_Camera_Planes(const Acceleration& acceleration, const Vector* directions, size_t count,
+                        Flat_Camera_Hit* hits) {
+    for (size_t k = 0; k < count; ++k) hits[k] = Flat_Camera_Hit{};
+    for (const Flat_Plane& plane : acceleration.Planes) {
+        size_t k = 0;
+#if defined(__SSE2__)
+        const __m128d normal_x = _mm_set1_pd(plane.Normal.x);
+        const __m128d normal_y = _mm_set1_pd(plane.Normal.y);
+        const __m128d normal_z = _mm_set1_pd(plane.Normal.z);
+        const __m128d numerator = _mm_set1_pd(plane.Primary_Numerator);
+        for (; k + 1 < count; k += 2) {
+            const Vector& a = directions[k];
+            const Vector& b = directions[k + 1];
+            const __m128d denominator =
+                _mm_add_pd(_mm_add_pd(_mm_mul_pd(normal_x, _mm_set_pd(b.x, a.x)),
+                                      _mm_mul_pd(normal_y, _mm_set_pd(b.y, a.y))),
+                           _mm_mul_pd(normal_z, _mm_set_pd(b.z, a.z)));
+            const __m128d depth = _mm_div_pd(numerator, denominator);
+            Take_Plane(hits[k], plane, _mm_cvtsd_f64(denominator), _mm_cvtsd_f64(depth));
+            Take_Plane(hits[k + 1], plane, _mm_cvtsd_f64(_mm_unpackhi_pd(denominator, denominator)),
+                       _mm_cvtsd_f64(_mm_unpackhi_pd(depth, depth)));
+        }
+#endif
+        for (; k < count; ++k) {
+            const double denominator = Dot(plane.Normal, directions[k]);
+            Take_Plane(hits[k], plane, denominator, plane.Primary_Numerator / denominator);
+        }
+    }
+}
+
+bool Flat_Camera_Spheres(const Acceleration& acceleration, const Vector& direction, int32_t cell,
                          Flat_Camera_Hit& hit) {
     const Direction_Grid& grid = acceleration.Camera_Grid;
-    hit = Flat_Camera_Hit{};
-    bool found = false;
-    double depth = NO_LIMIT;
-    int32_t index = 0;
-    for (const Flat_Plane& plane : acceleration.Planes) {
-        ++hit.Plane_Tests;
-        double t;
-        if (!Plane_Depth(plane.Primary_Numerator, plane.Normal, direction, t)) continue;
-        ++hit.Plane_Succeeded;
-        if (!(t > HIT_DEPTH_TOLERANCE)) continue;
-        if (found && !(t < depth || (t == depth && plane.Index < index))) continue;
-        found = true;
-        depth = t;
-        index = plane.Index;
-        hit.Shape = plane.Shape;
-        hit.Owner = plane.Owner;
-    }
     const auto at = static_cast<size_t>(cell);
     for (int32_t i = grid.Start[at]; i < grid.Start[at + 1]; ++i) {
         const int32_t item = grid.Items[static_cast<size_t>(i)];
@@ -426,14 +465,8 @@ bool Flat_Camera_Nearest(const Acceleration& acceleration, const Vector& directi
                            sphere.Primary_Inside, sphere.Radius_Squared, direction, t_far, t_near))
             continue;
         ++hit.Sphere_Succeeded;
-        if (found && !(t_near < depth || (t_near == depth && sphere.Index < index))) continue;
-        found = true;
-        depth = t_near;
-        index = sphere.Index;
-        hit.Shape = sphere.Shape;
-        hit.Owner = sphere.Owner;
+        Take_If_Better(hit, t_near, sphere.Index, sphere.Shape, sphere.Owner);
     }
-    hit.Depth = depth;
     return true;
 }
 

@@ -41,9 +41,10 @@ void Camera_Rays::Prepare(const Ray& camera, int x, int y) {
     const auto count = static_cast<size_t>(end_ - first_);
     const Acceleration& acceleration = *frame.Acceleration;
     for (size_t k = 0; k < count; ++k) cells_[k] = Camera_Ray_Cell(acceleration, directions_[k]);
+    Flat_Camera_Planes(acceleration, directions_.data(), count, hits_.data());
     for (size_t k = 0; k < count; ++k)
         answered_[k] = cells_[k] >= 0 &&
-                       Flat_Camera_Nearest(acceleration, directions_[k], cells_[k], hits_[k]);
+                       Flat_Camera_Spheres(acceleration, directions_[k], cells_[k], hits_[k]);
 }
 
 void Camera_Rays::Trace_Pixel(Ray& camera, int x, int y, Colour& colour) {

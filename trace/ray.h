@@ -51,7 +51,7 @@ class Primary_Rays {
 
 // The colour seen along the ray.
 void Trace(const Ray& ray, Colour& colour, Render_Context& context);
-// The same for a camera ray of level 0 whose nearest hit Flat_Camera_Nearest found, in a render
+// The same for a camera ray of level 0 whose nearest hit Flat_Camera_Spheres found, in a render
 // without debug lines.
 void Trace_Camera_Hit(const Ray& ray, const Flat_Camera_Hit& hit, Colour& colour,
                       Render_Context& context);
