@@ -3,6 +3,10 @@
 
 #include "trace/acceleration.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -94,6 +98,48 @@ inline bool Meets(const Bounding_Box& box, const Ray_Setup& ray, double limit, d
     high = std::min(high, limit);
     enter = low;
     return low <= high;
+}
+
+// Meets for two boxes at once: with SSE2 each lane makes Meets' operations, its std::min and
+// std::max as the packed minimum and maximum with the operands in the order that keeps their
+// answer (std::min(a, b) is b < a ? b : a, the packed minimum of b and a).
+inline void Meets_Both(const Bounding_Box& box_a, const Bounding_Box& box_b, const Ray_Setup& ray,
+                       double limit, bool& a, double& enter_a, bool& b, double& enter_b) {
+#if defined(__SSE2__)
+    __m128d low, high;
+    const auto axis = [&](double lower_a, double lower_b, double upper_a, double upper_b,
+                          double low_origin, double high_origin, double inverse, bool first) {
+        const __m128d scale = _mm_set1_pd(inverse);
+        const __m128d t0 =
+            _mm_mul_pd(_mm_sub_pd(_mm_set_pd(lower_b, lower_a), _mm_set1_pd(low_origin)), scale);
+        const __m128d t1 =
+            _mm_mul_pd(_mm_sub_pd(_mm_set_pd(upper_b, upper_a), _mm_set1_pd(high_origin)), scale);
+        const __m128d nearer = _mm_min_pd(t1, t0), farther = _mm_max_pd(t1, t0);
+        if (first) {
+            low = nearer;
+            high = farther;
+        } else {
+            low = _mm_max_pd(nearer, low);
+            high = _mm_min_pd(farther, high);
+        }
+    };
+    axis(box_a.Lower.x, box_b.Lower.x, box_a.Upper.x, box_b.Upper.x, ray.Low_Origin.x,
+         ray.High_Origin.x, ray.Inverse[0], true);
+    axis(box_a.Lower.y, box_b.Lower.y, box_a.Upper.y, box_b.Upper.y, ray.Low_Origin.y,
+         ray.High_Origin.y, ray.Inverse[1], false);
+    axis(box_a.Lower.z, box_b.Lower.z, box_a.Upper.z, box_b.Upper.z, ray.Low_Origin.z,
+         ray.High_Origin.z, ray.Inverse[2], false);
+    low = _mm_max_pd(_mm_setzero_pd(), low);
+    high = _mm_min_pd(_mm_set1_pd(limit), high);
+    const int met = _mm_movemask_pd(_mm_cmple_pd(low, high));
+    enter_a = _mm_cvtsd_f64(low);
+    enter_b = _mm_cvtsd_f64(_mm_unpackhi_pd(low, low));
+    a = (met & 1) != 0;
+    b = (met & 2) != 0;
+#else
+    a = Meets(box_a, ray, limit, enter_a);
+    b = Meets(box_b, ray, limit, enter_b);
+#endif
 }
 
 // The cell of the grid the direction falls in; false outside the grid or in a crowded cell.
@@ -349,9 +395,10 @@ bool Accelerated_Nearest(const Acceleration& acceleration, const Ray& ray, Inter
             continue;
         }
         double enter_a, enter_b;
-        const double limit = search.Limit();
-        const bool a = Meets(nodes[static_cast<size_t>(node.First)].Box, setup, limit, enter_a);
-        const bool b = Meets(nodes[static_cast<size_t>(node.First + 1)].Box, setup, limit, enter_b);
+        bool a, b;
+        Meets_Both(nodes[static_cast<size_t>(node.First)].Box,
+                   nodes[static_cast<size_t>(node.First + 1)].Box, setup, search.Limit(), a,
+                   enter_a, b, enter_b);
         // The nearer child is taken first.
         if (a && b) {
             if (enter_a <= enter_b) {
