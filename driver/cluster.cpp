@@ -47,6 +47,7 @@
 #include "driver/options.h"
 #include "driver/run.h"
 #include "textures/noise.h"
+#include "trace/camera_rays.h"
 #include "trace/ray.h"
 #include "trace/render_context.h"
 #include "trace/scene_model.h"
@@ -396,7 +397,7 @@ class Band_Tracer {
         camera_ray.Origin = frame_.View_Point.Location;
         context.Primary_Ray = &camera_ray;
         const int width = frame_.Screen_Width > 0 ? frame_.Screen_Width : 0;
-        Primary_Rays aim(width, frame_.Screen_Height, context);
+        Camera_Rays camera(width, frame_.Screen_Height, context);
         for (;;) {
             int y;
             Traced_Line* line;
@@ -409,7 +410,7 @@ class Band_Tracer {
                 busy_ += 1;
                 line = &lines_[static_cast<size_t>(y - first_)];
             }
-            Trace_Line(context, aim, camera_ray, y, width, *line);
+            Trace_Line(context, camera, camera_ray, y, width, *line);
             const bool failed = line->Error_Pixel >= 0;
             {
                 std::lock_guard<std::mutex> lock(mutex_);
@@ -427,7 +428,7 @@ class Band_Tracer {
 
     // The primary colours of line y and the texts each pixel wrote, up to a pixel whose trace
     // failed.
-    static void Trace_Line(Render_Context& context, Primary_Rays& aim, Ray& camera_ray, int y,
+    static void Trace_Line(Render_Context& context, Camera_Rays& camera, Ray& camera_ray, int y,
                            int width, Traced_Line& line) {
         line.Line = y;
         // The render loop takes the colours as its line buffer, which holds one spare entry.
@@ -436,11 +437,8 @@ class Band_Tracer {
         line.Error_Ends.assign(static_cast<size_t>(width), 0);
         for (int x = 0; x < width; ++x) {
             try {
-                aim.Aim(camera_ray, x, y);
-                context.Trace_Level = 0;
                 Colour colour;
-                ::Trace(camera_ray, colour, context);
-                Clip_Colour(colour, colour);
+                camera.Trace_Pixel(camera_ray, x, y, colour);
                 line.Colours[static_cast<size_t>(x)] = colour;
             } catch (...) {
                 line.Error = std::current_exception();
