@@ -21,9 +21,12 @@
 
 #if HALVO_MPI
 
+#include <dlfcn.h>
 #include <fcntl.h>
-#include <mpi.h>
 #include <unistd.h>
+// Only the C interface, whose calls are looked up when the library is loaded.
+#define OMPI_SKIP_MPICXX 1
+#include <mpi.h>
 
 #include <algorithm>
 #include <chrono>
@@ -39,6 +42,7 @@
 #include <new>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "base/fatal_error.h"
@@ -53,6 +57,77 @@
 #include "trace/scene_model.h"
 
 namespace {
+
+// Open MPI, loaded only by a run that mpirun started with other processes: linked in, its dozen
+// libraries would be loaded and started by every run, which took longer (a millisecond) than
+// some renders. The calls and the predefined handles used here, found by name once loaded.
+struct Mpi_Library {
+    decltype(&MPI_Init_thread) Init_Thread = nullptr;
+    decltype(&MPI_Finalize) Finalize = nullptr;
+    decltype(&MPI_Comm_set_errhandler) Comm_Set_Errhandler = nullptr;
+    decltype(&MPI_Comm_rank) Comm_Rank = nullptr;
+    decltype(&MPI_Comm_size) Comm_Size = nullptr;
+    decltype(&MPI_Bcast) Bcast = nullptr;
+    decltype(&MPI_Send) Send = nullptr;
+    decltype(&MPI_Isend) Isend = nullptr;
+    decltype(&MPI_Irecv) Irecv = nullptr;
+    decltype(&MPI_Iprobe) Iprobe = nullptr;
+    decltype(&MPI_Test) Test = nullptr;
+    decltype(&MPI_Get_count) Get_Count = nullptr;
+    MPI_Comm World = nullptr;
+    MPI_Datatype Byte = nullptr, Int32 = nullptr, Char = nullptr;
+    MPI_Errhandler Errors_Return = nullptr;
+};
+
+// Set once, by Join_Cluster, before any thread is started; only read after that.
+const Mpi_Library* loaded_mpi = nullptr;
+
+const Mpi_Library& Mpi() {
+    return *loaded_mpi;
+}
+
+// The library the build found, with every name it must have; false (and why) when it cannot
+// be loaded. Its components are loaded by it later and need its names, hence RTLD_GLOBAL.
+bool Load_Mpi(Mpi_Library& mpi, std::string& failure) {
+    void* library = dlopen(HALVO_MPI_LIBRARY, RTLD_NOW | RTLD_GLOBAL);
+    if (library == nullptr) {
+        const char* reason = dlerror();
+        failure = reason != nullptr ? reason : HALVO_MPI_LIBRARY;
+        return false;
+    }
+    bool found = true;
+    auto find = [&](const char* name) {
+        void* address = dlsym(library, name);
+        if (address == nullptr && found) {
+            found = false;
+            failure = std::string(HALVO_MPI_LIBRARY) + ": no " + name;
+        }
+        return address;
+    };
+    auto call = [&](auto& pointer, const char* name) {
+        pointer = reinterpret_cast<std::remove_reference_t<decltype(pointer)>>(find(name));
+    };
+    call(mpi.Init_Thread, "MPI_Init_thread");
+    call(mpi.Finalize, "MPI_Finalize");
+    call(mpi.Comm_Set_Errhandler, "MPI_Comm_set_errhandler");
+    call(mpi.Comm_Rank, "MPI_Comm_rank");
+    call(mpi.Comm_Size, "MPI_Comm_size");
+    call(mpi.Bcast, "MPI_Bcast");
+    call(mpi.Send, "MPI_Send");
+    call(mpi.Isend, "MPI_Isend");
+    call(mpi.Irecv, "MPI_Irecv");
+    call(mpi.Iprobe, "MPI_Iprobe");
+    call(mpi.Test, "MPI_Test");
+    call(mpi.Get_Count, "MPI_Get_count");
+    // Open MPI's predefined handles are the addresses of these objects (as its header's macros
+    // take them).
+    mpi.World = static_cast<MPI_Comm>(find("ompi_mpi_comm_world"));
+    mpi.Byte = static_cast<MPI_Datatype>(find("ompi_mpi_byte"));
+    mpi.Int32 = static_cast<MPI_Datatype>(find("ompi_mpi_int32_t"));
+    mpi.Char = static_cast<MPI_Datatype>(find("ompi_mpi_char"));
+    mpi.Errors_Return = static_cast<MPI_Errhandler>(find("ompi_mpi_errors_return"));
+    return found;
+}
 
 // Set by SIGTERM, which is how mpirun ends the processes of a run in which one died. A signal
 // handler can only reach a flag of this kind; the render loop's wait reads it.
@@ -249,16 +324,16 @@ class Cluster_State {
     bool Receive(Message& message) {
         int flag = 0;
         MPI_Status status;
-        Check(MPI_Iprobe(MPI_ANY_SOURCE, MPI_ANY_TAG, MPI_COMM_WORLD, &flag, &status));
+        Check(Mpi().Iprobe(MPI_ANY_SOURCE, MPI_ANY_TAG, Mpi().World, &flag, &status));
         if (!flag) return false;
         int count = 0;
-        Check(MPI_Get_count(&status, MPI_BYTE, &count));
+        Check(Mpi().Get_Count(&status, Mpi().Byte, &count));
         message.Source = status.MPI_SOURCE;
         message.Tag = status.MPI_TAG;
         message.Bytes.resize(static_cast<size_t>(count));
         MPI_Request request;
-        Check(MPI_Irecv(message.Bytes.data(), count, MPI_BYTE, message.Source, message.Tag,
-                        MPI_COMM_WORLD, &request));
+        Check(Mpi().Irecv(message.Bytes.data(), count, Mpi().Byte, message.Source, message.Tag,
+                          Mpi().World, &request));
         Wait(request);
         if (message.Source <= 0 || message.Source >= Size) throw Damaged_Message();
         Waiting[static_cast<size_t>(message.Source)] = 1;
@@ -267,8 +342,8 @@ class Cluster_State {
 
     void Send_Order(int process, Order order) {
         MPI_Request request;
-        Check(MPI_Isend(order.Words, ORDER_WORDS, MPI_INT32_T, process, TAG_ORDER, MPI_COMM_WORLD,
-                        &request));
+        Check(Mpi().Isend(order.Words, ORDER_WORDS, Mpi().Int32, process, TAG_ORDER, Mpi().World,
+                          &request));
         Wait(request);
         Waiting[static_cast<size_t>(process)] = 0;
     }
@@ -278,7 +353,7 @@ class Cluster_State {
     void Wait(MPI_Request& request) {
         for (;;) {
             int done = 0;
-            Check(MPI_Test(&request, &done, MPI_STATUS_IGNORE));
+            Check(Mpi().Test(&request, &done, MPI_STATUS_IGNORE));
             if (done) return;
             Check_Stop();
             Nap(20);
@@ -410,7 +485,8 @@ class Band_Tracer {
                 busy_ += 1;
                 line = &lines_[static_cast<size_t>(y - first_)];
             }
-            Trace_Line(context, camera, camera_ray, y, width, *line);
+            Trace_Primary_Line(context, camera, camera_ray, y, width, *line);
+            line->Claimed = true;
             const bool failed = line->Error_Pixel >= 0;
             {
                 std::lock_guard<std::mutex> lock(mutex_);
@@ -424,36 +500,6 @@ class Band_Tracer {
         }
         std::lock_guard<std::mutex> lock(mutex_);
         stats_[static_cast<size_t>(thread_number)] = context.Stats;
-    }
-
-    // The primary colours of line y and the texts each pixel wrote, up to a pixel whose trace
-    // failed.
-    static void Trace_Line(Render_Context& context, Camera_Rays& camera, Ray& camera_ray, int y,
-                           int width, Traced_Line& line) {
-        line.Line = y;
-        // The render loop takes the colours as its line buffer, which holds one spare entry.
-        line.Colours.assign(static_cast<size_t>(width) + 1, Colour{});
-        line.Output_Ends.assign(static_cast<size_t>(width), 0);
-        line.Error_Ends.assign(static_cast<size_t>(width), 0);
-        for (int x = 0; x < width; ++x) {
-            try {
-                Colour colour;
-                camera.Trace_Pixel(camera_ray, x, y, colour);
-                line.Colours[static_cast<size_t>(x)] = colour;
-            } catch (...) {
-                line.Error = std::current_exception();
-                line.Error_Pixel = x;
-            }
-            line.Output_Ends[static_cast<size_t>(x)] =
-                static_cast<uint32_t>(context.Messages.Output_Text().size());
-            line.Error_Ends[static_cast<size_t>(x)] =
-                static_cast<uint32_t>(context.Messages.Error_Text().size());
-            if (line.Error_Pixel >= 0) break;
-        }
-        line.Output_Text = context.Messages.Output_Text();
-        line.Error_Text = context.Messages.Error_Text();
-        context.Messages.Clear();
-        line.Claimed = true;
     }
 
     const Frame& frame_;
@@ -679,18 +725,18 @@ class Cluster_Lines : public Line_Source {
 Order Wait_For_Order() {
     Order order;
     MPI_Request request;
-    MPI_Irecv(order.Words, ORDER_WORDS, MPI_INT32_T, 0, TAG_ORDER, MPI_COMM_WORLD, &request);
+    Mpi().Irecv(order.Words, ORDER_WORDS, Mpi().Int32, 0, TAG_ORDER, Mpi().World, &request);
     for (;;) {
         int done = 0;
-        if (MPI_Test(&request, &done, MPI_STATUS_IGNORE) != MPI_SUCCESS) std::_Exit(1);
+        if (Mpi().Test(&request, &done, MPI_STATUS_IGNORE) != MPI_SUCCESS) std::_Exit(1);
         if (done) return order;
         Nap(200);
     }
 }
 
 void Send(const Packer& out, int tag) {
-    if (MPI_Send(out.Bytes().data(), static_cast<int>(out.Size()), MPI_BYTE, 0, tag,
-                 MPI_COMM_WORLD) != MPI_SUCCESS) {
+    if (Mpi().Send(out.Bytes().data(), static_cast<int>(out.Size()), Mpi().Byte, 0, tag,
+                   Mpi().World) != MPI_SUCCESS) {
         std::_Exit(1);
     }
 }
@@ -788,7 +834,7 @@ int Cluster::End(int status) {
     } catch (const Fatal_Error&) {
         return status;
     }
-    MPI_Finalize();
+    Mpi().Finalize();
     return status;
 }
 
@@ -851,7 +897,7 @@ int Cluster::Work(int argc, char** argv, Display& screen, Keyboard& keys) {
                 break;
             case ORDER_STOP:
             default:
-                MPI_Finalize();
+                Mpi().Finalize();
                 return words[0] == ORDER_STOP ? words[1] : 1;
         }
     }
@@ -866,14 +912,22 @@ std::unique_ptr<Cluster> Join_Cluster(int& argc, char**& argv) {
     // other process's memory directly, which containers often forbid and which fails noisily
     // when that process has just died. A setting given to mpirun wins.
     setenv("OMPI_MCA_btl_vader_single_copy_mechanism", "none", 0);
+    // Each process would otherwise render the whole picture into the same file.
+    static Mpi_Library mpi;
+    std::string failure;
+    if (!Load_Mpi(mpi, failure)) {
+        std::fprintf(stderr, "Cannot load MPI to render across processes: %s\n", failure.c_str());
+        std::exit(1);
+    }
+    loaded_mpi = &mpi;
     int provided = 0;
-    if (MPI_Init_thread(&argc, &argv, MPI_THREAD_FUNNELED, &provided) != MPI_SUCCESS)
+    if (Mpi().Init_Thread(&argc, &argv, MPI_THREAD_FUNNELED, &provided) != MPI_SUCCESS)
         return nullptr;
     // A process that is gone makes calls fail instead of ending this process at once.
-    MPI_Comm_set_errhandler(MPI_COMM_WORLD, MPI_ERRORS_RETURN);
+    Mpi().Comm_Set_Errhandler(Mpi().World, Mpi().Errors_Return);
     int rank = 0, size = 1;
-    MPI_Comm_rank(MPI_COMM_WORLD, &rank);
-    MPI_Comm_size(MPI_COMM_WORLD, &size);
+    Mpi().Comm_Rank(Mpi().World, &rank);
+    Mpi().Comm_Size(Mpi().World, &size);
 
     // Every process reads the options process 0 reads: mpirun does not carry the environment
     // to other machines.
@@ -885,10 +939,10 @@ std::unique_ptr<Cluster> Join_Cluster(int& argc, char**& argv) {
             length = static_cast<int32_t>(halvo_options.size());
         }
     }
-    MPI_Bcast(&length, 1, MPI_INT32_T, 0, MPI_COMM_WORLD);
+    Mpi().Bcast(&length, 1, Mpi().Int32, 0, Mpi().World);
     if (length > 0) {
         halvo_options.resize(static_cast<size_t>(length));
-        MPI_Bcast(&halvo_options[0], length, MPI_CHAR, 0, MPI_COMM_WORLD);
+        Mpi().Bcast(&halvo_options[0], length, Mpi().Char, 0, Mpi().World);
     }
     if (rank != 0) {
         if (length >= 0) {

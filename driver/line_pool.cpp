@@ -1,6 +1,9 @@
 #include "driver/line_pool.h"
 
+#include <linux/futex.h>
 #include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <system_error>
@@ -14,9 +17,54 @@
 namespace {
 
 constexpr size_t SLOTS_PER_THREAD = 16;
+// Spins before sleeping (a pause is some tens of nanoseconds): a tracing thread may spin for a
+// while, since the loop frees slots in quick succession, the loop only briefly.
+constexpr int THREAD_SPINS = 2000;
+constexpr int LOOP_SPINS = 200;
 constexpr size_t RING_BYTES = size_t{16} << 20;
 
 }  // namespace
+
+void Wake_Point::Sleep(std::atomic<int>& word, int value) {
+    static_assert(sizeof(std::atomic<int>) == sizeof(int) && std::atomic<int>::is_always_lock_free,
+                  "the kernel waits on the int itself");
+    syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAIT_PRIVATE, value, nullptr, nullptr,
+            0);
+}
+
+void Wake_Point::Wake(std::atomic<int>& word) {
+    if (sleepers_.load() == 0) return;
+    syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAKE_PRIVATE, INT32_MAX, nullptr,
+            nullptr, 0);
+}
+
+void Trace_Primary_Line(Render_Context& context, Camera_Rays& camera, Ray& camera_ray, int y,
+                        int width, Traced_Line& line) {
+    line.Line = y;
+    line.Colours.resize(static_cast<size_t>(width) + 1);
+    line.Output_Ends.assign(static_cast<size_t>(width), 0);
+    line.Error_Ends.assign(static_cast<size_t>(width), 0);
+    line.Error = nullptr;
+    line.Error_Pixel = -1;
+    for (int x = 0; x < width; ++x) {
+        try {
+            Colour colour;
+            camera.Trace_Pixel(camera_ray, x, y, colour);
+            line.Colours[static_cast<size_t>(x)] = colour;
+        } catch (...) {
+            line.Error = std::current_exception();
+            line.Error_Pixel = x;
+        }
+        line.Output_Ends[static_cast<size_t>(x)] =
+            static_cast<uint32_t>(context.Messages.Output_Text().size());
+        line.Error_Ends[static_cast<size_t>(x)] =
+            static_cast<uint32_t>(context.Messages.Error_Text().size());
+        if (line.Error != nullptr) break;
+    }
+    line.Output_Text = context.Messages.Output_Text();
+    line.Error_Text = context.Messages.Error_Text();
+    context.Messages.Clear();
+}
 
 Line_Pool::Line_Pool(int threads) : threads_asked_(threads > 0 ? threads : 1) {
     thread_stats_.resize(static_cast<size_t>(threads_asked_));
@@ -36,7 +84,7 @@ Line_Pool::Line_Pool(const Frame& frame, const Noise_Tables& noise, const Render
 // Threads that cannot be started leave the work to those that could.
 void Line_Pool::Start_Others() {
     for (int n = 1; n < threads_asked_; ++n) {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(start_mutex_);
         if (stopping_) return;
         try {
             threads_.emplace_back(&Line_Pool::Work, this, n);
@@ -50,29 +98,31 @@ void Line_Pool::Begin(const Frame& frame, const Noise_Tables& noise,
                       const Render_Settings& settings, int first, int end,
                       const Output_Handle* encoding) {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(start_mutex_);
         frame_ = &frame;
         noise_ = &noise;
         settings_ = settings;
         first_ = first;
         end_ = end;
         encoding_ = encoding != nullptr && Can_Encode_Lines(encoding) ? encoding : nullptr;
-        next_line_ = first;
-        awaited_ = first - 1;
         // Enough slots that every thread has a line to trace while the loop works on the
         // oldest, and more: lines take unequal times and the loop takes them in order, so a
-        // thread whose next slot still holds a line the loop has not reached must wait, and be
-        // woken (a wait that the loop pays for). Sixteen lines a thread (on fifteen threads two
-        // in three of those waits went away between four and sixteen) as long as the ring fits in
-        // 16 MB, else fewer, and never fewer than two.
+        // thread whose next slot still holds a line the loop has not reached must wait. Sixteen
+        // lines a thread as long as the ring fits in 16 MB, else fewer, and never fewer than
+        // two; never more than there are lines.
         const auto threads = static_cast<size_t>(threads_asked_);
         const size_t width = static_cast<size_t>(frame.Screen_Width > 0 ? frame.Screen_Width : 0);
         const size_t line_bytes = (width + 1) * (sizeof(Colour) + 2 * sizeof(uint32_t) + 3);
         const size_t most = threads * SLOTS_PER_THREAD + 2;
-        slots_.resize(std::max(threads * 2 + 2, std::min(most, RING_BYTES / line_bytes)));
+        const size_t lines = static_cast<size_t>(end > first ? end - first : 1);
+        const size_t count =
+            std::min(lines, std::max(threads * 2 + 2, std::min(most, RING_BYTES / line_bytes)));
+        slots_ = std::vector<Slot>(count);
+        for (size_t i = 0; i < count; ++i) slots_[i].Free_For = first + static_cast<int>(i);
+        next_line_ = first;
         begun_ = true;
     }
-    slot_free_.notify_all();
+    start_.notify_all();
 }
 
 Line_Pool::~Line_Pool() {
@@ -82,10 +132,16 @@ Line_Pool::~Line_Pool() {
 
 void Line_Pool::Finish(Statistics& stats) {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(start_mutex_);
         stopping_ = true;
     }
-    slot_free_.notify_all();
+    start_.notify_all();
+    // A thread waiting for a slot wakes to find it stopped. (Begun or not, no line is released
+    // after this.)
+    for (Slot& slot : slots_) {
+        slot.Free_For = STOPPED;
+        slot_free_.Wake(slot.Free_For);
+    }
     // The first thread starts no more once it sees the stop; after it, the others are all there.
     if (first_thread_.joinable()) first_thread_.join();
     for (std::thread& thread : threads_) thread.join();
@@ -95,32 +151,24 @@ void Line_Pool::Finish(Statistics& stats) {
 }
 
 Traced_Line& Line_Pool::Take(int y) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    Traced_Line& slot = Slot(y);
-    // Only the thread that finishes line y wakes the loop.
-    awaited_ = y;
-    line_done_.wait(lock, [&] { return slot.Claimed && slot.Line == y && slot.Done; });
-    awaited_ = first_ - 1;
-    return slot;
+    Slot& slot = Slot_Of(y);
+    // Briefly: the loop's own thread is one more than there are cores.
+    line_done_.Wait(slot.Ready, LOOP_SPINS, [&](int ready) { return ready == y; });
+    return slot.Line;
 }
 
 void Line_Pool::Release(int y) {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        Traced_Line& slot = Slot(y);
-        slot.Claimed = false;
-        slot.Done = false;
-    }
-    // One freed slot is one line for one thread; a thread that finds the line taken by another
-    // waits again, and the one that took it looks for the next line before it ever waits.
-    slot_free_.notify_one();
+    Slot& slot = Slot_Of(y);
+    slot.Ready = NO_LINE;
+    slot.Free_For = y + static_cast<int>(slots_.size());
+    slot_free_.Wake(slot.Free_For);
 }
 
 void Line_Pool::Work(int thread_number) {
     {
-        std::unique_lock<std::mutex> lock(mutex_);
-        slot_free_.wait(lock, [&] { return begun_ || stopping_; });
-        if (!begun_) return;
+        std::unique_lock<std::mutex> lock(start_mutex_);
+        start_.wait(lock, [&] { return begun_ || stopping_; });
+        if (!begun_ || stopping_) return;
     }
     Trace_Lines(thread_number);
 }
@@ -133,68 +181,33 @@ void Line_Pool::Trace_Lines(int thread_number) {
     camera_ray.Origin = frame.View_Point.Location;
     context.Primary_Ray = &camera_ray;
     const int width = frame.Screen_Width > 0 ? frame.Screen_Width : 0;
-    const int height = frame.Screen_Height;
-    Camera_Rays camera(width, height, context);
-
+    Camera_Rays camera(width, frame.Screen_Height, context);
     for (;;) {
-        int y;
-        Traced_Line* slot;
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            // Lines are handed out in order; a thread waits for the slot of its line to be free.
-            slot_free_.wait(
-                lock, [&] { return stopping_ || next_line_ >= end_ || !Slot(next_line_).Claimed; });
-            if (stopping_ || next_line_ >= end_) break;
-            y = next_line_++;
-            slot = &Slot(y);
-            slot->Claimed = true;
-            slot->Line = y;
-            slot->Done = false;
+        // Lines are handed out in order; a thread waits for the slot of its line to be free.
+        const int y = next_line_.fetch_add(1);
+        if (y >= end_) break;
+        Slot& slot = Slot_Of(y);
+        int free_for = NO_LINE;
+        slot_free_.Wait(slot.Free_For, THREAD_SPINS, [&](int value) {
+            free_for = value;
+            return value == y || value == STOPPED;
+        });
+        if (free_for == STOPPED) break;
+        // Only this thread touches the slot until it is marked ready.
+        Traced_Line& line = slot.Line;
+        Trace_Primary_Line(context, camera, camera_ray, y, width, line);
+        line.Encoded.clear();
+        if (encoding_ != nullptr && line.Error == nullptr) {
+            Encode_Line(encoding_, line.Colours.data(), static_cast<size_t>(width), y,
+                        line.Encoded);
         }
-        // Only this thread touches the slot until it is marked done. Every pixel up to the one
-        // whose error ends the line is written, and nothing after it is read.
-        slot->Colours.resize(static_cast<size_t>(width) + 1);
-        slot->Output_Ends.assign(static_cast<size_t>(width), 0);
-        slot->Error_Ends.assign(static_cast<size_t>(width), 0);
-        slot->Error = nullptr;
-        slot->Error_Pixel = -1;
-        for (int x = 0; x < width; ++x) {
-            try {
-                Colour colour;
-                camera.Trace_Pixel(camera_ray, x, y, colour);
-                slot->Colours[static_cast<size_t>(x)] = colour;
-            } catch (...) {
-                slot->Error = std::current_exception();
-                slot->Error_Pixel = x;
-            }
-            slot->Output_Ends[static_cast<size_t>(x)] =
-                static_cast<uint32_t>(context.Messages.Output_Text().size());
-            slot->Error_Ends[static_cast<size_t>(x)] =
-                static_cast<uint32_t>(context.Messages.Error_Text().size());
-            if (slot->Error) break;
-        }
-        slot->Encoded.clear();
-        if (encoding_ != nullptr && slot->Error == nullptr) {
-            Encode_Line(encoding_, slot->Colours.data(), static_cast<size_t>(width), y,
-                        slot->Encoded);
-        }
-        slot->Output_Text = context.Messages.Output_Text();
-        slot->Error_Text = context.Messages.Error_Text();
-        context.Messages.Clear();
-        // Once the slot is done it is the loop's, and then the next line's thread's: nothing of
-        // it is read after that.
-        const bool failed = slot->Error != nullptr;
-        bool awaited;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            slot->Done = true;
-            awaited = awaited_ == y;
-        }
-        // Only the render loop waits for lines, one line at a time.
-        if (awaited) line_done_.notify_one();
+        const bool failed = line.Error != nullptr;
+        // From here the slot is the render loop's, then the next line's thread's.
+        slot.Ready = y;
+        line_done_.Wake(slot.Ready);
         if (failed) break;  // the render ends at that line; nothing after it is needed
     }
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(start_mutex_);
     thread_stats_[static_cast<size_t>(thread_number)] = context.Stats;
 }
 

@@ -5,6 +5,7 @@
 // reads refined neighbours, the output, the statistics, the texts) itself, so the picture and the
 // report are the same on any number of threads.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -21,13 +22,18 @@
 struct Frame;
 struct Noise_Tables;
 struct Output_Handle;
+struct Ray;
+struct Render_Context;
+class Camera_Rays;
 
 // One line's primary colours, and the texts its pixels wrote, with where each pixel's text ends.
 // With an output file whose family encodes its lines, also the line's bytes for the file, which
 // serve when the line is taken as traced.
 struct Traced_Line {
-    bool Claimed = false;  // a thread holds the slot for Line
-    int Line = 0;          // the picture line held (-1 is the reference line above the picture)
+    // Where a line is handed over under a lock (driver/cluster.cpp): a thread holds the record
+    // for Line, and has finished it. The pool's ring keeps these in atomics of its own.
+    bool Claimed = false;
+    int Line = 0;  // the picture line held (-1 is the reference line above the picture)
     bool Done = false;
     std::vector<Colour> Colours;
     std::string Output_Text, Error_Text;
@@ -36,6 +42,29 @@ struct Traced_Line {
     std::exception_ptr Error;
     int Error_Pixel = -1;
     std::vector<uint8_t> Encoded;  // empty when not encoded
+};
+
+// The primary colours of line y (width pixels, and the spare entry the render loop's line buffer
+// holds) and the texts each pixel wrote, up to a pixel whose trace failed.
+void Trace_Primary_Line(Render_Context& context, Camera_Rays& camera, Ray& camera_ray, int y,
+                        int width, Traced_Line& line);
+
+// Where threads wait for a word that other threads change (an atomic int of the caller's). A
+// waiter spins for a moment, since the word usually changes within microseconds and sleeping and
+// waking costs more than that, then sleeps on the word itself (a Linux futex), so a change wakes
+// only the threads waiting on that word; a changer calls Wake, which costs nothing while nobody
+// sleeps.
+class Wake_Point {
+  public:
+    // Returns once ready(word's value) is true.
+    template <class Ready>
+    void Wait(std::atomic<int>& word, int spins, Ready&& ready);
+    // After a store to word that may make a waiter's condition true.
+    void Wake(std::atomic<int>& word);
+
+  private:
+    static void Sleep(std::atomic<int>& word, int value);
+    std::atomic<int> sleepers_{0};
 };
 
 class Line_Pool {
@@ -56,18 +85,29 @@ class Line_Pool {
     Line_Pool& operator=(const Line_Pool&) = delete;
 
     // Waits until line y has been traced; it stays valid until Release(y). Lines are taken in
-    // order. The taker may swap the line's Colours (width + 1 of them) for a buffer of the same
-    // size: a thread fills whatever buffer the slot holds next time.
+    // order, by one thread. The taker may swap the line's Colours (width + 1 of them) and
+    // Encoded for buffers of their own: a thread fills whatever buffers the slot holds next time.
     Traced_Line& Take(int y);
     void Release(int y);
     // Stops the threads (after the line they are tracing) and adds their counters to stats.
     void Finish(Statistics& stats);
 
   private:
+    static constexpr int NO_LINE = INT32_MIN;
+    static constexpr int STOPPED = INT32_MIN + 1;  // in Free_For: no more lines are traced
+    // A slot of the ring, on cache lines of its own: its two atomics are what a tracing thread
+    // and the render loop hand it over with. Lines y, y + slots, y + 2 slots ... use one slot,
+    // each once the line before it has been released.
+    struct alignas(64) Slot {
+        Traced_Line Line;
+        std::atomic<int> Ready{NO_LINE};     // the line traced into it, once done
+        std::atomic<int> Free_For{NO_LINE};  // the line that may be traced into it next
+    };
+
     void Start_Others();
     void Work(int thread_number);
     void Trace_Lines(int thread_number);
-    Traced_Line& Slot(int y) { return slots_[static_cast<size_t>(y - first_) % slots_.size()]; }
+    Slot& Slot_Of(int y) { return slots_[static_cast<size_t>(y - first_) % slots_.size()]; }
 
     const int threads_asked_;
     // Set by Begin, then read-only.
@@ -76,18 +116,37 @@ class Line_Pool {
     Render_Settings settings_;
     int first_ = 0, end_ = 0;
     const Output_Handle* encoding_ = nullptr;
-    bool begun_ = false;
-    int next_line_ = 0;  // the next line a thread takes up
-    int awaited_ = -1;   // the line the render loop waits for, or none (below first)
-    bool stopping_ = false;
-    std::vector<Traced_Line> slots_;
+    std::vector<Slot> slots_;  // sized by Begin; a vector of atomics is never resized again
+
+    std::atomic<int> next_line_{0};  // the next line a thread takes up
+    Wake_Point line_done_;           // the render loop waits here for a slot's Ready
+    Wake_Point slot_free_;           // threads wait here for a slot's Free_For
+
     std::vector<Statistics> thread_stats_;
     std::thread first_thread_;          // starts the others, then traces as they do
     std::vector<std::thread> threads_;  // the others, room made for all of them at once
-    std::mutex mutex_;
-    std::condition_variable line_done_;  // a slot was filled
-    std::condition_variable slot_free_;  // a slot was released, or begin, or stop
+    // Guards the start: begun_, stopping_, and threads_ while the first thread fills it.
+    std::mutex start_mutex_;
+    std::condition_variable start_;  // begin, or stop
+    bool begun_ = false;
+    bool stopping_ = false;
 };
+
+template <class Ready>
+void Wake_Point::Wait(std::atomic<int>& word, int spins, Ready&& ready) {
+    for (int spin = 0; spin < spins; ++spin) {
+        if (ready(word.load())) return;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+    // Counted before the word is looked at again, both sequentially consistent: a store made
+    // after the count is followed by a Wake that sees it, and one made before it is seen here.
+    // The sleep itself returns at once when the word no longer holds the value looked at.
+    sleepers_.fetch_add(1);
+    for (int value = word.load(); !ready(value); value = word.load()) Sleep(word, value);
+    sleepers_.fetch_sub(1);
+}
 
 // Threads for a run asked for n (0: one per core the program may run on).
 int Thread_Count(int asked);

@@ -100,6 +100,19 @@ void Output_Writer::Finish() {
     End();
 }
 
+// The slots from first_ on are the thread's until it moves first_ past them.
+bool Output_Writer::Write_Slots(size_t count) {
+    const Slot& first = slots_[first_];
+    if (count == 1)
+        return ::Write_Encoded(handle_, first.Bytes.data(), first.Bytes.size(), first.Line);
+    joined_.clear();
+    for (size_t i = 0; i < count; ++i) {
+        const std::vector<uint8_t>& bytes = slots_[(first_ + i) % slots_.size()].Bytes;
+        joined_.insert(joined_.end(), bytes.begin(), bytes.end());
+    }
+    return ::Write_Encoded(handle_, joined_.data(), joined_.size(), first.Line);
+}
+
 bool Output_Writer::Closed_Soundly() const {
     return closed_soundly_;
 }
@@ -139,16 +152,16 @@ void Output_Writer::Work(const std::string* name, int16_t width, int16_t height,
             }
             break;
         }
-        // Once awake, every line waiting is written.
+        // Once awake, every line waiting is written: joined into one write where the family
+        // allows it, since a write call costs the system about as much as a few lines' bytes.
         while (waiting_ > 0) {
-            Slot& slot = slots_[first_];
+            const size_t count = handle_->Methods->Lines_Join ? waiting_ : 1;
             const bool write = failure_ == Failure::None;
             lock.unlock();
             bool written = true;
             if (write) {
                 try {
-                    written =
-                        ::Write_Encoded(handle_, slot.Bytes.data(), slot.Bytes.size(), slot.Line);
+                    written = Write_Slots(count);
                 } catch (...) {
                     written = false;
                 }
@@ -156,8 +169,8 @@ void Output_Writer::Work(const std::string* name, int16_t width, int16_t height,
             lock.lock();
             // After a failure nothing more goes to the file; the lines are let go unwritten.
             if (!written) failure_ = Failure::Write;
-            first_ = (first_ + 1) % slots_.size();
-            --waiting_;
+            first_ = (first_ + count) % slots_.size();
+            waiting_ -= count;
             progress_.notify_all();
         }
     }

@@ -4,12 +4,12 @@
 // goes on while they are written; the family must be one that encodes its lines (see
 // Output_Methods). The thread also opens the file: emptying a large old file takes the system a
 // while. Lines reach the file in the order they were handed over, normally a few lines or a few
-// milliseconds behind the loop (more only while the file is slower than the render), each
-// committed as the family commits it. However the writer ends (a normal end, a stop by key, an
-// error), every line handed over is written first. A failure is raised in the loop, as the fatal
-// error the loop would have raised writing the file itself, the next time the loop hands a line
-// over or catches up; the loop catches up before it says anything, so that no text comes out
-// that the failure would have prevented.
+// milliseconds behind the loop (more only while the file is slower than the render), committed
+// as the family commits them: the lines waiting are written at once where the family allows.
+// However the writer ends (a normal end, a stop by key, an error), every line handed over is
+// written first. A failure is raised in the loop, as the fatal error the loop would have raised
+// writing the file itself, the next time the loop hands a line over or catches up; the loop catches
+// up before it says anything, so that no text comes out that the failure would have prevented.
 
 #include <condition_variable>
 #include <cstdint>
@@ -63,14 +63,17 @@ class Output_Writer {
     // The slot for the next line handed over, once there is one; then Hand_Over.
     Slot& Free_Slot();
     void Hand_Over();
+    // Writes the count slots from first_ on; false when the file failed.
+    bool Write_Slots(size_t count);
 
     Output_Handle* const handle_;
     const size_t width_;
     std::vector<Slot> slots_;
-    size_t first_ = 0;     // the oldest slot handed over and not yet written
-    size_t waiting_ = 0;   // slots handed over and not yet written
-    bool opened_ = false;  // the thread has opened the file (or failed to)
-    bool hurry_ = false;   // the loop waits: write what there is now
+    std::vector<uint8_t> joined_;  // the thread's: lines written at once
+    size_t first_ = 0;             // the oldest slot handed over and not yet written
+    size_t waiting_ = 0;           // slots handed over and not yet written
+    bool opened_ = false;          // the thread has opened the file (or failed to)
+    bool hurry_ = false;           // the loop waits: write what there is now
     bool stopping_ = false;
     bool close_ = false;          // close the file once every line is written
     bool closed_soundly_ = true;  // what that close answered

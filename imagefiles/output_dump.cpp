@@ -113,7 +113,7 @@ int Dump_Read_Line(Output_Handle* handle, Colour* line, int& line_number) {
 
 const Output_Methods Dump_Methods = {
     Dump_Default_Name, Dump_Open_Output, Write_By_Encoding,  Dump_Read_Line,
-    Close_Single_File, Dump_Encode_Line, Dump_Write_Encoded,
+    Close_Single_File, Dump_Encode_Line, Dump_Write_Encoded, true,
 };
 
 }  // namespace

@@ -51,6 +51,10 @@ struct Output_Methods {
                         std::vector<uint8_t>& bytes);
     bool (*Write_Encoded)(Output_Handle* handle, const uint8_t* bytes, size_t size,
                           int line_number);
+    // Whether the encoded bytes of consecutive lines, joined, may be appended by one
+    // Write_Encoded (given the first line's number): true of a family that writes each line's
+    // bytes as they are to one file, so a writer can hand the system many lines at once.
+    bool Lines_Join = false;
 };
 
 // What every family keeps; a family with more files extends it (the raw planes below).

@@ -575,7 +575,7 @@ bool Png_Close_Output(Output_Handle* handle) {
 
 const Output_Methods Png_Methods = {
     Png_Default_Name, Png_Open_Output, Write_By_Encoding, Png_Read_Line,
-    Png_Close_Output, Png_Encode_Line, Png_Write_Encoded,
+    Png_Close_Output, Png_Encode_Line, Png_Write_Encoded, false,
 };
 
 }  // namespace

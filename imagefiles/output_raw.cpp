@@ -125,7 +125,7 @@ int Raw_Read_Line(Output_Handle* handle, Colour* line, int& line_number) {
 
 const Output_Methods Raw_Methods = {
     Raw_Default_Name, Raw_Open_Output, Write_By_Encoding, Raw_Read_Line,
-    Raw_Close_Output, Raw_Encode_Line, Raw_Write_Encoded,
+    Raw_Close_Output, Raw_Encode_Line, Raw_Write_Encoded, false,
 };
 
 }  // namespace

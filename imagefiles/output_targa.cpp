@@ -139,7 +139,7 @@ int Targa_Read_Line(Output_Handle* handle, Colour* line, int& line_number) {
 
 const Output_Methods Targa_Methods = {
     Targa_Default_Name, Targa_Open_Output, Write_By_Encoding,   Targa_Read_Line,
-    Close_Single_File,  Targa_Encode_Line, Targa_Write_Encoded,
+    Close_Single_File,  Targa_Encode_Line, Targa_Write_Encoded, true,
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -21,7 +22,9 @@ using test_support::SHUTS_DOWN;
 // A family whose line is two bytes, its number and the first pixel's red in hundredths, and
 // which records what is written; the open or one line's write can be made to fail.
 struct Recording_Family : Output_Handle {
-    Recording_Family() : Output_Handle(&Table) {}
+    // joining: a family whose lines may be written joined, many in one call.
+    explicit Recording_Family(bool joining = false)
+        : Output_Handle(joining ? &Joining_Table : &Table) {}
 
     static Recording_Family& Self(Output_Handle* handle) {
         return *static_cast<Recording_Family*>(handle);
@@ -30,7 +33,8 @@ struct Recording_Family : Output_Handle {
     static int Open(Output_Handle* handle, const std::string& name, int16_t& width, int16_t& height,
                     int16_t, int16_t mode) {
         Recording_Family& self = Self(handle);
-        std::lock_guard<std::mutex> lock(self.Mutex);
+        std::unique_lock<std::mutex> lock(self.Mutex);
+        self.Opening.wait(lock, [&] { return !self.Hold_Open; });
         self.Opened_Name = name;
         self.Opened_Mode = mode;
         self.Opened_Width = width;
@@ -62,6 +66,17 @@ struct Recording_Family : Output_Handle {
     }
     static constexpr Output_Methods Table = {Name_Of, Open,   Write,        Read,
                                              Close,   Encode, Write_Encoded};
+    static constexpr Output_Methods Joining_Table = {Name_Of, Open,   Write,         Read,
+                                                     Close,   Encode, Write_Encoded, true};
+
+    // Lets a held open go on.
+    void Release_Open() {
+        {
+            std::lock_guard<std::mutex> lock(Mutex);
+            Hold_Open = false;
+        }
+        Opening.notify_all();
+    }
 
     struct Line {
         int Number;
@@ -77,6 +92,8 @@ struct Recording_Family : Output_Handle {
     std::vector<size_t> Lines_At_Close;  // lines written when each close came
     bool Fail_Open = false, Fail_Close = false;
     int Failing_Line = -1;
+    bool Hold_Open = false;  // the open waits for Release_Open
+    std::condition_variable Opening;
 };
 
 // Line y of a picture 3 pixels wide, its first pixel's red y / 100 (a byte of y in hundredths).
@@ -173,6 +190,32 @@ TEST(Output_Writer, ClosesTheFileAfterTheLastLineWhenAsked) {
     writer.End();
     EXPECT_TRUE(failed.Lines_At_Close.empty());
     EXPECT_TRUE(writer.Closed_Soundly());
+}
+
+// Lines waiting together are written together where the family allows it: joined in their order,
+// in one call given the first line's number. Here the file opens only once forty lines wait, so
+// the first write holds all of them; a family that does not join gets them one at a time.
+TEST(Output_Writer, LinesWaitingTogetherAreJoinedWhereTheFamilyAllows) {
+    for (bool joining : {true, false}) {
+        Recording_Family family(joining);
+        family.Hold_Open = true;
+        Output_Writer writer(&family, NAME, 3, LINES, 0);
+        std::vector<uint8_t> all;
+        for (int y = 0; y < 40; ++y) {
+            writer.Write(y, Line_Of(y).data());
+            all.push_back(static_cast<uint8_t>(y));
+            all.push_back(static_cast<uint8_t>(y));
+        }
+        family.Release_Open();
+        writer.Finish();
+        if (joining) {
+            ASSERT_EQ(family.Written.size(), 1u);
+            EXPECT_EQ(family.Written[0], (Recording_Family::Line{0, all}));
+        } else {
+            ASSERT_EQ(family.Written.size(), 40u);
+            EXPECT_EQ(family.Written[39], (Recording_Family::Line{39, {39, 39}}));
+        }
+    }
 }
 
 // A file that does not open is reported as the loop reports it, with the system's reason.
