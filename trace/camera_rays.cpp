@@ -11,7 +11,7 @@ namespace {
 
 // Pixels prepared at a time: enough that the look-ups of neighbours overlap and the shading runs
 // long stretches undisturbed, few enough that their records (some 80 bytes a pixel) stay in the
-// first-level cache until they are shaded. (Preparing the next block a part at a time between
+// first-level cache until they are shaded. (Preparing the next block a few pixels at a time between
 // the current block's pixels was measured 4% slower.)
 constexpr int BLOCK_PIXELS = 256;
 
