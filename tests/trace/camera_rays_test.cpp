@@ -31,7 +31,8 @@ constexpr int HEIGHT = 40;
 
 const char* const CAMERA = R"(
 VIEW_POINT LOCATION <0 2 -8> RIGHT <1.333333 0 0> LOOK_AT <0 0.5 0> END_VIEW_POINT
-OBJECT SPHERE <0 0 0> 0.01 END_SPHERE TRANSLATE <5 10 -10> LIGHT_SOURCE COLOUR RED 1 GREEN 1 BLUE 1 END_OBJECT
+OBJECT SPHERE <0 0 0> 0.01 END_SPHERE TRANSLATE <5 10 -10>
+  LIGHT_SOURCE COLOUR RED 1 GREEN 1 BLUE 1 END_OBJECT
 )";
 
 // Plain spheres and planes only. Two spheres share a place (the earlier one in the list is
