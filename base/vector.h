@@ -3,6 +3,10 @@
 // transformations kept together with their exact inverses. Points are row vectors with an implied
 // fourth component 1, transformed as p' = p x M; row 3 of a matrix holds the translation.
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cmath>
 
 #include "base/fatal_error.h"
@@ -182,8 +186,16 @@ inline void Sum_Colours(Colour& out, const Colour& a, const Colour& b) {
 inline void Scale_Colour(Colour& out, const Colour& a, double k) {
     out = {a.red * k, a.green * k, a.blue * k, a.alpha * k};
 }
+// c held to [0, 1]; a number that is not one, and -0, stay as they are. Without branches where
+// the processor allows: the SSE2 maximum (0 > c ? 0 : c) and minimum (1 < c ? 1 : c) give their
+// second operand, c, when it is not a number or both are zeros, just as the comparisons do.
 inline double Clip_Component(double c) {
+#if defined(__SSE2__)
+    const __m128d low = _mm_max_sd(_mm_setzero_pd(), _mm_set_sd(c));
+    return _mm_cvtsd_f64(_mm_min_sd(_mm_set_sd(1.0), low));
+#else
     return c > 1 ? 1 : (c < 0 ? 0 : c);
+#endif
 }
 inline void Clip_Colour(Colour& out, const Colour& a) {
     out = {Clip_Component(a.red), Clip_Component(a.green), Clip_Component(a.blue),

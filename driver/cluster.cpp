@@ -51,6 +51,7 @@
 #include "driver/options.h"
 #include "driver/run.h"
 #include "textures/noise.h"
+#include "trace/camera_rays.h"
 #include "trace/ray.h"
 #include "trace/render_context.h"
 #include "trace/scene_model.h"
@@ -471,7 +472,7 @@ class Band_Tracer {
         camera_ray.Origin = frame_.View_Point.Location;
         context.Primary_Ray = &camera_ray;
         const int width = frame_.Screen_Width > 0 ? frame_.Screen_Width : 0;
-        Primary_Rays aim(width, frame_.Screen_Height, context);
+        Camera_Rays camera(width, frame_.Screen_Height, context);
         for (;;) {
             int y;
             Traced_Line* line;
@@ -484,7 +485,7 @@ class Band_Tracer {
                 busy_ += 1;
                 line = &lines_[static_cast<size_t>(y - first_)];
             }
-            Trace_Primary_Line(context, aim, camera_ray, y, width, *line);
+            Trace_Primary_Line(context, camera, camera_ray, y, width, *line);
             line->Claimed = true;
             const bool failed = line->Error_Pixel >= 0;
             {

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "imagefiles/output_handle.h"
+#include "trace/camera_rays.h"
 #include "trace/ray.h"
 #include "trace/render_context.h"
 #include "trace/scene_model.h"
@@ -37,7 +38,7 @@ void Wake_Point::Wake(std::atomic<int>& word) {
             nullptr, 0);
 }
 
-void Trace_Primary_Line(Render_Context& context, Primary_Rays& aim, Ray& camera_ray, int y,
+void Trace_Primary_Line(Render_Context& context, Camera_Rays& camera, Ray& camera_ray, int y,
                         int width, Traced_Line& line) {
     line.Line = y;
     line.Colours.resize(static_cast<size_t>(width) + 1);
@@ -47,11 +48,8 @@ void Trace_Primary_Line(Render_Context& context, Primary_Rays& aim, Ray& camera_
     line.Error_Pixel = -1;
     for (int x = 0; x < width; ++x) {
         try {
-            aim.Aim(camera_ray, x, y);
-            context.Trace_Level = 0;
             Colour colour;
-            Trace(camera_ray, colour, context);
-            Clip_Colour(colour, colour);
+            camera.Trace_Pixel(camera_ray, x, y, colour);
             line.Colours[static_cast<size_t>(x)] = colour;
         } catch (...) {
             line.Error = std::current_exception();
@@ -183,7 +181,7 @@ void Line_Pool::Trace_Lines(int thread_number) {
     camera_ray.Origin = frame.View_Point.Location;
     context.Primary_Ray = &camera_ray;
     const int width = frame.Screen_Width > 0 ? frame.Screen_Width : 0;
-    Primary_Rays aim(width, frame.Screen_Height, context);
+    Camera_Rays camera(width, frame.Screen_Height, context);
     for (;;) {
         // Lines are handed out in order; a thread waits for the slot of its line to be free.
         const int y = next_line_.fetch_add(1);
@@ -197,7 +195,7 @@ void Line_Pool::Trace_Lines(int thread_number) {
         if (free_for == STOPPED) break;
         // Only this thread touches the slot until it is marked ready.
         Traced_Line& line = slot.Line;
-        Trace_Primary_Line(context, aim, camera_ray, y, width, line);
+        Trace_Primary_Line(context, camera, camera_ray, y, width, line);
         line.Encoded.clear();
         if (encoding_ != nullptr && line.Error == nullptr) {
             Encode_Line(encoding_, line.Colours.data(), static_cast<size_t>(width), y,

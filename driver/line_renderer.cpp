@@ -49,7 +49,7 @@ Line_Renderer::Line_Renderer(const Frame& frame, Render_Context& context, bool a
       // A width below one pixel traces nothing; the buffers still hold their one spare entry.
       width_(frame.Screen_Width > 0 ? frame.Screen_Width : 0),
       height_(frame.Screen_Height),
-      aim_(width_, height_, context) {
+      camera_rays_(width_, height_, context) {
     const size_t entries = static_cast<size_t>(width_) + 1;
     try {
         for (auto& storage : line_storage_) storage.resize(entries);
@@ -139,11 +139,7 @@ void Line_Renderer::Trace_Sample(double x, double y, Colour& colour) {
 }
 
 void Line_Renderer::Trace_Pixel(int x, int y, Colour& colour) {
-    aim_.Aim(camera_ray_, x, y);
-    context_.Trace_Level = 0;
-    colour = Colour{};
-    Trace(camera_ray_, colour, context_);
-    Clip_Colour(colour, colour);
+    camera_rays_.Trace_Pixel(camera_ray_, x, y, colour);
 }
 
 void Line_Renderer::Antialias_Pixel(int x, int y, Colour& colour) {

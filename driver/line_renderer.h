@@ -11,6 +11,7 @@
 #include "base/render_settings.h"
 #include "base/vector.h"
 #include "driver/line_pool.h"
+#include "trace/camera_rays.h"
 #include "trace/ray.h"
 
 struct Frame;
@@ -91,7 +92,7 @@ class Line_Renderer {
     const int start_line_;
     const int width_, height_;
     Ray camera_ray_;
-    Primary_Rays aim_;
+    Camera_Rays camera_rays_;
     // The previous line's colours, then the current line's (width + 1 each).
     std::vector<Colour> line_storage_[2];
     std::unique_ptr<uint8_t[]> refined_storage_[2];

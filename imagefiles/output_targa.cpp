@@ -80,14 +80,32 @@ int Targa_Open_Output(Output_Handle* handle, const std::string& name, int16_t& w
     return result;
 }
 
+// With SSE2 a pixel's components go two at a time (red with green, blue with alpha, which is
+// converted and dropped): the packed product, maximum, minimum and truncation are
+// Component_Byte's scalar ones lane by lane, so every byte is the one it gives.
 void Targa_Encode_Line(const Colour* line, size_t width, int, std::vector<uint8_t>& encoded) {
     encoded.resize(3 * width);
     uint8_t* bytes = encoded.data();
+#if defined(__SSE2__)
+    const __m128d scale = _mm_set1_pd(255.0);
+    const auto to_bytes = [&](const double* two) {
+        const __m128d scaled = _mm_mul_pd(_mm_loadu_pd(two), scale);
+        return _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(scaled, _mm_setzero_pd()), scale));
+    };
+    for (size_t x = 0; x < width; ++x) {
+        const __m128i red_green = to_bytes(&line[x].red);
+        const __m128i blue_alpha = to_bytes(&line[x].blue);
+        bytes[3 * x] = static_cast<uint8_t>(_mm_cvtsi128_si32(blue_alpha));
+        bytes[3 * x + 1] = static_cast<uint8_t>(_mm_cvtsi128_si32(_mm_srli_si128(red_green, 4)));
+        bytes[3 * x + 2] = static_cast<uint8_t>(_mm_cvtsi128_si32(red_green));
+    }
+#else
     for (size_t x = 0; x < width; ++x) {
         bytes[3 * x] = Component_Byte(line[x].blue);
         bytes[3 * x + 1] = Component_Byte(line[x].green);
         bytes[3 * x + 2] = Component_Byte(line[x].red);
     }
+#endif
 }
 
 bool Targa_Write_Encoded(Output_Handle* handle, const uint8_t* bytes, size_t size, int) {

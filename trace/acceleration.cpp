@@ -3,6 +3,10 @@
 
 #include "trace/acceleration.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -278,6 +282,28 @@ inline void Fill_Flat_Hit(Intersection& hit, const Ray& ray, double depth, const
     hit.Plain_Layer = nullptr;
 }
 
+// The hit of the nearest flat sphere or plane, if either is given, as the answer of a search:
+// with the surface's plain opaque layer, when it has one, and then the normal, the shape's own:
+// the sphere's (point - centre) x (1 / radius) with the shape's own numbers and operations, the
+// plane's own normal.
+inline void Fill_Flat_Answer(Intersection& nearest, const Ray& ray, double depth,
+                             const Flat_Sphere* sphere, const Flat_Plane* plane) {
+    if (sphere != nullptr) {
+        Fill_Flat_Hit(nearest, ray, depth, sphere->Shape, sphere->Owner);
+        if (sphere->Plain_Layer != nullptr) {
+            nearest.Plain_Layer = sphere->Plain_Layer;
+            nearest.Data.Normal =
+                Vector_Scale(Vector_Sub(nearest.Point, sphere->Center), sphere->Inverse_Radius);
+        }
+    } else if (plane != nullptr) {
+        Fill_Flat_Hit(nearest, ray, depth, plane->Shape, plane->Owner);
+        if (plane->Plain_Layer != nullptr) {
+            nearest.Plain_Layer = plane->Plain_Layer;
+            nearest.Data.Normal = plane->Normal;
+        }
+    }
+}
+
 // The best hit so far: the least depth, and of equal depths the least list index.
 struct Nearest_Search {
     const struct Ray& Ray;
@@ -335,22 +361,7 @@ struct Nearest_Search {
                                                   Intersection& nearest, bool& found) {
     if (search.Unanswerable) return false;
     found = search.Found;
-    // The normal is the shape's: the sphere's (point - centre) x (1 / radius) with the shape's own
-    // numbers and operations, the plane's own normal.
-    if (const Flat_Sphere* sphere = search.Sphere) {
-        Fill_Flat_Hit(nearest, ray, search.Depth, sphere->Shape, sphere->Owner);
-        if (sphere->Plain_Layer != nullptr) {
-            nearest.Plain_Layer = sphere->Plain_Layer;
-            nearest.Data.Normal =
-                Vector_Scale(Vector_Sub(nearest.Point, sphere->Center), sphere->Inverse_Radius);
-        }
-    } else if (const Flat_Plane* plane = search.Plane) {
-        Fill_Flat_Hit(nearest, ray, search.Depth, plane->Shape, plane->Owner);
-        if (plane->Plain_Layer != nullptr) {
-            nearest.Plain_Layer = plane->Plain_Layer;
-            nearest.Data.Normal = plane->Normal;
-        }
-    }
+    Fill_Flat_Answer(nearest, ray, search.Depth, search.Sphere, search.Plane);
     return true;
 }
 
@@ -452,6 +463,107 @@ bool Accelerated_Nearest(const Acceleration& acceleration, const Ray& ray, Inter
     }
 
     return Finish_Nearest(search, ray, nearest, found);
+}
+
+bool Camera_Flat_Only(const Acceleration& acceleration, const Vector& origin) {
+    return acceleration.Has_Camera_Grid && acceleration.Always.empty() &&
+           acceleration.Bounded.empty() && origin.x == acceleration.Camera.x &&
+           origin.y == acceleration.Camera.y && origin.z == acceleration.Camera.z;
+}
+
+// Camera_Cell's tests for a ray from the camera, as Accelerated_Nearest makes them. The grid has
+// fewer cells than an int32_t counts (its Start offsets are int32_t).
+int32_t Camera_Ray_Cell(const Acceleration& acceleration, const Vector& direction) {
+    if (!(std::fabs(Dot(direction, direction) - 1) <= acceleration.Camera_Stretch)) return -1;
+    size_t cell;
+    if (!Cell_Of(acceleration.Camera_Grid, direction, cell)) return -1;
+    return static_cast<int32_t>(cell);
+}
+
+// The camera-grid search of Accelerated_Nearest for a primary ray, step for step: the planes,
+// then the cell's items in list order, each kept when Nearest_Search::Better would take it. The
+// counters are kept in the hit. A cell listing any other entry leaves the ray to Trace.
+namespace {
+
+inline bool Take_If_Better(Flat_Camera_Hit& hit, double depth, int32_t index, const Shape* shape,
+                           const Object* owner) {
+    if (hit.Shape != nullptr && !(depth < hit.Depth || (depth == hit.Depth && index < hit.Index)))
+        return false;
+    hit.Depth = depth;
+    hit.Index = index;
+    hit.Shape = shape;
+    hit.Owner = owner;
+    hit.Sphere = nullptr;
+    hit.Plane = nullptr;
+    return true;
+}
+
+// Test_Plane's steps for a primary ray, given the denominator and the quotient.
+inline void Take_Plane(Flat_Camera_Hit& hit, const Flat_Plane& plane, double denominator,
+                       double depth) {
+    ++hit.Plane_Tests;
+    if (!Plane_Depth_Valid(denominator, depth)) return;
+    ++hit.Plane_Succeeded;
+    if (!(depth > HIT_DEPTH_TOLERANCE)) return;
+    if (Take_If_Better(hit, depth, plane.Index, plane.Shape, plane.Owner)) hit.Plane = &plane;
+}
+
+}  // namespace
+
+// Two rays at a time where SSE2 is there, for the packed division (see
+// Primary_Rays::Directions): the denominator's products and sums come in Dot's order.
+void Flat_Camera_Planes(const Acceleration& acceleration, const Vector* directions, size_t count,
+                        Flat_Camera_Hit* hits) {
+    for (size_t k = 0; k < count; ++k) hits[k] = Flat_Camera_Hit{};
+    for (const Flat_Plane& plane : acceleration.Planes) {
+        size_t k = 0;
+#if defined(__SSE2__)
+        const __m128d normal_x = _mm_set1_pd(plane.Normal.x);
+        const __m128d normal_y = _mm_set1_pd(plane.Normal.y);
+        const __m128d normal_z = _mm_set1_pd(plane.Normal.z);
+        const __m128d numerator = _mm_set1_pd(plane.Primary_Numerator);
+        for (; k + 1 < count; k += 2) {
+            const Vector& a = directions[k];
+            const Vector& b = directions[k + 1];
+            const __m128d denominator =
+                _mm_add_pd(_mm_add_pd(_mm_mul_pd(normal_x, _mm_set_pd(b.x, a.x)),
+                                      _mm_mul_pd(normal_y, _mm_set_pd(b.y, a.y))),
+                           _mm_mul_pd(normal_z, _mm_set_pd(b.z, a.z)));
+            const __m128d depth = _mm_div_pd(numerator, denominator);
+            Take_Plane(hits[k], plane, _mm_cvtsd_f64(denominator), _mm_cvtsd_f64(depth));
+            Take_Plane(hits[k + 1], plane, _mm_cvtsd_f64(_mm_unpackhi_pd(denominator, denominator)),
+                       _mm_cvtsd_f64(_mm_unpackhi_pd(depth, depth)));
+        }
+#endif
+        for (; k < count; ++k) {
+            const double denominator = Dot(plane.Normal, directions[k]);
+            Take_Plane(hits[k], plane, denominator, plane.Primary_Numerator / denominator);
+        }
+    }
+}
+
+bool Flat_Camera_Spheres(const Acceleration& acceleration, const Vector& direction, int32_t cell,
+                         Flat_Camera_Hit& hit) {
+    const Direction_Grid& grid = acceleration.Camera_Grid;
+    const auto at = static_cast<size_t>(cell);
+    for (int32_t i = grid.Start[at]; i < grid.Start[at + 1]; ++i) {
+        const int32_t item = grid.Items[static_cast<size_t>(i)];
+        if (item < 0) return false;
+        const Flat_Sphere& sphere = acceleration.Spheres[static_cast<size_t>(item)];
+        ++hit.Sphere_Tests;
+        double t_far, t_near;
+        if (!Sphere_Depths(sphere.Primary_Offset, sphere.Primary_Offset_Squared,
+                           sphere.Primary_Inside, sphere.Radius_Squared, direction, t_far, t_near))
+            continue;
+        ++hit.Sphere_Succeeded;
+        if (Take_If_Better(hit, t_near, sphere.Index, sphere.Shape, sphere.Owner))
+            hit.Sphere = &sphere;
+    }
+    return true;
+}
+
+void Fill_Camera_Hit(Intersection& nearest, const Ray& ray, const Flat_Camera_Hit& hit) {
+    Fill_Flat_Answer(nearest, ray, hit.Depth, hit.Sphere, hit.Plane);
 }
 
 namespace {

@@ -154,6 +154,42 @@ struct Acceleration {
 bool Accelerated_Nearest(const Acceleration& acceleration, const Ray& ray, Intersection& nearest,
                          bool& found, Render_Context& context);
 
+// A camera ray's nearest hit as Accelerated_Nearest finds it, looked up ahead of the pixel's
+// shading by Flat_Camera_Planes and Flat_Camera_Spheres, with the counts of the tests it made,
+// which the pixel's trace adds to its statistics when it uses the hit.
+struct Flat_Camera_Hit {
+    double Depth = 0;
+    int32_t Index = 0;                    // the list index of the entry hit
+    const struct Shape* Shape = nullptr;  // null when the ray hits nothing
+    const Object* Owner = nullptr;
+    // The flat record hit, one of them (for its plain layer and normal).
+    const Flat_Sphere* Sphere = nullptr;
+    const Flat_Plane* Plane = nullptr;
+    uint32_t Sphere_Tests = 0, Sphere_Succeeded = 0;
+    uint32_t Plane_Tests = 0, Plane_Succeeded = 0;
+};
+
+// True when the camera grid answers camera rays from origin with nothing but flat spheres and
+// planes, wherever its cells do: no entry is tested for every ray or by its bounds.
+bool Camera_Flat_Only(const Acceleration& acceleration, const Vector& origin);
+
+// For a camera ray (starting at the origin Camera_Flat_Only accepted) along direction: the
+// camera grid's cell Accelerated_Nearest would search, or -1 when it would search none.
+int32_t Camera_Ray_Cell(const Acceleration& acceleration, const Vector& direction);
+
+// The search of count camera rays begun: each hit starts afresh and takes the nearest plane.
+void Flat_Camera_Planes(const Acceleration& acceleration, const Vector* directions, size_t count,
+                        Flat_Camera_Hit* hits);
+
+// The search of one of them ended in its cell (not -1), when the cell lists only flat spheres;
+// false otherwise, and the ray is then traced as any other. Neither reads anything but the
+// structure nor writes anything but the hits.
+bool Flat_Camera_Spheres(const Acceleration& acceleration, const Vector& direction, int32_t cell,
+                         Flat_Camera_Hit& hit);
+
+// The hit Accelerated_Nearest gives for the ray whose search found hit.
+void Fill_Camera_Hit(Intersection& nearest, const Ray& ray, const Flat_Camera_Hit& hit);
+
 // The shadow test of one light: filters light_colour through the surfaces between the ray's
 // origin and distance, in the order the test of every entry in list order meets them; blocked
 // when one of them stops the light. False when the structure cannot answer for this ray.

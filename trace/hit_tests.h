@@ -50,3 +50,10 @@ inline bool Plane_Depth(double numerator, const Vector& normal, const Vector& di
     depth = numerator / denominator;
     return depth >= HIT_DEPTH_TOLERANCE && depth <= HIT_MAX_DEPTH;
 }
+
+// Plane_Depth's answer when the quotient is worked out whatever the denominator (two rays' at
+// once, say): depth = numerator / denominator counts only where Plane_Depth would divide.
+inline bool Plane_Depth_Valid(double denominator, double depth) {
+    if (denominator > -PLANE_PARALLEL_LIMIT && denominator < PLANE_PARALLEL_LIMIT) return false;
+    return depth >= HIT_DEPTH_TOLERANCE && depth <= HIT_MAX_DEPTH;
+}

@@ -3,6 +3,10 @@
 
 #include "trace/ray.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cstdio>
 
 #include "base/fatal_error.h"
@@ -45,15 +49,59 @@ Primary_Rays::Primary_Rays(int width, int height, const Render_Context& context)
     }
 }
 
-void Primary_Rays::Aim(Ray& ray, int x, int y) {
-    if (!line_set_ || y != line_) {
-        const Viewpoint& view = context_.Frame.View_Point;
-        const double sy = ((context_.Frame.Screen_Height - 1) - y - height_ / 2.0) / height_;
-        line_direction_ = Vector_Add(view.Direction, Vector_Scale(view.Up, sy));
-        line_ = y;
-        line_set_ = true;
+void Primary_Rays::Set_Line(int y) {
+    if (line_set_ && y == line_) return;
+    const Viewpoint& view = context_.Frame.View_Point;
+    const double sy = ((context_.Frame.Screen_Height - 1) - y - height_ / 2.0) / height_;
+    line_direction_ = Vector_Add(view.Direction, Vector_Scale(view.Up, sy));
+    line_ = y;
+    line_set_ = true;
+}
+
+Vector Primary_Rays::Direction(int x, int y) {
+    Set_Line(y);
+    return Normalise(Vector_Add(line_direction_, across_[static_cast<size_t>(x)]));
+}
+
+// Two pixels at a time where SSE2 is there: its packed square root and division round each
+// lane as the scalar ones do, and the sums and products come in Normalise's order
+// ((x x + y y) + z z, then each component over the length), so every direction is the one
+// Direction gives, at half the cost of the divider, which the pixels of a line otherwise queue
+// for.
+void Primary_Rays::Directions(int y, int first, int end, Vector* directions) {
+    Set_Line(y);
+    int x = first;
+#if defined(__SSE2__)
+    const __m128d line_x = _mm_set1_pd(line_direction_.x);
+    const __m128d line_y = _mm_set1_pd(line_direction_.y);
+    const __m128d line_z = _mm_set1_pd(line_direction_.z);
+    for (; x + 1 < end; x += 2) {
+        const Vector& a = across_[static_cast<size_t>(x)];
+        const Vector& b = across_[static_cast<size_t>(x) + 1];
+        const __m128d dx = _mm_add_pd(line_x, _mm_set_pd(b.x, a.x));
+        const __m128d dy = _mm_add_pd(line_y, _mm_set_pd(b.y, a.y));
+        const __m128d dz = _mm_add_pd(line_z, _mm_set_pd(b.z, a.z));
+        const __m128d length = _mm_sqrt_pd(
+            _mm_add_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)), _mm_mul_pd(dz, dz)));
+        const __m128d ux = _mm_div_pd(dx, length);
+        const __m128d uy = _mm_div_pd(dy, length);
+        const __m128d uz = _mm_div_pd(dz, length);
+        Vector* out = directions + (x - first);
+        _mm_storel_pd(&out[0].x, ux);
+        _mm_storel_pd(&out[0].y, uy);
+        _mm_storel_pd(&out[0].z, uz);
+        _mm_storeh_pd(&out[1].x, ux);
+        _mm_storeh_pd(&out[1].y, uy);
+        _mm_storeh_pd(&out[1].z, uz);
     }
-    ray.Direction = Normalise(Vector_Add(line_direction_, across_[static_cast<size_t>(x)]));
+#endif
+    for (; x < end; ++x)
+        directions[x - first] =
+            Normalise(Vector_Add(line_direction_, across_[static_cast<size_t>(x)]));
+}
+
+void Primary_Rays::Aim(Ray& ray, int x, int y) {
+    ray.Direction = Direction(x, y);
     Clear_Containing(ray);
 }
 
@@ -83,6 +131,25 @@ void Trace(const Ray& ray, Colour& colour, Render_Context& context) {
         }
     }
     if (found) Determine_Colour(nearest, colour, &ray, false, context);
+}
+
+// Trace's steps for such a ray: its level is within reach and no debug line is written; the
+// look-up's tests are counted here, where Trace's search would have counted them.
+void Trace_Camera_Hit(const Ray& ray, const Flat_Camera_Hit& hit, Colour& colour,
+                      Render_Context& context) {
+    ++context.Stats.Rays;
+    colour = Colour();
+    const Frame& frame = context.Frame;
+    if (frame.Fog_Distance != 0) colour = frame.Fog_Colour;
+    Statistics& stats = context.Stats;
+    stats.Sphere_Tests += hit.Sphere_Tests;
+    stats.Sphere_Succeeded += hit.Sphere_Succeeded;
+    stats.Plane_Tests += hit.Plane_Tests;
+    stats.Plane_Succeeded += hit.Plane_Succeeded;
+    if (hit.Shape == nullptr) return;
+    Intersection nearest;
+    Fill_Camera_Hit(nearest, ray, hit);
+    Determine_Colour(nearest, colour, &ray, false, context);
 }
 
 void Compute_Quadric_Terms(const Ray& ray, double terms[18]) {

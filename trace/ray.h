@@ -8,6 +8,7 @@
 
 struct Texture;
 struct Render_Context;
+struct Flat_Camera_Hit;
 
 constexpr int MAX_CONTAINING = 10;  // nested refracting objects a ray can be inside
 constexpr int MAX_TRACE_LEVEL = 5;  // deepest level traced; level 6 returns black
@@ -32,8 +33,14 @@ class Primary_Rays {
   public:
     Primary_Rays(int width, int height, const Render_Context& context);
     void Aim(Ray& ray, int x, int y);
+    // The direction Aim gives the ray.
+    Vector Direction(int x, int y);
+    // The directions of pixels first to end - 1 of line y, into directions[0] on.
+    void Directions(int y, int first, int end, Vector* directions);
 
   private:
+    void Set_Line(int y);
+
     const Render_Context& context_;
     const int height_;
     std::vector<Vector> across_;  // Right x sx for each column
@@ -44,6 +51,10 @@ class Primary_Rays {
 
 // The colour seen along the ray.
 void Trace(const Ray& ray, Colour& colour, Render_Context& context);
+// The same for a camera ray of level 0 whose nearest hit Flat_Camera_Spheres found, in a render
+// without debug lines.
+void Trace_Camera_Hit(const Ray& ray, const Flat_Camera_Hit& hit, Colour& colour,
+                      Render_Context& context);
 
 // The products of the ray's origin and direction a quadric's hit test is made of: x², y², z²,
 // dx², dy², dz², x·dx, y·dy, z·dz, x·y, x·z, y·z, dx·dy, dx·dz, dy·dz, x·dy + dx·y, x·dz + dx·z,

@@ -208,3 +208,43 @@ TEST(Transformation_Test, NewTransformationIsTheIdentity) {
     EXPECT_TRUE(Same(t->inverse, identity));
     // Made outside any scene, it belongs to the program's arena, freed when the program ends.
 }
+
+// Clipping holds each component to [0, 1] and leaves everything else as the comparisons
+// c > 1 ? 1 : (c < 0 ? 0 : c) leave it: a number that is not one stays one, -0 keeps its sign.
+TEST(Colour_Test, ClipHoldsComponentsToTheUnitRange) {
+    const double nan = std::nan("");
+    struct Case {
+        double in, out;
+    };
+    const Case cases[] = {
+        {0.25, 0.25},
+        {0, 0},
+        {1, 1},
+        {1.5, 1},
+        {-0.5, 0},
+        {-0.0, -0.0},
+        {1e300, 1},
+        {-1e300, 0},
+        {HUGE_VAL, 1},
+        {-HUGE_VAL, 0},
+        {1e-310, 1e-310},
+        {-1e-310, 0},
+        {std::nextafter(1.0, 2.0), 1},
+    };
+    for (const Case& c : cases) {
+        const double clipped = Clip_Component(c.in);
+        EXPECT_EQ(clipped, c.out) << c.in;
+        EXPECT_EQ(std::signbit(clipped), std::signbit(c.out)) << c.in;
+    }
+    EXPECT_TRUE(std::isnan(Clip_Component(nan)));
+
+    Colour colour{2, -1, 0.5, nan}, clipped;
+    Clip_Colour(clipped, colour);
+    EXPECT_EQ(clipped.red, 1);
+    EXPECT_EQ(clipped.green, 0);
+    EXPECT_EQ(clipped.blue, 0.5);
+    EXPECT_TRUE(std::isnan(clipped.alpha));
+    Clip_Colour(colour, colour);  // in place
+    EXPECT_EQ(colour.red, 1);
+    EXPECT_EQ(colour.green, 0);
+}

@@ -115,6 +115,30 @@ TEST_F(Output_Bytes, ComponentByteIsFloorOfComponentTimes255) {
     ASSERT_TRUE(Write_Line(handle.get(), line.data(), 0));
     ASSERT_TRUE(Close_Output(handle.get()));
     EXPECT_EQ(File_Bytes(name + ".r8"), expected);
+
+    // The same rule for each component of a Targa pixel, whatever the others and the alpha
+    // (never written) hold: each case as red, then as green, then as blue, beside 0.5 (127).
+    line.clear();
+    Bytes targa;
+    const double alphas[] = {0, std::numeric_limits<double>::quiet_NaN(), -1e300};
+    for (const Case& c : cases) {
+        for (int component = 0; component < 3; ++component) {
+            Colour colour{0.5, 0.5, 0.5, alphas[component]};
+            (component == 0   ? colour.red
+             : component == 1 ? colour.green
+                              : colour.blue) = c.Component;
+            line.push_back(colour);
+            targa.push_back(component == 2 ? c.Byte : 127);  // blue, green, red
+            targa.push_back(component == 1 ? c.Byte : 127);
+            targa.push_back(component == 0 ? c.Byte : 127);
+        }
+    }
+    Handle targa_handle = Open_For_Writing(Format::Targa, static_cast<int16_t>(line.size()), 1);
+    ASSERT_TRUE(Write_Line(targa_handle.get(), line.data(), 0));
+    ASSERT_TRUE(Close_Output(targa_handle.get()));
+    const Bytes written = File_Bytes(name);
+    ASSERT_EQ(written.size(), 18 + targa.size());  // after the 18-byte header
+    EXPECT_EQ(Bytes(written.begin() + 18, written.end()), targa);
 }
 
 // A picture of several lines against the layout worked out independently, in every format and
