@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <system_error>
 
 #include "imagefiles/output_handle.h"
@@ -21,15 +22,19 @@ constexpr size_t SLOTS_PER_THREAD = 16;
 // while, since the loop frees slots in quick succession, the loop only briefly.
 constexpr int THREAD_SPINS = 2000;
 constexpr int LOOP_SPINS = 200;
+// Lines the loop lets finish before it is woken, when it must wait: on two cores 4 took 9% off
+// a benchmark render, 16 another 8%; on fifteen it makes no difference.
+constexpr int LOOP_BATCH = 16;
 constexpr size_t RING_BYTES = size_t{16} << 20;
 
 }  // namespace
 
-void Wake_Point::Sleep(std::atomic<int>& word, int value) {
+void Wake_Point::Sleep(std::atomic<int>& word, int value, long nanoseconds) {
     static_assert(sizeof(std::atomic<int>) == sizeof(int) && std::atomic<int>::is_always_lock_free,
                   "the kernel waits on the int itself");
-    syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAIT_PRIVATE, value, nullptr, nullptr,
-            0);
+    timespec timeout{nanoseconds / 1000000000, nanoseconds % 1000000000};
+    syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAIT_PRIVATE, value,
+            nanoseconds >= 0 ? &timeout : nullptr, nullptr, 0);
 }
 
 void Wake_Point::Wake(std::atomic<int>& word) {
@@ -152,8 +157,21 @@ void Line_Pool::Finish(Statistics& stats) {
 
 Traced_Line& Line_Pool::Take(int y) {
     Slot& slot = Slot_Of(y);
-    // Briefly: the loop's own thread is one more than there are cores.
-    line_done_.Wait(slot.Ready, LOOP_SPINS, [&](int ready) { return ready == y; });
+    if (slot.Ready.load() != y) {
+        // The loop is ahead of the threads: rather than be woken for every line (a wake is a
+        // system call the waking thread pays), it waits until a few lines further on are done,
+        // then takes them one after the other. The line waited for is in the ring already, its
+        // slot's earlier line released; lines end nearly in order, so y is then mostly done too.
+        // That line may never come (after a failure the threads stop): the loop waits for it a
+        // millisecond at most, then for y itself.
+        const int further =
+            std::min({y + LOOP_BATCH, end_ - 1, y + static_cast<int>(slots_.size()) - 1});
+        Slot& later = Slot_Of(further);
+        // Briefly: the loop's own thread is one more than there are cores.
+        line_done_.Wait_Briefly(
+            later.Ready, LOOP_SPINS, [&](int ready) { return ready == further; }, 1000000);
+        line_done_.Wait(slot.Ready, LOOP_SPINS, [&](int ready) { return ready == y; });
+    }
     return slot.Line;
 }
 

@@ -59,11 +59,15 @@ class Wake_Point {
     // Returns once ready(word's value) is true.
     template <class Ready>
     void Wait(std::atomic<int>& word, int spins, Ready&& ready);
+    // The same, but sleeping once at most, for at most the time given: whether ready came true.
+    template <class Ready>
+    bool Wait_Briefly(std::atomic<int>& word, int spins, Ready&& ready, long nanoseconds);
     // After a store to word that may make a waiter's condition true.
     void Wake(std::atomic<int>& word);
 
   private:
-    static void Sleep(std::atomic<int>& word, int value);
+    // Until the word no longer holds value (or a wake, or the time, if any, has passed).
+    static void Sleep(std::atomic<int>& word, int value, long nanoseconds = -1);
     std::atomic<int> sleepers_{0};
 };
 
@@ -146,6 +150,25 @@ void Wake_Point::Wait(std::atomic<int>& word, int spins, Ready&& ready) {
     sleepers_.fetch_add(1);
     for (int value = word.load(); !ready(value); value = word.load()) Sleep(word, value);
     sleepers_.fetch_sub(1);
+}
+
+template <class Ready>
+bool Wake_Point::Wait_Briefly(std::atomic<int>& word, int spins, Ready&& ready, long nanoseconds) {
+    for (int spin = 0; spin < spins; ++spin) {
+        if (ready(word.load())) return true;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+    sleepers_.fetch_add(1);
+    const int value = word.load();
+    bool done = ready(value);
+    if (!done) {
+        Sleep(word, value, nanoseconds);
+        done = ready(word.load());
+    }
+    sleepers_.fetch_sub(1);
+    return done;
 }
 
 // Threads for a run asked for n (0: one per core the program may run on).

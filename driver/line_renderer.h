@@ -44,9 +44,10 @@ class Line_Renderer {
     Line_Renderer& operator=(const Line_Renderer&) = delete;
 
     // Traces line y into Current_Line, refining where neighbours differ (the line above too).
-    // The pixel callback hears of each pixel as the line's own pass finishes it.
+    // The pixel callback hears of each pixel as the line's own pass finishes it, when pixels are
+    // wanted (a render that only writes a file takes a line traced ahead whole).
     template <class Pixel_Done>
-    void Trace_Line(int y, Pixel_Done&& pixel_done);
+    void Trace_Line(int y, bool pixels_wanted, Pixel_Done&& pixel_done);
     // After a line: the line just traced becomes Previous_Line.
     void Next_Line();
 
@@ -108,7 +109,7 @@ class Line_Renderer {
 double Pixel_Jitter(int x, int y, const uint16_t* hash_table);
 
 template <class Pixel_Done>
-void Line_Renderer::Trace_Line(int y, Pixel_Done&& pixel_done) {
+void Line_Renderer::Trace_Line(int y, bool pixels_wanted, Pixel_Done&& pixel_done) {
     Line_Refine_Count = 0;
     current_encoded_.clear();
     Traced_Line* ahead = pool_ != nullptr     ? &pool_->Take(y)
@@ -121,8 +122,9 @@ void Line_Renderer::Trace_Line(int y, Pixel_Done&& pixel_done) {
         // The traced colours become the current line, and the slot gets the old buffer.
         line_storage_[1].swap(ahead->Colours);
         Current_Line = line_storage_[1].data();
-        current_encoded_.assign(ahead->Encoded.begin(), ahead->Encoded.end());
-        for (int x = 0; x < width_; ++x) pixel_done(x, Current_Line[x]);
+        current_encoded_.swap(ahead->Encoded);
+        if (pixels_wanted)
+            for (int x = 0; x < width_; ++x) pixel_done(x, Current_Line[x]);
         Release_Traced(y);
         return;
     }
@@ -136,7 +138,7 @@ void Line_Renderer::Trace_Line(int y, Pixel_Done&& pixel_done) {
         }
         Current_Line[x] = colour;
         if (antialias_) Antialias_Pixel(x, y, colour);
-        pixel_done(x, colour);
+        if (pixels_wanted) pixel_done(x, colour);
     }
     if (ahead != nullptr) Release_Traced(y);
 }

@@ -106,10 +106,8 @@ bool Render_Lines(Run_State& run) {
         }
         if (run.Stop_Requested) return false;
         const bool shown = y != start - 1;
-        renderer.Trace_Line(y, [&](int x, const Colour& colour) {
-            if (shown) {
-                for (Line_Sink* sink : sinks.Pixels) sink->Pixel_Traced(x, y, colour);
-            }
+        renderer.Trace_Line(y, shown && !sinks.Pixels.empty(), [&](int x, const Colour& colour) {
+            for (Line_Sink* sink : sinks.Pixels) sink->Pixel_Traced(x, y, colour);
         });
         // The line's debug texts come before anything said about the line, and after the
         // failure of a line written before, which would have ended the run first.
