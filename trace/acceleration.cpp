@@ -271,36 +271,38 @@ inline bool Test_Plane(const Flat_Plane& plane, const Ray& ray, bool primary, do
     return depth > HIT_DEPTH_TOLERANCE;
 }
 
-// The hit a flat sphere or plane puts in a queue.
-inline void Fill_Flat_Hit(Intersection& hit, const Ray& ray, double depth, const Shape* shape,
-                          const Object* owner) {
-    hit.Depth = depth;
-    hit.Object = owner;
-    hit.Point = Vector_Add(ray.Origin, Vector_Scale(ray.Direction, depth));
-    hit.Shape = shape;
-    hit.Data = Hit_Data{};
-    hit.Plain_Layer = nullptr;
+// The hit a flat sphere or plane puts in a queue. Every member is given here, so the record is
+// written once (a default-made one first cleared, then filled, costs a string store per hit).
+inline Intersection Flat_Hit(const Ray& ray, double depth, const Shape* shape,
+                             const Object* owner) {
+    const Vector point = Vector_Add(ray.Origin, Vector_Scale(ray.Direction, depth));
+    return Intersection{depth, owner, point, shape, Hit_Data{}, nullptr};
 }
 
-// The hit of the nearest flat sphere or plane, if either is given, as the answer of a search:
-// with the surface's plain opaque layer, when it has one, and then the normal, the shape's own:
-// the sphere's (point - centre) x (1 / radius) with the shape's own numbers and operations, the
+// The surface's plain opaque layer, when it has one, and then the normal, the shape's own: the
+// sphere's (point - centre) x (1 / radius) with the shape's own numbers and operations, the
 // plane's own normal.
+inline void Add_Plain_Layer(Intersection& hit, const Flat_Sphere& sphere) {
+    if (sphere.Plain_Layer == nullptr) return;
+    hit.Plain_Layer = sphere.Plain_Layer;
+    hit.Data.Normal = Vector_Scale(Vector_Sub(hit.Point, sphere.Center), sphere.Inverse_Radius);
+}
+inline void Add_Plain_Layer(Intersection& hit, const Flat_Plane& plane) {
+    if (plane.Plain_Layer == nullptr) return;
+    hit.Plain_Layer = plane.Plain_Layer;
+    hit.Data.Normal = plane.Normal;
+}
+
+// The hit of the nearest flat sphere or plane, if either is given, as the answer of a search,
+// with the surface's plain layer.
 inline void Fill_Flat_Answer(Intersection& nearest, const Ray& ray, double depth,
                              const Flat_Sphere* sphere, const Flat_Plane* plane) {
     if (sphere != nullptr) {
-        Fill_Flat_Hit(nearest, ray, depth, sphere->Shape, sphere->Owner);
-        if (sphere->Plain_Layer != nullptr) {
-            nearest.Plain_Layer = sphere->Plain_Layer;
-            nearest.Data.Normal =
-                Vector_Scale(Vector_Sub(nearest.Point, sphere->Center), sphere->Inverse_Radius);
-        }
+        nearest = Flat_Hit(ray, depth, sphere->Shape, sphere->Owner);
+        Add_Plain_Layer(nearest, *sphere);
     } else if (plane != nullptr) {
-        Fill_Flat_Hit(nearest, ray, depth, plane->Shape, plane->Owner);
-        if (plane->Plain_Layer != nullptr) {
-            nearest.Plain_Layer = plane->Plain_Layer;
-            nearest.Data.Normal = plane->Normal;
-        }
+        nearest = Flat_Hit(ray, depth, plane->Shape, plane->Owner);
+        Add_Plain_Layer(nearest, *plane);
     }
 }
 
@@ -562,8 +564,14 @@ bool Flat_Camera_Spheres(const Acceleration& acceleration, const Vector& directi
     return true;
 }
 
-void Fill_Camera_Hit(Intersection& nearest, const Ray& ray, const Flat_Camera_Hit& hit) {
-    Fill_Flat_Answer(nearest, ray, hit.Depth, hit.Sphere, hit.Plane);
+// The hit's Shape and Owner are those of the flat record it names (Take_If_Better).
+Intersection Camera_Intersection(const Ray& ray, const Flat_Camera_Hit& hit) {
+    Intersection nearest = Flat_Hit(ray, hit.Depth, hit.Shape, hit.Owner);
+    if (hit.Sphere != nullptr)
+        Add_Plain_Layer(nearest, *hit.Sphere);
+    else if (hit.Plane != nullptr)
+        Add_Plain_Layer(nearest, *hit.Plane);
+    return nearest;
 }
 
 namespace {
@@ -667,8 +675,7 @@ struct Shadow_Search {
     bool Blocks(double depth, const Shape* shape, const Object* owner, Colour& light_colour,
                 Prioq* queue) {
         if (!Qualifies(depth, owner)) return false;
-        Intersection hit;
-        Fill_Flat_Hit(hit, Ray, depth, shape, owner);
+        const Intersection hit = Flat_Hit(Ray, depth, shape, owner);
         return Block_Light(hit, light_colour, queue, Context);
     }
     // The candidate visited as the test of every entry visits it.

@@ -187,8 +187,8 @@ void Flat_Camera_Planes(const Acceleration& acceleration, const Vector* directio
 bool Flat_Camera_Spheres(const Acceleration& acceleration, const Vector& direction, int32_t cell,
                          Flat_Camera_Hit& hit);
 
-// The hit Accelerated_Nearest gives for the ray whose search found hit.
-void Fill_Camera_Hit(Intersection& nearest, const Ray& ray, const Flat_Camera_Hit& hit);
+// The hit Accelerated_Nearest gives for the ray whose search found hit (a shape).
+Intersection Camera_Intersection(const Ray& ray, const Flat_Camera_Hit& hit);
 
 // The shadow test of one light: filters light_colour through the surfaces between the ray's
 // origin and distance, in the order the test of every entry in list order meets them; blocked

@@ -147,8 +147,7 @@ void Trace_Camera_Hit(const Ray& ray, const Flat_Camera_Hit& hit, Colour& colour
     stats.Plane_Tests += hit.Plane_Tests;
     stats.Plane_Succeeded += hit.Plane_Succeeded;
     if (hit.Shape == nullptr) return;
-    Intersection nearest;
-    Fill_Camera_Hit(nearest, ray, hit);
+    const Intersection nearest = Camera_Intersection(ray, hit);
     Determine_Colour(nearest, colour, &ray, false, context);
 }
 

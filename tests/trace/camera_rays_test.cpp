@@ -85,6 +85,18 @@ OBJECT SPHERE <-1 0.5 0> 0.5 END_SPHERE TEXTURE COLOUR RED 1 END_TEXTURE END_OBJ
 OBJECT SPHERE <1 0.5 0> 0.5 END_SPHERE TEXTURE COLOUR GREEN 1 END_TEXTURE END_OBJECT
 )";
 
+// Three lights besides the camera's: a coloured one beside the scene, a white one low behind the
+// spheres, whose shadow rays pass among them, and one among the spheres, whose shadow rays come
+// from many sides of its cube. Every point is lit by each in list order, with a dither draw for
+// each.
+const char* const LIGHTS = R"(
+OBJECT SPHERE <0 0 0> 0.01 END_SPHERE TRANSLATE <-6 3 2>
+  LIGHT_SOURCE COLOUR RED 0.4 GREEN 0.3 BLUE 0.9 END_OBJECT
+OBJECT SPHERE <0 0 0> 0.01 END_SPHERE TRANSLATE <2 0.4 6> LIGHT_SOURCE END_OBJECT
+OBJECT SPHERE <0 0 0> 0.01 END_SPHERE TRANSLATE <0 1.2 0.2>
+  LIGHT_SOURCE COLOUR RED 0.5 GREEN 0.5 BLUE 0.5 END_OBJECT
+)";
+
 const char* const FOG = R"(
 FOG COLOUR RED 0.7 GREEN 0.74 BLUE 0.8 6 END_FOG
 )";
@@ -181,6 +193,8 @@ TEST_F(Camera_Rays_Test, StagedPixelsAreThePixelsTracedOneByOne) {
         {"mixed", MIXED},
         {"unbounded", UNBOUNDED},
         {"flat with fog", std::string(FOG) + FLAT},
+        {"flat with four lights", std::string(LIGHTS) + FLAT},
+        {"mixed with four lights", std::string(LIGHTS) + MIXED},
     };
     const Settings_Case settings[] = {
         {"quality 9", Render_Settings{9, false, true}},
