@@ -66,6 +66,9 @@ class Wake_Point {
     void Wake(std::atomic<int>& word);
 
   private:
+    // Whether ready(word's value) came true within that many looks, a pause apart.
+    template <class Ready>
+    static bool Spin(std::atomic<int>& word, int spins, Ready& ready);
     // Until the word no longer holds value (or a wake, or the time, if any, has passed).
     static void Sleep(std::atomic<int>& word, int value, long nanoseconds = -1);
     std::atomic<int> sleepers_{0};
@@ -137,13 +140,19 @@ class Line_Pool {
 };
 
 template <class Ready>
-void Wake_Point::Wait(std::atomic<int>& word, int spins, Ready&& ready) {
+bool Wake_Point::Spin(std::atomic<int>& word, int spins, Ready& ready) {
     for (int spin = 0; spin < spins; ++spin) {
-        if (ready(word.load())) return;
+        if (ready(word.load())) return true;
 #if defined(__x86_64__) || defined(__i386__)
         __builtin_ia32_pause();
 #endif
     }
+    return false;
+}
+
+template <class Ready>
+void Wake_Point::Wait(std::atomic<int>& word, int spins, Ready&& ready) {
+    if (Spin(word, spins, ready)) return;
     // Counted before the word is looked at again, both sequentially consistent: a store made
     // after the count is followed by a Wake that sees it, and one made before it is seen here.
     // The sleep itself returns at once when the word no longer holds the value looked at.
@@ -154,12 +163,7 @@ void Wake_Point::Wait(std::atomic<int>& word, int spins, Ready&& ready) {
 
 template <class Ready>
 bool Wake_Point::Wait_Briefly(std::atomic<int>& word, int spins, Ready&& ready, long nanoseconds) {
-    for (int spin = 0; spin < spins; ++spin) {
-        if (ready(word.load())) return true;
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
-    }
+    if (Spin(word, spins, ready)) return true;
     sleepers_.fetch_add(1);
     const int value = word.load();
     bool done = ready(value);
