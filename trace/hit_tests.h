@@ -47,6 +47,11 @@ inline bool Plane_Depth(double numerator, const Vector& normal, const Vector& di
                         double& depth) {
     double denominator = Dot(normal, direction);
     if (denominator > -PLANE_PARALLEL_LIMIT && denominator < PLANE_PARALLEL_LIMIT) return false;
+    // A quotient of opposite signs, or of a zero numerator, is at most 0 and fails the range test
+    // (or is not a number and fails it too): the division is skipped for the crossings behind,
+    // such as a shadow ray's from a point on the plane itself. The signs decide it whatever the
+    // magnitudes, so no quotient is lost to rounding.
+    if (std::signbit(numerator) != std::signbit(denominator) || numerator == 0) return false;
     depth = numerator / denominator;
     return depth >= HIT_DEPTH_TOLERANCE && depth <= HIT_MAX_DEPTH;
 }
