@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -138,13 +139,15 @@ TEST(Terminal, A_Key_Stops_The_Trace) {
         const auto* number = reinterpret_cast<const unsigned char*>(&dump[4 + y * record]);
         ASSERT_EQ(number[0] | (number[1] << 8), static_cast<int>(y));
     }
-    // The progress shows the line it stopped in: two lines after the last one written.
-    EXPECT_NE(run.Seen().find("Calc line " + std::string(lines + 1 < 10 ? "   " : "  ") +
-                              std::to_string(lines + 1) + " of 2000"),
-              std::string::npos);
-    EXPECT_EQ(run.Seen().find("Calc line " + std::string(lines + 2 < 10 ? "   " : "  ") +
-                              std::to_string(lines + 2) + " of 2000"),
-              std::string::npos);
+    // The progress shows the line it stopped in: two lines after the last one written. (The
+    // line number fills four columns, however late the key came.)
+    const auto progress = [](size_t line) {
+        char text[40];
+        std::snprintf(text, sizeof text, "Calc line %4zu of 2000", line);
+        return std::string(text);
+    };
+    EXPECT_NE(run.Seen().find(progress(lines + 1)), std::string::npos) << progress(lines + 1);
+    EXPECT_EQ(run.Seen().find(progress(lines + 2)), std::string::npos) << progress(lines + 2);
 }
 
 // On several threads without progress texts the file is written on a thread of its own, behind
