@@ -10,9 +10,6 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "trace/hit_tests.h"
 #include "trace/prioq.h"
@@ -175,13 +172,18 @@ inline bool Cell_Of(const Direction_Grid& grid, const Vector& d, size_t& cell) {
 // The camera grid's cell for a ray from the camera whose direction is near enough unit length
 // that the grid's boxes hold its hits (Camera_Stretch is worked out by the builder from the
 // widening the stretch would need, as Set_Up works it out).
+inline bool From_Camera(const Acceleration& acceleration, const Vector& origin) {
+    return acceleration.Has_Camera_Grid && origin.x == acceleration.Camera.x &&
+           origin.y == acceleration.Camera.y && origin.z == acceleration.Camera.z;
+}
+inline bool Camera_Direction_Cell(const Acceleration& acceleration, const Vector& direction,
+                                  size_t& cell) {
+    if (!(std::fabs(Dot(direction, direction) - 1) <= acceleration.Camera_Stretch)) return false;
+    return Cell_Of(acceleration.Camera_Grid, direction, cell);
+}
 inline bool Camera_Cell(const Acceleration& acceleration, const Ray& ray, size_t& cell) {
-    if (!acceleration.Has_Camera_Grid || ray.Origin.x != acceleration.Camera.x ||
-        ray.Origin.y != acceleration.Camera.y || ray.Origin.z != acceleration.Camera.z)
-        return false;
-    if (!(std::fabs(Dot(ray.Direction, ray.Direction) - 1) <= acceleration.Camera_Stretch))
-        return false;
-    return Cell_Of(acceleration.Camera_Grid, ray.Direction, cell);
+    return From_Camera(acceleration, ray.Origin) &&
+           Camera_Direction_Cell(acceleration, ray.Direction, cell);
 }
 
 // The light's cube cell for a shadow ray starting within the cubes' extent, no longer than the
@@ -468,17 +470,15 @@ bool Accelerated_Nearest(const Acceleration& acceleration, const Ray& ray, Inter
 }
 
 bool Camera_Flat_Only(const Acceleration& acceleration, const Vector& origin) {
-    return acceleration.Has_Camera_Grid && acceleration.Always.empty() &&
-           acceleration.Bounded.empty() && origin.x == acceleration.Camera.x &&
-           origin.y == acceleration.Camera.y && origin.z == acceleration.Camera.z;
+    return From_Camera(acceleration, origin) && acceleration.Always.empty() &&
+           acceleration.Bounded.empty();
 }
 
 // Camera_Cell's tests for a ray from the camera, as Accelerated_Nearest makes them. The grid has
 // fewer cells than an int32_t counts (its Start offsets are int32_t).
 int32_t Camera_Ray_Cell(const Acceleration& acceleration, const Vector& direction) {
-    if (!(std::fabs(Dot(direction, direction) - 1) <= acceleration.Camera_Stretch)) return -1;
     size_t cell;
-    if (!Cell_Of(acceleration.Camera_Grid, direction, cell)) return -1;
+    if (!Camera_Direction_Cell(acceleration, direction, cell)) return -1;
     return static_cast<int32_t>(cell);
 }
 
