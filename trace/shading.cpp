@@ -105,6 +105,12 @@ bool Is_Plain_Opaque_Layer(const Texture* texture) {
     return plain == nullptr || 0.0 + plain->alpha <= VISIBLE;
 }
 
+// The texture a shape's surface wears: its own, or else its object's.
+inline const Texture* Surface_Texture(const Shape* shape, const Object* object) {
+    if (shape->Texture != nullptr || object == nullptr) return shape->Texture;
+    return object->Texture;
+}
+
 // Layer_Lighting's work, inlined into the short way of a single plain layer, where the filter is
 // known to be all ones and the products with it fold away (x * 1 is x, bit for bit). With
 // normal_given the hit carries the shape's normal (Intersection::Plain_Layer).
@@ -169,8 +175,7 @@ bool Is_Plain_Opaque_Layer(const Texture* texture) {
 }  // namespace
 
 const Texture* Plain_Opaque_Texture(const Shape* shape, const Object* object) {
-    const Texture* texture = shape->Texture;
-    if (texture == nullptr && object != nullptr) texture = object->Texture;
+    const Texture* texture = Surface_Texture(shape, object);
     if (texture == nullptr || texture->Colour_Kind == MATERIAL_MAP_PATTERN) return nullptr;
     return Is_Plain_Opaque_Layer(texture) ? texture : nullptr;
 }
@@ -202,8 +207,7 @@ namespace {
 
     // A material map without any material leaves no texture: the walk below then sees no layer,
     // the surface lets everything through in shadow mode and shows only fog in normal mode.
-    const Texture* texture = shape->Texture;
-    if (texture == nullptr && hit.Object != nullptr) texture = hit.Object->Texture;
+    const Texture* texture = Surface_Texture(shape, hit.Object);
     if (texture != nullptr && texture->Colour_Kind == MATERIAL_MAP_PATTERN)
         texture = Select_Material(hit.Point, texture, context);
 
@@ -297,8 +301,7 @@ void Determine_Colour(const Intersection& hit, Colour& colour, const Ray* ray, b
 }
 
 bool Surely_Opaque(const Shape* shape, const Object* object, int quality) {
-    const Texture* texture = shape->Texture;
-    if (texture == nullptr && object != nullptr) texture = object->Texture;
+    const Texture* texture = Surface_Texture(shape, object);
     if (texture == nullptr || texture->Colour_Kind == MATERIAL_MAP_PATTERN) return false;
     if (quality <= 5) {
         Intersection hit;
