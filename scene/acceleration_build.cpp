@@ -392,8 +392,9 @@ class Hierarchy_Builder {
 // from q0 it lies in the direction of the ray, up to the rounding of q0 + t d, which turns it by
 // at most 1.1e-13 |q| / |q - q0| (|q - q0| is at least 0.001, the least depth). A shadow ray
 // starts at the lit point and runs to the light, so its hits seen from the light lie along the
-// direction of the point up to 4.4e-13 times the ray's length more. A box's footprint on a grid's
-// plane is the hull of its corners' (all in front, or it covers every cell), widened by Margin,
+// direction of the point up to 4.4e-13 times the ray's length more. A box's footprint on the
+// camera grid's plane is the hull of its corners' (all in front, or it covers every cell), on a
+// cube's face the span of its points' directions (Face_Footprint); either is widened by Margin,
 // which holds these turns (scaled by the most a direction's turn can move its point on the plane)
 // for boxes and rays within the reach the tracer checks.
 constexpr int CAMERA_CELL_PIXELS = 8;
@@ -457,45 +458,71 @@ Footprint Box_Footprint(const Direction_Grid& grid, const Vector& origin, const 
     return Footprint::Part;
 }
 
-// The least |x| over [low, high].
-double Least_Magnitude(double low, double high) {
-    if (low <= 0 && high >= 0) return 0;
-    return std::min(std::fabs(low), std::fabs(high));
-}
-
-// False when no point of the box (relative to the cube's centre) lies where a face along axis
-// with sign can see it: c at least |a| / 1.02 and |b| / 1.02, the face's cells reaching 1.01 out.
-// Most boxes are seen through one or two of the six faces.
-bool Face_May_See(int axis, double sign, const Bounding_Box& box, const Vector& origin) {
+// The cells of a cube's face (along axis, on the side of sign) through which points of the box
+// can be seen from origin. On the face a point's cell is that of (a / c, b / c), c being its
+// component along the face's axis and sign and a and b the next two; only points with c > 0 are
+// seen. Over a box the three vary each on its own, so a / c spans [a_low / c_high, ...] when
+// a_low >= 0 and reaches down to a_low / c_low (or without end, when c_low <= 0) otherwise;
+// likewise above and for b. This holds for boxes reaching behind the face's centre, which the
+// corners' hull of Box_Footprint must take as covering the whole face.
+Footprint Face_Footprint(const Direction_Grid& grid, int axis, double sign, const Bounding_Box& box,
+                         const Vector& origin, int32_t& column0, int32_t& column1, int32_t& row0,
+                         int32_t& row1) {
     const double low[3] = {box.Lower.x - origin.x, box.Lower.y - origin.y, box.Lower.z - origin.z};
     const double high[3] = {box.Upper.x - origin.x, box.Upper.y - origin.y, box.Upper.z - origin.z};
-    const double far = sign > 0 ? high[axis] : -low[axis];
-    if (far <= 0) return false;
-    const int a = (axis + 1) % 3, b = (axis + 2) % 3;
-    return 1.02 * far >= Least_Magnitude(low[a], high[a]) &&
-           1.02 * far >= Least_Magnitude(low[b], high[b]);
+    const double c_low = sign > 0 ? low[axis] : -high[axis];
+    const double c_high = sign > 0 ? high[axis] : -low[axis];
+    if (!(c_high > 0)) return Footprint::None;
+    auto span = [&](int along, double& from, double& to) {
+        const double lower = low[along], upper = high[along];
+        from = lower >= 0 ? lower / c_high : c_low > 0 ? lower / c_low : -HUGE_VAL;
+        to = upper <= 0 ? upper / c_high : c_low > 0 ? upper / c_low : HUGE_VAL;
+    };
+    double u_low, u_high, v_low, v_high;
+    span((axis + 1) % 3, u_low, u_high);
+    span((axis + 2) % 3, v_low, v_high);
+    const double c0 = std::floor((u_low - grid.Margin - grid.U0) * grid.U_Scale);
+    const double c1 = std::floor((u_high + grid.Margin - grid.U0) * grid.U_Scale);
+    const double r0 = std::floor((v_low - grid.Margin - grid.V0) * grid.V_Scale);
+    const double r1 = std::floor((v_high + grid.Margin - grid.V0) * grid.V_Scale);
+    if (c1 < 0 || r1 < 0 || c0 >= grid.Columns || r0 >= grid.Rows) return Footprint::None;
+    column0 = static_cast<int32_t>(std::max(c0, 0.0));
+    column1 = static_cast<int32_t>(std::min(c1, grid.Columns - 1.0));
+    row0 = static_cast<int32_t>(std::max(r0, 0.0));
+    row1 = static_cast<int32_t>(std::min(r1, grid.Rows - 1.0));
+    return Footprint::Part;
 }
 
 // Fills the grid's cells with the items (in list order) seen from origin, leaving out skip. A
-// face of a light's cube (axis 0 to 2) first asks Face_May_See.
+// face of a cube (axis 0 to 2) takes Face_Footprint. Each item's footprint is worked out once.
 void Fill_Grid(Direction_Grid& grid, const Vector& origin, const std::vector<Grid_Item>& items,
                const Frame_Entry* skip, int cube_axis = -1, double cube_sign = 1) {
-    const size_t cells = static_cast<size_t>(grid.Columns) * static_cast<size_t>(grid.Rows);
-    std::vector<int32_t> counts(cells, 0);
-    auto each_cell = [&](const Grid_Item& item, auto&& visit) {
-        if (cube_axis >= 0 && !Face_May_See(cube_axis, cube_sign, item.Box, origin)) return;
-        int32_t c0 = 0, c1 = grid.Columns - 1, r0 = 0, r1 = grid.Rows - 1;
-        const Footprint footprint = Box_Footprint(grid, origin, item.Box, c0, c1, r0, r1);
-        if (footprint == Footprint::None) return;
-        if (footprint == Footprint::Whole)
-            c0 = 0, c1 = grid.Columns - 1, r0 = 0, r1 = grid.Rows - 1;
-        for (int32_t r = r0; r <= r1; ++r)
-            for (int32_t c = c0; c <= c1; ++c)
-                visit(static_cast<size_t>(r) * static_cast<size_t>(grid.Columns) +
-                      static_cast<size_t>(c));
+    struct Seen {
+        int32_t Code, Column0, Column1, Row0, Row1;
     };
-    for (const Grid_Item& item : items)
-        if (item.Entry != skip) each_cell(item, [&](size_t cell) { ++counts[cell]; });
+    std::vector<Seen> seen;
+    seen.reserve(items.size());
+    for (const Grid_Item& item : items) {
+        if (item.Entry == skip) continue;
+        Seen at{item.Code, 0, grid.Columns - 1, 0, grid.Rows - 1};
+        const Footprint footprint =
+            cube_axis >= 0 ? Face_Footprint(grid, cube_axis, cube_sign, item.Box, origin,
+                                            at.Column0, at.Column1, at.Row0, at.Row1)
+                           : Box_Footprint(grid, origin, item.Box, at.Column0, at.Column1,
+                                           at.Row0, at.Row1);
+        if (footprint == Footprint::None) continue;
+        if (footprint == Footprint::Whole) at = {item.Code, 0, grid.Columns - 1, 0, grid.Rows - 1};
+        seen.push_back(at);
+    }
+    const size_t columns = static_cast<size_t>(grid.Columns);
+    auto each_cell = [columns](const Seen& at, auto&& visit) {
+        for (int32_t r = at.Row0; r <= at.Row1; ++r)
+            for (int32_t c = at.Column0; c <= at.Column1; ++c)
+                visit(static_cast<size_t>(r) * columns + static_cast<size_t>(c));
+    };
+    const size_t cells = columns * static_cast<size_t>(grid.Rows);
+    std::vector<int32_t> counts(cells, 0);
+    for (const Seen& at : seen) each_cell(at, [&](size_t cell) { ++counts[cell]; });
     grid.Crowded.assign(cells, 0);
     grid.Start.assign(cells + 1, 0);
     for (size_t cell = 0; cell < cells; ++cell) {
@@ -505,12 +532,10 @@ void Fill_Grid(Direction_Grid& grid, const Vector& origin, const std::vector<Gri
     }
     grid.Items.assign(static_cast<size_t>(grid.Start[cells]), 0);
     std::vector<int32_t> next(grid.Start.begin(), grid.Start.end() - 1);
-    for (const Grid_Item& item : items) {
-        if (item.Entry == skip) continue;
-        each_cell(item, [&](size_t cell) {
-            if (!grid.Crowded[cell]) grid.Items[static_cast<size_t>(next[cell]++)] = item.Code;
+    for (const Seen& at : seen)
+        each_cell(at, [&](size_t cell) {
+            if (!grid.Crowded[cell]) grid.Items[static_cast<size_t>(next[cell]++)] = at.Code;
         });
-    }
 }
 
 double Length_Of(const Vector& v) {
@@ -554,12 +579,12 @@ bool Make_Camera_Grid(const Frame& frame, double scale, Direction_Grid& grid) {
     return grid.Margin < 0.01 / grid.U_Scale && grid.Margin < 0.01 / grid.V_Scale;
 }
 
-// The cube around a light: face 2k looks along +axis k, face 2k + 1 along -axis k; on a face,
-// a and b are the next two axes and the point (a / c, b / c) lies in [-1, 1] for the face's own
-// directions.
-void Make_Light_Faces(Light_Grid& light, int cells, double scale) {
+// The six faces of a cube (a light's, a sphere's): face 2k looks along +axis k, face 2k + 1 along
+// -axis k; on a face, a and b are the next two axes and the point (a / c, b / c) lies in [-1, 1]
+// for the face's own directions.
+void Make_Cube_Faces(Direction_Grid (&faces)[6], int cells, double scale) {
     for (int face = 0; face < 6; ++face) {
-        Direction_Grid& grid = light.Faces[face];
+        Direction_Grid& grid = faces[face];
         const int axis = face / 2;
         const double sign = face % 2 == 0 ? 1 : -1;
         for (int row = 0; row < 3; ++row)
@@ -568,12 +593,72 @@ void Make_Light_Faces(Light_Grid& light, int cells, double scale) {
         grid.Basis[1][(axis + 2) % 3] = 1;
         grid.Basis[2][axis] = sign;
         // The tracer's cell lookup counts on these four values to keep every point of
-        // [-1, 1] x [-1, 1] inside the cells without testing it (see Light_Cell).
+        // [-1, 1] x [-1, 1] inside the cells without testing it (see Cube_Cell).
         grid.U0 = grid.V0 = -1.01;
         grid.U_Scale = grid.V_Scale = cells / 2.02;
         grid.Columns = grid.Rows = cells;
         // On a face a turn moves the point by at most 3 times the angle.
         grid.Margin = 6e-9 * scale;
+    }
+}
+
+Bounding_Box Widened(Bounding_Box box, double by) {
+    box.Lower = {box.Lower.x - by, box.Lower.y - by, box.Lower.z - by};
+    box.Upper = {box.Upper.x + by, box.Upper.y + by, box.Upper.z + by};
+    return box;
+}
+
+// The cubes of the rays leaving flat spheres, for every flat sphere some ray may leave. A cube
+// lists, for each cell, the items whose boxes less the source box (widened by tolerance for the
+// rounding of the subtractions, a few units in the last place of numbers within the safe
+// extent) can be seen from the point 0 through the cell: the sphere itself and any box
+// overlapping the source's are seen through every cell. Filling a cube's faces for one item
+// costs about what a few reflected rays save, so the cubes are made only while their number
+// times the items' stays within a share of the picture's pixels (and a small scene's cubes
+// always).
+constexpr size_t PIXELS_PER_SPHERE_CUBE_PAIR = 64;
+constexpr size_t LEAST_SPHERE_CUBE_PAIRS = 1024;
+constexpr int SPHERE_CUBE_CELLS = 8;
+
+void Make_Sphere_Cubes(Acceleration& acceleration, const std::vector<Grid_Item>& items,
+                       double tolerance, size_t pixels) {
+    const double safe = acceleration.Safe_Extent;
+    auto within_safe = [safe](const Bounding_Box& box) {
+        return box.Lower.x >= -safe && box.Lower.y >= -safe && box.Lower.z >= -safe &&
+               box.Upper.x <= safe && box.Upper.y <= safe && box.Upper.z <= safe;
+    };
+    std::vector<size_t> sources;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const int32_t code = items[i].Code;
+        if (code < 0) continue;
+        const Flat_Sphere& sphere = acceleration.Spheres[static_cast<size_t>(code)];
+        if (May_Leave_Rays(sphere.Shape, sphere.Owner) &&
+            within_safe(Widened(items[i].Box, 2 * REFLECTION_OFFSET)))
+            sources.push_back(i);
+    }
+    // (A hit names its cube in 16 bits.)
+    const size_t most_pairs =
+        std::max(LEAST_SPHERE_CUBE_PAIRS, pixels / PIXELS_PER_SPHERE_CUBE_PAIR);
+    if (sources.empty() || sources.size() >= INT16_MAX ||
+        sources.size() * items.size() > most_pairs)
+        return;
+    acceleration.Sphere_Cubes.resize(sources.size());
+    std::vector<Grid_Item> seen(items);
+    for (size_t k = 0; k < sources.size(); ++k) {
+        Sphere_Cube& cube = acceleration.Sphere_Cubes[k];
+        const Grid_Item& source = items[sources[k]];
+        // The ray leaves a point of the sphere's box, a mirror ray REFLECTION_OFFSET further out.
+        cube.Source = Widened(source.Box, 2 * REFLECTION_OFFSET);
+        for (size_t i = 0; i < items.size(); ++i) {
+            seen[i].Box.Lower = Vector_Sub(items[i].Box.Lower, cube.Source.Upper);
+            seen[i].Box.Upper = Vector_Sub(items[i].Box.Upper, cube.Source.Lower);
+            seen[i].Box = Widened(seen[i].Box, tolerance);
+        }
+        Make_Cube_Faces(cube.Faces, SPHERE_CUBE_CELLS, acceleration.Scale);
+        for (int face = 0; face < 6; ++face)
+            Fill_Grid(cube.Faces[face], Vector{0, 0, 0}, seen, nullptr, face / 2,
+                      face % 2 == 0 ? 1 : -1);
+        acceleration.Spheres[static_cast<size_t>(source.Code)].Leaving_Cube = static_cast<int16_t>(k + 1);
     }
 }
 
@@ -734,17 +819,12 @@ void Prepare_Acceleration(Frame& frame) {
         std::vector<Grid_Item> grid_items, cube_items;
         grid_items.reserve(items.size());
         cube_items.reserve(items.size());
-        auto widened = [](Bounding_Box box, double by) {
-            box.Lower = {box.Lower.x - by, box.Lower.y - by, box.Lower.z - by};
-            box.Upper = {box.Upper.x + by, box.Upper.y + by, box.Upper.z + by};
-            return box;
-        };
         for (const auto& item : items) {
             const Frame_Entry* entry =
                 item.Code >= 0 ? acceleration->Spheres[static_cast<size_t>(item.Code)].Entry
                                : acceleration->Boxed[static_cast<size_t>(-1 - item.Code)].Entry;
-            grid_items.push_back({widened(item.Box, tolerance), item.Code, entry});
-            cube_items.push_back({widened(item.Box, cube_tolerance), item.Code, entry});
+            grid_items.push_back({Widened(item.Box, tolerance), item.Code, entry});
+            cube_items.push_back({Widened(item.Box, cube_tolerance), item.Code, entry});
         }
         Hierarchy_Builder(items, *acceleration).Build();
         Pair_Children(*acceleration);
@@ -790,12 +870,15 @@ void Prepare_Acceleration(Frame& frame) {
                 Light_Grid& grid = acceleration->Lights.back();
                 grid.Light = light;
                 grid.Position = light->Light_Position;
-                Make_Light_Faces(grid, cells, scale);
+                Make_Cube_Faces(grid.Faces, cells, scale);
                 for (int face = 0; face < 6; ++face)
                     Fill_Grid(grid.Faces[face], grid.Position, cube_items, light, face / 2,
                               face % 2 == 0 ? 1 : -1);
             }
         }
+        Make_Sphere_Cubes(*acceleration, grid_items, tolerance,
+                          static_cast<size_t>(std::max<int>(frame.Screen_Width, 0)) *
+                              static_cast<size_t>(std::max<int>(frame.Screen_Height, 0)));
         if (!frame.Records->Adopt(acceleration.get())) return;
         frame.Acceleration = acceleration.release();
     } catch (const std::bad_alloc&) {

@@ -25,7 +25,7 @@ constexpr double SPLIT = 0.5;  // sub-patches are halved
 // ray would meet ever more of them.
 constexpr int MAX_HALVINGS = 20;
 // Hit_Data.Part of a hit whose normal the collect put into Hit_Data.Normal.
-constexpr int32_t CARRIED_NORMAL = 1;
+constexpr int16_t CARRIED_NORMAL = 1;
 
 // Four rows of four control points laid out as Control_Points: the whole patch or a part of it.
 struct Sub_Patch {

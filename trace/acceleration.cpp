@@ -186,6 +186,41 @@ inline bool Camera_Cell(const Acceleration& acceleration, const Ray& ray, size_t
            Camera_Direction_Cell(acceleration, ray.Direction, cell);
 }
 
+// The cell of a cube of six grids (a light's, a sphere's) that the vector seen from its centre
+// falls in: the face looking along its largest component, on its side. False for a crowded cell
+// or a vector that is not finite.
+inline bool Cube_Cell(const Direction_Grid (&faces)[6], const Vector& seen,
+                      const Direction_Grid*& face, size_t& cell) {
+    const double x = std::fabs(seen.x), y = std::fabs(seen.y), z = std::fabs(seen.z);
+    // The face's basis only picks and signs components: (a, b, c) are the next two components
+    // and |along|, as its products with ones and zeros give them.
+    double a, b, c;
+    int face_number;
+    if (x >= y && x >= z) {
+        face_number = seen.x < 0 ? 1 : 0;
+        a = seen.y, b = seen.z, c = x;
+    } else if (y >= z) {
+        face_number = seen.y < 0 ? 3 : 2;
+        a = seen.z, b = seen.x, c = y;
+    } else {
+        face_number = seen.z < 0 ? 5 : 4;
+        a = seen.x, b = seen.y, c = z;
+    }
+    face = &faces[face_number];
+    // No cell test is needed once c is a positive finite number: c, the largest magnitude, is
+    // finite only when all three components are (callers never pass a component that is not a
+    // number). Then |a| and |b| are at most c, so a / c and b / c (rounded, and rounding
+    // keeps order) lie in [-1, 1]; with U0 = V0 = -1.01 and U_Scale = V_Scale = cells / 2.02,
+    // u and v lie within [0.0099 cells / 2.02, 2.0101 cells / 2.02], well inside [0, cells)
+    // whatever the rounding of the subtraction and the product.
+    if (!(c > 0 && c <= DBL_MAX)) return false;
+    const double u = (a / c - face->U0) * face->U_Scale;
+    const double v = (b / c - face->V0) * face->V_Scale;
+    cell = static_cast<size_t>(static_cast<int32_t>(v)) * static_cast<size_t>(face->Columns) +
+           static_cast<size_t>(static_cast<int32_t>(u));
+    return face->Crowded[cell] == 0;
+}
+
 // The light's cube cell for a shadow ray starting within the cubes' extent, no longer than the
 // cubes serve and near enough unit length (Shadow_Stretch as Camera_Stretch, for any origin
 // within the safe extent; Far_Shadow_Stretch for the rest of the cubes' extent, where the far
@@ -209,54 +244,44 @@ inline bool Light_Cell(const Acceleration& acceleration, const Object* light, co
     const double stretch = ox <= safe && oy <= safe && oz <= safe ? acceleration.Shadow_Stretch
                                                                   : acceleration.Far_Shadow_Stretch;
     if (!(std::fabs(Dot(ray.Direction, ray.Direction) - 1) <= stretch)) return false;
-    const Vector seen = Vector_Sub(origin, cube->Position);
-    const double x = std::fabs(seen.x), y = std::fabs(seen.y), z = std::fabs(seen.z);
-    // The face looking along the largest component, on its side. The face's basis only picks and
-    // signs components: (a, b, c) are the next two components and |along|, as its products with
-    // ones and zeros give them.
-    double a, b, c;
-    int face_number;
-    if (x >= y && x >= z) {
-        face_number = seen.x < 0 ? 1 : 0;
-        a = seen.y, b = seen.z, c = x;
-    } else if (y >= z) {
-        face_number = seen.y < 0 ? 3 : 2;
-        a = seen.z, b = seen.x, c = y;
-    } else {
-        face_number = seen.z < 0 ? 5 : 4;
-        a = seen.x, b = seen.y, c = z;
-    }
-    face = &cube->Faces[face_number];
-    // No cell test is needed once c is a positive finite number. The cube's position is finite
-    // (the builder makes no cube otherwise) and the origin is no number that is not one, so every
-    // component of seen is a number or an infinity, and c, the largest magnitude, is finite only
-    // when all three are. Then |a| and |b| are at most c, so a / c and b / c (rounded, and
-    // rounding keeps order) lie in [-1, 1]; with U0 = V0 = -1.01 and U_Scale = V_Scale =
-    // cells / 2.02, u and v lie within [0.0099 cells / 2.02, 2.0101 cells / 2.02], well inside
-    // [0, cells) whatever the rounding of the subtraction and the product.
-    if (!(c > 0 && c <= DBL_MAX)) return false;
-    const double u = (a / c - face->U0) * face->U_Scale;
-    const double v = (b / c - face->V0) * face->V_Scale;
-    cell = static_cast<size_t>(static_cast<int32_t>(v)) * static_cast<size_t>(face->Columns) +
-           static_cast<size_t>(static_cast<int32_t>(u));
-    return face->Crowded[cell] == 0;
+    // The cube's position is finite (the builder makes no cube otherwise) and the origin lies
+    // within the extent, so no component of what the light sees is a number that is not one.
+    return Cube_Cell(cube->Faces, Vector_Sub(origin, cube->Position), face, cell);
 }
 
-// The flat sphere's test, counted as the shape's own: t_far >= t_near, both valid.
+// The cell of the cube of the sphere a ray leaves, for a ray starting in the cube's source box
+// with a direction near enough unit length that the boxes hold its hits (every origin in the box
+// lies within the safe extent, where Shadow_Stretch holds).
+inline bool Leaving_Cell(const Acceleration& acceleration, const Ray& ray,
+                         const Direction_Grid*& face, size_t& cell) {
+    const Sphere_Cube& cube = acceleration.Sphere_Cubes[static_cast<size_t>(ray.Leaving_Cube - 1)];
+    const Vector& origin = ray.Origin;
+    const Bounding_Box& source = cube.Source;
+    if (!(origin.x >= source.Lower.x && origin.x <= source.Upper.x &&
+          origin.y >= source.Lower.y && origin.y <= source.Upper.y &&
+          origin.z >= source.Lower.z && origin.z <= source.Upper.z))
+        return false;
+    if (!(std::fabs(Dot(ray.Direction, ray.Direction) - 1) <= acceleration.Shadow_Stretch))
+        return false;
+    return Cube_Cell(cube.Faces, ray.Direction, face, cell);
+}
+
+// The flat sphere's test: t_far >= t_near, both valid. Test_Sphere counts it as the shape's own.
+inline bool Sphere_Hit(const Flat_Sphere& sphere, const Ray& ray, bool primary, double& t_far,
+                       double& t_near) {
+    if (primary)
+        return Sphere_Depths(sphere.Primary_Offset, sphere.Primary_Offset_Squared,
+                             sphere.Primary_Inside, sphere.Radius_Squared, ray.Direction, t_far,
+                             t_near);
+    const Vector offset = Vector_Sub(sphere.Center, ray.Origin);
+    const double offset_squared = Dot(offset, offset);
+    return Sphere_Depths(offset, offset_squared, sphere.Radius_Squared > offset_squared,
+                         sphere.Radius_Squared, ray.Direction, t_far, t_near);
+}
 inline bool Test_Sphere(const Flat_Sphere& sphere, const Ray& ray, bool primary, double& t_far,
                         double& t_near, Render_Context& context) {
     ++context.Stats.Sphere_Tests;
-    bool hit;
-    if (primary) {
-        hit = Sphere_Depths(sphere.Primary_Offset, sphere.Primary_Offset_Squared,
-                            sphere.Primary_Inside, sphere.Radius_Squared, ray.Direction, t_far,
-                            t_near);
-    } else {
-        const Vector offset = Vector_Sub(sphere.Center, ray.Origin);
-        const double offset_squared = Dot(offset, offset);
-        hit = Sphere_Depths(offset, offset_squared, sphere.Radius_Squared > offset_squared,
-                            sphere.Radius_Squared, ray.Direction, t_far, t_near);
-    }
+    const bool hit = Sphere_Hit(sphere, ray, primary, t_far, t_near);
     if (hit) ++context.Stats.Sphere_Succeeded;
     return hit;
 }
@@ -275,10 +300,11 @@ inline bool Test_Plane(const Flat_Plane& plane, const Ray& ray, bool primary, do
 
 // The hit a flat sphere or plane puts in a queue. Every member is given here, so the record is
 // written once (a default-made one first cleared, then filled, costs a string store per hit).
-inline Intersection Flat_Hit(const Ray& ray, double depth, const Shape* shape,
-                             const Object* owner) {
+inline Intersection Flat_Hit(const Ray& ray, double depth, const Shape* shape, const Object* owner,
+                             int16_t leaving_cube = 0) {
     const Vector point = Vector_Add(ray.Origin, Vector_Scale(ray.Direction, depth));
-    return Intersection{depth, owner, point, shape, Hit_Data{}, nullptr};
+    return Intersection{depth, owner, point, shape, Hit_Data{{}, 0, 0, 0, 0, leaving_cube},
+                        nullptr};
 }
 
 // The surface's plain opaque layer, when it has one, and then the normal, the shape's own: the
@@ -300,13 +326,55 @@ inline void Add_Plain_Layer(Intersection& hit, const Flat_Plane& plane) {
 inline void Fill_Flat_Answer(Intersection& nearest, const Ray& ray, double depth,
                              const Flat_Sphere* sphere, const Flat_Plane* plane) {
     if (sphere != nullptr) {
-        nearest = Flat_Hit(ray, depth, sphere->Shape, sphere->Owner);
+        nearest = Flat_Hit(ray, depth, sphere->Shape, sphere->Owner, sphere->Leaving_Cube);
         Add_Plain_Layer(nearest, *sphere);
     } else if (plane != nullptr) {
         nearest = Flat_Hit(ray, depth, plane->Shape, plane->Owner);
         Add_Plain_Layer(nearest, *plane);
     }
 }
+
+// Which of two flat spheres' tests for a ray not from the camera can succeed: bit 0 for the
+// first, bit 1 for the second. Sphere_Depths' first two steps, two lanes at once with the very
+// operations of the scalar test, drop a sphere wholly behind the ray or missed; a lane whose
+// numbers are not numbers fails neither comparison and is kept, as the scalar test goes on with
+// it. The spheres kept are tested as any other, so answers and counts do not change.
+#if defined(__SSE2__)
+struct Pair_Ray {
+    __m128d Origin[3], Direction[3];
+    explicit Pair_Ray(const Ray& ray)
+        : Origin{_mm_set1_pd(ray.Origin.x), _mm_set1_pd(ray.Origin.y), _mm_set1_pd(ray.Origin.z)},
+          Direction{_mm_set1_pd(ray.Direction.x), _mm_set1_pd(ray.Direction.y),
+                    _mm_set1_pd(ray.Direction.z)} {}
+};
+
+inline int Sphere_Pair_Kept(const Flat_Sphere& first, const Flat_Sphere& second,
+                            const Pair_Ray& ray) {
+    const __m128d x = _mm_sub_pd(_mm_set_pd(second.Center.x, first.Center.x), ray.Origin[0]);
+    const __m128d y = _mm_sub_pd(_mm_set_pd(second.Center.y, first.Center.y), ray.Origin[1]);
+    const __m128d z = _mm_sub_pd(_mm_set_pd(second.Center.z, first.Center.z), ray.Origin[2]);
+    const __m128d offset_squared =
+        _mm_add_pd(_mm_add_pd(_mm_mul_pd(x, x), _mm_mul_pd(y, y)), _mm_mul_pd(z, z));
+    const __m128d radius_squared = _mm_set_pd(second.Radius_Squared, first.Radius_Squared);
+    const __m128d closest = _mm_add_pd(
+        _mm_add_pd(_mm_mul_pd(x, ray.Direction[0]), _mm_mul_pd(y, ray.Direction[1])),
+        _mm_mul_pd(z, ray.Direction[2]));
+    const __m128d inside = _mm_cmpgt_pd(radius_squared, offset_squared);
+    const __m128d behind =
+        _mm_andnot_pd(inside, _mm_cmplt_pd(closest, _mm_set1_pd(HIT_DEPTH_TOLERANCE)));
+    const __m128d half_chord_squared =
+        _mm_sub_pd(_mm_add_pd(_mm_mul_pd(closest, closest), radius_squared), offset_squared);
+    const __m128d missed = _mm_cmplt_pd(half_chord_squared, _mm_set1_pd(SPHERE_GRAZING_LIMIT));
+    return ~_mm_movemask_pd(_mm_or_pd(behind, missed)) & 3;
+}
+#else
+struct Pair_Ray {
+    explicit Pair_Ray(const Ray&) {}
+};
+inline int Sphere_Pair_Kept(const Flat_Sphere&, const Flat_Sphere&, const Pair_Ray&) {
+    return 3;
+}
+#endif
 
 // The best hit so far: the least depth, and of equal depths the least list index.
 struct Nearest_Search {
@@ -347,6 +415,45 @@ struct Nearest_Search {
         Take(depth, plane.Index);
         Plane = &plane;
     }
+    // The items of a cell (Acceleration::Items' codes) for a ray not from the camera: flat
+    // spheres two in a row first pass Sphere_Pair_Kept, and only those it keeps are tested.
+    void Try_List(const Acceleration& acceleration, const int32_t* item, const int32_t* end) {
+        const std::vector<Flat_Sphere>& spheres = acceleration.Spheres;
+        const Pair_Ray pair_ray(Ray);
+        uint32_t tests = 0, succeeded = 0;
+        auto test = [&](const Flat_Sphere& sphere) {
+            double t_far, t_near;
+            if (!Sphere_Hit(sphere, Ray, false, t_far, t_near)) return;
+            ++succeeded;
+            if (!Better(t_near, sphere.Index)) return;
+            Take(t_near, sphere.Index);
+            Sphere = &sphere;
+        };
+        while (item != end) {
+            if (item[0] < 0) {
+                Try(acceleration.Boxed[static_cast<size_t>(-1 - item[0])]);
+                ++item;
+                continue;
+            }
+            const Flat_Sphere& first = spheres[static_cast<size_t>(item[0])];
+            if (item + 1 == end || item[1] < 0) {
+                ++tests;
+                test(first);
+                ++item;
+                continue;
+            }
+            const Flat_Sphere& second = spheres[static_cast<size_t>(item[1])];
+            const int kept = Sphere_Pair_Kept(first, second, pair_ray);
+            tests += 2;
+            if (kept != 0) {
+                if (kept & 1) test(first);
+                if (kept & 2) test(second);
+            }
+            item += 2;
+        }
+        Context.Stats.Sphere_Tests += tests;
+        Context.Stats.Sphere_Succeeded += succeeded;
+    }
     void Try(const Boxed_Entry& entry) {
         Intersection candidate;
         if (!Nearest_Intersection(entry.Entry, Ray, candidate, Context)) return;
@@ -369,33 +476,46 @@ struct Nearest_Search {
     return true;
 }
 
+// The search of a ray whose hits a grid's cell lists (with the planes and the entries outside
+// the hierarchy): the camera's, or the cube's of the sphere the ray leaves.
+bool Nearest_In_Cell(const Acceleration& acceleration, const Direction_Grid& grid, size_t cell,
+                     const Ray& ray, Intersection& nearest, bool& found, Render_Context& context) {
+    Nearest_Search search{ray, &ray == context.Primary_Ray, nearest, context};
+    for (const Flat_Plane& plane : acceleration.Planes) search.Try(plane);
+    for (const Boxed_Entry& entry : acceleration.Always) search.Try(entry);
+    if (!acceleration.Bounded.empty()) {
+        Ray_Setup setup;
+        if (!Set_Up(acceleration, ray, setup)) return false;
+        Prepare_Boxes(ray, setup);
+        double enter;
+        for (const Boxed_Entry& entry : acceleration.Bounded)
+            if (Meets(entry.Box, setup, NO_LIMIT, enter)) search.Try(entry);
+    }
+    const int32_t* first = grid.Items.data() + grid.Start[cell];
+    const int32_t* end = grid.Items.data() + grid.Start[cell + 1];
+    if (search.Primary) {
+        for (const int32_t* item = first; item != end; ++item)
+            if (*item >= 0)
+                search.Try(acceleration.Spheres[static_cast<size_t>(*item)]);
+            else
+                search.Try(acceleration.Boxed[static_cast<size_t>(-1 - *item)]);
+    } else {
+        search.Try_List(acceleration, first, end);
+    }
+    return Finish_Nearest(search, ray, nearest, found);
+}
+
 }  // namespace
 
 bool Accelerated_Nearest(const Acceleration& acceleration, const Ray& ray, Intersection& nearest,
                          bool& found, Render_Context& context) {
     size_t cell;
-    if (Camera_Cell(acceleration, ray, cell)) {
-        Nearest_Search search{ray, &ray == context.Primary_Ray, nearest, context};
-        for (const Flat_Plane& plane : acceleration.Planes) search.Try(plane);
-        for (const Boxed_Entry& entry : acceleration.Always) search.Try(entry);
-        if (!acceleration.Bounded.empty()) {
-            Ray_Setup setup;
-            if (!Set_Up(acceleration, ray, setup)) return false;
-            Prepare_Boxes(ray, setup);
-            double enter;
-            for (const Boxed_Entry& entry : acceleration.Bounded)
-                if (Meets(entry.Box, setup, NO_LIMIT, enter)) search.Try(entry);
-        }
-        const Direction_Grid& grid = acceleration.Camera_Grid;
-        for (int32_t i = grid.Start[cell]; i < grid.Start[cell + 1]; ++i) {
-            const int32_t item = grid.Items[static_cast<size_t>(i)];
-            if (item >= 0)
-                search.Try(acceleration.Spheres[static_cast<size_t>(item)]);
-            else
-                search.Try(acceleration.Boxed[static_cast<size_t>(-1 - item)]);
-        }
-        return Finish_Nearest(search, ray, nearest, found);
-    }
+    if (Camera_Cell(acceleration, ray, cell))
+        return Nearest_In_Cell(acceleration, acceleration.Camera_Grid, cell, ray, nearest, found,
+                               context);
+    const Direction_Grid* face;
+    if (ray.Leaving_Cube > 0 && Leaving_Cell(acceleration, ray, face, cell))
+        return Nearest_In_Cell(acceleration, *face, cell, ray, nearest, found, context);
 
     Ray_Setup setup;
     if (!Set_Up(acceleration, ray, setup)) return false;
@@ -566,7 +686,8 @@ bool Flat_Camera_Spheres(const Acceleration& acceleration, const Vector& directi
 
 // The hit's Shape and Owner are those of the flat record it names (Take_If_Better).
 Intersection Camera_Intersection(const Ray& ray, const Flat_Camera_Hit& hit) {
-    Intersection nearest = Flat_Hit(ray, hit.Depth, hit.Shape, hit.Owner);
+    Intersection nearest = Flat_Hit(ray, hit.Depth, hit.Shape, hit.Owner,
+                                    hit.Sphere != nullptr ? hit.Sphere->Leaving_Cube : 0);
     if (hit.Sphere != nullptr)
         Add_Plain_Layer(nearest, *hit.Sphere);
     else if (hit.Plane != nullptr)

@@ -45,6 +45,7 @@ struct Flat_Sphere {
     const Frame_Entry* Entry = nullptr;
     double Inverse_Radius = 0;             // the shape's own, for its normal
     const Texture* Plain_Layer = nullptr;  // Plain_Opaque_Texture of the shape
+    int16_t Leaving_Cube = 0;  // as Hit_Data::Leaving_Cube: its Sphere_Cube plus one, or 0
 };
 
 struct Flat_Plane {
@@ -115,6 +116,16 @@ struct Light_Grid {
     Direction_Grid Faces[6];
 };
 
+// The cube of directions of the rays leaving a flat sphere's surface (reflected and transmitted
+// rays): six grids as a light's, whose cells list every entry a ray starting anywhere in Source
+// can meet with a direction through the cell. Seen from such a ray's origin o, a hit q in an
+// entry's box B lies along the direction, and q - o lies in the box B - Source = [B.Lower -
+// Source.Upper, B.Upper - Source.Lower]: the grids list those boxes as seen from the point 0.
+struct Sphere_Cube {
+    Bounding_Box Source;  // the sphere's box and the distance a mirror ray starts off it
+    Direction_Grid Faces[6];
+};
+
 struct Acceleration {
     std::vector<Flat_Sphere> Spheres;
     std::vector<Flat_Plane> Planes;
@@ -135,6 +146,9 @@ struct Acceleration {
     Vector Camera;
     Direction_Grid Camera_Grid;
     std::vector<Light_Grid> Lights;
+    // A ray whose Leaving_Cube names one of these (its place plus one) and that starts in its
+    // Source looks it up, with a direction as near unit length as Shadow_Stretch allows.
+    std::vector<Sphere_Cube> Sphere_Cubes;
     double Grid_Reach = 0;
     double Grid_Tolerance = 0;  // the widening of a ray that the grids' boxes still hold
     // The most |length^2 - 1| of a camera ray's, a shadow ray's direction for the grids: a shadow

@@ -17,6 +17,10 @@ struct Ray {
     Vector Origin;
     Vector Direction;               // unit length
     int16_t Containing_Index = -1;  // innermost refracting object; -1 outside all
+    // The acceleration's cube of directions for rays leaving the flat sphere this ray starts on
+    // (Hit_Data::Leaving_Cube: its place plus one), or 0. Only a hint: the cube serves the ray
+    // if it starts in the cube's source.
+    int16_t Leaving_Cube = 0;
     // Entries up to Containing_Index only are ever read, so the rest are left as they are: a ray
     // is made for every shadow test and every secondary ray.
     const Texture* Containing_Textures[MAX_CONTAINING];

@@ -45,7 +45,11 @@ struct Hit_Data {
     Vector Normal;
     double U = 0, V = 0;
     int32_t Cell = 0;
-    int32_t Part = 0;
+    int16_t Part = 0;
+    // Not the shape's but the acceleration's: for a hit it found on a flat sphere whose surface
+    // rays may leave, the cube of their directions (its place in Acceleration::Sphere_Cubes,
+    // plus one); 0 for every other hit, so that a cleared record names none.
+    int16_t Leaving_Cube = 0;
 };
 
 // One hit, stored by value in the queues.

@@ -22,7 +22,6 @@ namespace {
 
 constexpr double VISIBLE = 0.01;             // filters and lights below this are taken as none
 constexpr double SHADOW_MARGIN = 0.001;      // shadow hits this close to either end are ignored
-constexpr double REFLECTION_OFFSET = 0.002;  // a mirror ray starts this far off the surface
 constexpr int SHADOW_QUEUE_SIZE = 128;
 constexpr Colour NO_COLOUR_GREY{0.5, 0.5, 0.5, 0};  // a surface that has no colour of its own
 
@@ -150,7 +149,7 @@ inline const Texture* Surface_Texture(const Shape* shape, const Object* object) 
     colour.green += accumulator.green;
     colour.blue += accumulator.blue;
 
-    if (quality >= 8) Reflect_Ray(layer, hit.Point, ray, normal, colour, context);
+    if (quality >= 8) Reflect_Ray(layer, hit, ray, normal, colour, context);
 }
 
 // The short way of a surface of one plain opaque layer: that layer lit, then the fog.
@@ -266,16 +265,16 @@ namespace {
             if (quality >= 8 && texture->Normal_Kind != NO_PERTURBATION)
                 Perturb_Normal(normal, texture, hit.Point, context);
             if (Dot(normal, ray->Direction) > 0) normal = Negate(normal);
-            Transmit_Ray(*texture, hit.Point, *ray, &normal, transmitted, context);
+            Transmit_Ray(*texture, hit, *ray, &normal, transmitted, context);
         } else {
-            Transmit_Ray(*texture, hit.Point, *ray, nullptr, transmitted, context);
+            Transmit_Ray(*texture, hit, *ray, nullptr, transmitted, context);
         }
         Add_Filtered(colour, filter, transmitted);
 
         // Transmit only switches this extra straight-through ray on; its amount is no factor.
         if (texture->Refraction > 0 && texture->Transmit > 0) {
             transmitted = Colour{};
-            Transmit_Ray(*texture, hit.Point, *ray, nullptr, transmitted, context);
+            Transmit_Ray(*texture, hit, *ray, nullptr, transmitted, context);
             Add_Filtered(colour, filter, transmitted);
         }
     }
@@ -319,6 +318,14 @@ bool Surely_Opaque(const Shape* shape, const Object* object, int quality) {
         default:
             return false;
     }
+}
+
+bool May_Leave_Rays(const Shape* shape, const Object* object) {
+    if (!Surely_Opaque(shape, object, 5) || !Surely_Opaque(shape, object, 9)) return true;
+    for (const Texture* layer = Surface_Texture(shape, object); layer != nullptr;
+         layer = layer->Next)
+        if (layer->Reflection != 0 || layer->Refraction != 0) return true;
+    return false;
 }
 
 void Layer_Lighting(const Ray& ray, const Texture& layer, const Intersection& hit, Colour& surface,
@@ -457,13 +464,14 @@ void Add_Secondary_Ray(Colour& colour, const Ray& secondary, double amount,
 }  // namespace
 
 // Every layer with a reflection adds it at full strength, whatever its weight or colour.
-void Reflect_Ray(const Texture& layer, const Vector& point, const Ray& ray, const Vector& normal,
-                 Colour& colour, Render_Context& context) {
+void Reflect_Ray(const Texture& layer, const Intersection& hit, const Ray& ray,
+                 const Vector& normal, Colour& colour, Render_Context& context) {
     if (layer.Reflection == 0) return;
     ++context.Stats.Reflected_Rays;
     Ray reflected;
     reflected.Direction = Mirror_Direction(ray.Direction, normal);
-    reflected.Origin = Vector_Add(point, Vector_Scale(reflected.Direction, REFLECTION_OFFSET));
+    reflected.Origin = Vector_Add(hit.Point, Vector_Scale(reflected.Direction, REFLECTION_OFFSET));
+    reflected.Leaving_Cube = hit.Data.Leaving_Cube;
     Copy_Containing(reflected, ray);
 
     Add_Secondary_Ray(colour, reflected, layer.Reflection, context);
@@ -472,10 +480,11 @@ void Reflect_Ray(const Texture& layer, const Vector& point, const Ray& ray, cons
 // The bent ray keeps the component of its direction along the normal and scales only the part
 // along the surface by the ratio of the indices, so there is no total internal reflection. Both
 // kinds of ray start on the surface itself: the shapes ignore hits nearer than 0.001.
-void Transmit_Ray(const Texture& texture, const Vector& point, const Ray& ray, const Vector* normal,
-                  Colour& result, Render_Context& context) {
+void Transmit_Ray(const Texture& texture, const Intersection& hit, const Ray& ray,
+                  const Vector* normal, Colour& result, Render_Context& context) {
     Ray through;
-    through.Origin = point;
+    through.Origin = hit.Point;
+    through.Leaving_Cube = hit.Data.Leaving_Cube;
     Copy_Containing(through, ray);
 
     if (normal == nullptr) {

@@ -35,6 +35,12 @@ bool Surely_Opaque(const Shape* shape, const Object* object, int quality);
 // that layer alone. Null for any other surface.
 const Texture* Plain_Opaque_Texture(const Shape* shape, const Object* object);
 
+// False only when no reflected or transmitted ray can ever leave the shape's surface: no layer
+// reflects or refracts and the surface surely stops all light, at any quality.
+bool May_Leave_Rays(const Shape* shape, const Object* object);
+
+constexpr double REFLECTION_OFFSET = 0.002;  // a mirror ray starts this far off the surface
+
 // Adds the light of one layer (ambient, the light sources, reflection) to colour. surface is the
 // layer's colour, filter the product of the layers above; at quality 0 and 1 surface's alpha is
 // cleared so that no layer beneath is seen.
@@ -70,14 +76,14 @@ void Phong_Light(const Texture& layer, const Ray& light_ray, const Vector& direc
                  const Vector& normal, Colour& accumulator, const Colour& light_colour,
                  const Colour& surface, Render_Context& context);
 
-// Adds the layer's share of what is seen in the mirror direction to colour.
-void Reflect_Ray(const Texture& layer, const Vector& point, const Ray& ray, const Vector& normal,
-                 Colour& colour, Render_Context& context);
+// Adds the layer's share of what is seen in the mirror direction from the hit to colour.
+void Reflect_Ray(const Texture& layer, const Intersection& hit, const Ray& ray,
+                 const Vector& normal, Colour& colour, Render_Context& context);
 // Adds what is seen through the surface to result: straight on when normal is null, bent and
 // scaled by the texture's Refraction otherwise. The bent ray enters or leaves the object on its
 // containing stack; objects are told apart by their texture.
-void Transmit_Ray(const Texture& texture, const Vector& point, const Ray& ray, const Vector* normal,
-                  Colour& result, Render_Context& context);
+void Transmit_Ray(const Texture& texture, const Intersection& hit, const Ray& ray,
+                  const Vector* normal, Colour& result, Render_Context& context);
 
 // Blends colour towards the fog colour: e^(-depth / fog_distance) of the colour is kept.
 void Apply_Fog(double depth, const Colour& fog_colour, double fog_distance, Colour& colour,

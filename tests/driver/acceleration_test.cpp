@@ -433,6 +433,56 @@ TEST(Acceleration, Crowds_Of_Balls_Render_As_With_Every_Object_Tested) {
     }
 }
 
+// Mirror and glass balls packed together: touching, overlapping and one inside another, over a
+// mirror floor, with two lights and now and then a crowd of small opaque balls above them, so
+// that the rays leaving a ball (reflected, bent and passed straight through) start on every
+// side of it, meet its neighbours at grazing angles and find cells crowded enough to take the
+// hierarchy instead.
+std::string Mirror_Balls_Scene(uint32_t seed) {
+    Even_Numbers number(seed);
+    std::mt19937& random = number.Random;
+    std::ostringstream out;
+    out.precision(17);
+    out << "VIEW_POINT LOCATION <" << number(-2, 2) << " " << number(1, 3) << " -6> "
+        << "RIGHT <1.333 0 0> LOOK_AT <0 0.8 0> END_VIEW_POINT\n";
+    for (int i = 0; i < 2; ++i)
+        out << "OBJECT SPHERE <0 0 0> 0.05 END_SPHERE COLOUR RED 1 GREEN 1 BLUE 1 LIGHT_SOURCE "
+            << "TRANSLATE <" << number(-5, 5) << " " << number(3, 8) << " " << number(-5, 2)
+            << "> END_OBJECT\n";
+    out << "OBJECT PLANE <0 1 0> 0 END_PLANE TEXTURE COLOUR RED 0.5 GREEN 0.5 BLUE 0.5 "
+        << "REFLECTION 0.4 END_TEXTURE END_OBJECT\n";
+    const char* surfaces[] = {"COLOUR RED 0.8 GREEN 0.3 BLUE 0.2 REFLECTION 0.7",
+                              "COLOUR RED 1 GREEN 1 BLUE 1 ALPHA 0.9 REFRACTION 1 IOR 1.5",
+                              "COLOUR RED 0.3 GREEN 0.6 BLUE 0.9 ALPHA 0.5",
+                              "COLOUR RED 0.9 GREEN 0.9 BLUE 0.2"};
+    auto ball = [&](double x, double y, double z, double radius) {
+        out << "OBJECT SPHERE <" << x << " " << y << " " << z << "> " << radius
+            << " END_SPHERE TEXTURE " << surfaces[random() % 4] << " END_TEXTURE END_OBJECT\n";
+    };
+    // A row of touching balls, two overlapping ones and a ball within a glass one.
+    for (int i = 0; i < 4; ++i) ball(-1.5 + i * 0.6, 0.3, 0.5, 0.3);
+    ball(0.8, 0.6, -0.4, 0.5);
+    ball(1.3, 0.7, -0.2, 0.45);
+    out << "OBJECT SPHERE <-0.9 0.9 -0.8> 0.7 END_SPHERE TEXTURE " << surfaces[1]
+        << " END_TEXTURE END_OBJECT\n";
+    ball(-0.9, 0.9, -0.8, 0.25);
+    const int crowd = static_cast<int>(random() % 2) * 70;
+    for (int i = 0; i < crowd; ++i)
+        out << "OBJECT SPHERE <" << number(-1.2, 1.2) << " " << number(1.4, 2.4) << " "
+            << number(-1, 1) << "> " << number(0.05, 0.15) << " END_SPHERE TEXTURE "
+            << surfaces[3] << " END_TEXTURE END_OBJECT\n";
+    return out.str();
+}
+
+TEST(Acceleration, Mirror_And_Glass_Balls_Render_As_With_Every_Object_Tested) {
+    for (uint32_t seed = 1; seed <= 8; ++seed) {
+        const std::string words = std::string(seed % 2 == 0 ? "+w40 +h30" : "+w32 +h24") +
+                                  " +f +q9" + (seed % 3 == 0 ? " +a0.2" : "");
+        Expect_Same_Render(words, Mirror_Balls_Scene(seed), "mirror balls " + std::to_string(seed),
+                           seed % 4 == 1 ? std::vector<int>{1, 3} : std::vector<int>{1});
+    }
+}
+
 // A room of six walls with lights inside and balls around them along the cube's edges and
 // corners (directions such as (1, 1, 0) and (1, -1, 1) seen from a light), so that shadow rays
 // reach every face of the lights' cubes and fall on the seams between faces, where a wrong cell

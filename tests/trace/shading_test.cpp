@@ -590,6 +590,7 @@ class Secondary_Rays : public Shading {
     }
 
     Ray incoming;
+    Intersection surface;  // the hit the rays leave, at the origin
     Texture glass, water;
     const Vector up{0, 1, 0};
 };
@@ -598,9 +599,11 @@ class Secondary_Rays : public Shading {
 // times Reflection.
 TEST_F(Secondary_Rays, ReflectionTracesTheMirrorRayOneLevelDeeper) {
     layer.Reflection = 0.5;
+    surface.Data.Leaving_Cube = 3;  // the acceleration's hint goes along with the ray
     Colour colour{0.1, 0.1, 0.1, 0};
-    Reflect_Ray(layer, {0, 0, 0}, incoming, up, colour, context);
+    Reflect_Ray(layer, surface, incoming, up, colour, context);
     const auto& seen = Only_Ray();
+    EXPECT_EQ(seen.Copy.Leaving_Cube, 3);
     Expect_Direction(seen.Copy.Direction, {0.6, 0.8, 0});
     EXPECT_NEAR(seen.Copy.Origin.x, 0.002 * 0.6, TOLERANCE);
     EXPECT_NEAR(seen.Copy.Origin.y, 0.002 * 0.8, TOLERANCE);
@@ -610,7 +613,7 @@ TEST_F(Secondary_Rays, ReflectionTracesTheMirrorRayOneLevelDeeper) {
     Expect_Colour(colour, 0.1 + 0.1, 0.1 + 0.2, 0.1 + 0.4);
 
     layer.Reflection = 0;
-    Reflect_Ray(layer, {0, 0, 0}, incoming, up, colour, context);
+    Reflect_Ray(layer, surface, incoming, up, colour, context);
     EXPECT_EQ(probe.Traced.size(), 1u);
 }
 
@@ -619,8 +622,10 @@ TEST_F(Secondary_Rays, StraightThroughKeepsDirectionAndStack) {
     incoming.Containing_Textures[0] = &water;
     incoming.Containing_Iors[0] = 1.33;
     Colour result{};
-    Transmit_Ray(glass, {0, 0, 0}, incoming, nullptr, result, context);
+    surface.Data.Leaving_Cube = 2;
+    Transmit_Ray(glass, surface, incoming, nullptr, result, context);
     const auto& seen = Only_Ray();
+    EXPECT_EQ(seen.Copy.Leaving_Cube, 2);
     Expect_Direction(seen.Copy.Direction, {0.6, -0.8, 0});
     EXPECT_EQ(seen.Copy.Origin.x, 0);  // starts on the surface itself
     EXPECT_EQ(seen.Copy.Containing_Index, 0);
@@ -654,7 +659,7 @@ TEST_F(Secondary_Rays, RefractionPushesAndPopsTheContainingStack) {
         for (const Texture* t : c.Before) Enter_Refracting(incoming, t);
         Colour result{};
         glass.Refraction = 0.5;
-        Transmit_Ray(glass, {0, 0, 0}, incoming, &up, result, context);
+        Transmit_Ray(glass, surface, incoming, &up, result, context);
         const Ray& bent = Only_Ray().Copy;
         ASSERT_EQ(bent.Containing_Index + 1, static_cast<int>(c.After.size()));
         for (size_t i = 0; i < c.After.size(); ++i) {
@@ -672,7 +677,7 @@ TEST_F(Secondary_Rays, RefractionPushesAndPopsTheContainingStack) {
 TEST_F(Secondary_Rays, RefractionDoesNotDependOnTheNormalsSide) {
     Colour result{};
     const Vector down{0, -1, 0};
-    Transmit_Ray(glass, {0, 0, 0}, incoming, &down, result, context);
+    Transmit_Ray(glass, surface, incoming, &down, result, context);
     Expect_Direction(Only_Ray().Copy.Direction, {0.4, -1, 0});
 }
 
