@@ -421,6 +421,23 @@ struct Grid_Item {
 
 enum class Footprint { None, Whole, Part };
 
+// The cells [column0, column1] x [row0, row1] holding the span [u_low, u_high] x [v_low, v_high]
+// of a grid's plane, widened by Margin; None when no cell does.
+Footprint Cells_Of_Span(const Direction_Grid& grid, double u_low, double u_high, double v_low,
+                        double v_high, int32_t& column0, int32_t& column1, int32_t& row0,
+                        int32_t& row1) {
+    const double c0 = std::floor((u_low - grid.Margin - grid.U0) * grid.U_Scale);
+    const double c1 = std::floor((u_high + grid.Margin - grid.U0) * grid.U_Scale);
+    const double r0 = std::floor((v_low - grid.Margin - grid.V0) * grid.V_Scale);
+    const double r1 = std::floor((v_high + grid.Margin - grid.V0) * grid.V_Scale);
+    if (c1 < 0 || r1 < 0 || c0 >= grid.Columns || r0 >= grid.Rows) return Footprint::None;
+    column0 = static_cast<int32_t>(std::max(c0, 0.0));
+    column1 = static_cast<int32_t>(std::min(c1, grid.Columns - 1.0));
+    row0 = static_cast<int32_t>(std::max(r0, 0.0));
+    row1 = static_cast<int32_t>(std::min(r1, grid.Rows - 1.0));
+    return Footprint::Part;
+}
+
 // The cells the box can be seen through from origin: [column0, column1] x [row0, row1].
 Footprint Box_Footprint(const Direction_Grid& grid, const Vector& origin, const Bounding_Box& box,
                         int32_t& column0, int32_t& column1, int32_t& row0, int32_t& row1) {
@@ -446,16 +463,7 @@ Footprint Box_Footprint(const Direction_Grid& grid, const Vector& origin, const 
     }
     if (!any_in_front) return Footprint::None;
     if (!all_in_front) return Footprint::Whole;
-    const double c0 = std::floor((u_low - grid.Margin - grid.U0) * grid.U_Scale);
-    const double c1 = std::floor((u_high + grid.Margin - grid.U0) * grid.U_Scale);
-    const double r0 = std::floor((v_low - grid.Margin - grid.V0) * grid.V_Scale);
-    const double r1 = std::floor((v_high + grid.Margin - grid.V0) * grid.V_Scale);
-    if (c1 < 0 || r1 < 0 || c0 >= grid.Columns || r0 >= grid.Rows) return Footprint::None;
-    column0 = static_cast<int32_t>(std::max(c0, 0.0));
-    column1 = static_cast<int32_t>(std::min(c1, grid.Columns - 1.0));
-    row0 = static_cast<int32_t>(std::max(r0, 0.0));
-    row1 = static_cast<int32_t>(std::min(r1, grid.Rows - 1.0));
-    return Footprint::Part;
+    return Cells_Of_Span(grid, u_low, u_high, v_low, v_high, column0, column1, row0, row1);
 }
 
 // The cells of a cube's face (along axis, on the side of sign) through which points of the box
@@ -481,16 +489,7 @@ Footprint Face_Footprint(const Direction_Grid& grid, int axis, double sign, cons
     double u_low, u_high, v_low, v_high;
     span((axis + 1) % 3, u_low, u_high);
     span((axis + 2) % 3, v_low, v_high);
-    const double c0 = std::floor((u_low - grid.Margin - grid.U0) * grid.U_Scale);
-    const double c1 = std::floor((u_high + grid.Margin - grid.U0) * grid.U_Scale);
-    const double r0 = std::floor((v_low - grid.Margin - grid.V0) * grid.V_Scale);
-    const double r1 = std::floor((v_high + grid.Margin - grid.V0) * grid.V_Scale);
-    if (c1 < 0 || r1 < 0 || c0 >= grid.Columns || r0 >= grid.Rows) return Footprint::None;
-    column0 = static_cast<int32_t>(std::max(c0, 0.0));
-    column1 = static_cast<int32_t>(std::min(c1, grid.Columns - 1.0));
-    row0 = static_cast<int32_t>(std::max(r0, 0.0));
-    row1 = static_cast<int32_t>(std::min(r1, grid.Rows - 1.0));
-    return Footprint::Part;
+    return Cells_Of_Span(grid, u_low, u_high, v_low, v_high, column0, column1, row0, row1);
 }
 
 // Fills the grid's cells with the items (in list order) seen from origin, leaving out skip. A
