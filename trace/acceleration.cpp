@@ -840,35 +840,15 @@ inline void Sort_By_Index(std::vector<Shadow_Candidate>& pending) {
     if (pending.size() > 1) Sort_Candidates(pending);
 }
 
-}  // namespace
-
-bool Accelerated_Shadow(const Acceleration& acceleration, const Object* light, const Ray& light_ray,
-                        double distance, Colour& light_colour, Prioq* queue, bool& blocked,
-                        Render_Context& context) {
-    std::vector<Shadow_Candidate>& pending = context.Shadow_Pending;
-    pending.clear();
-    Shadow_Search search{light, light_ray, distance, pending, context};
-
-    // A shadow ray of a light with a cube visits what its cell lists, merged in list order with
-    // the entries tested for every ray.
-    const Direction_Grid* face;
-    size_t cell;
-    if (Light_Cell(acceleration, light, light_ray, distance, face, cell)) {
-        for (const Flat_Plane& plane : acceleration.Planes) search.Try(plane);
-        for (const Boxed_Entry& entry : acceleration.Always) search.Try(entry);
-        if (!acceleration.Bounded.empty()) {
-            Ray_Setup setup;
-            if (!Set_Up(acceleration, light_ray, setup)) return false;
-            Prepare_Boxes(light_ray, setup);
-            double enter;
-            for (const Boxed_Entry& entry : acceleration.Bounded)
-                if (Meets(entry.Box, setup, NO_LIMIT, enter)) search.Try(entry);
-        }
-        Sort_By_Index(pending);
-        blocked = search.Walk_Cell(acceleration, *face, cell, light_colour, queue);
-        return true;
-    }
-
+// Accelerated_Shadow for a ray its light's cube does not serve: the entries outside the
+// hierarchy, then the hierarchy. Out of line, so that the cube's short way, inlined into the
+// lighting, keeps a small frame.
+[[gnu::noinline]] bool Shadow_Through_Hierarchy(const Acceleration& acceleration,
+                                                Shadow_Search& search, const Ray& light_ray,
+                                                double distance, Colour& light_colour,
+                                                Prioq* queue, bool& blocked) {
+    std::vector<Shadow_Candidate>& pending = search.Pending;
+    Render_Context& context = search.Context;
     Ray_Setup setup;
     if (!Set_Up(acceleration, light_ray, setup)) return false;
 
@@ -926,4 +906,37 @@ bool Accelerated_Shadow(const Acceleration& acceleration, const Object* light, c
         }
     }
     return true;
+}
+
+}  // namespace
+
+bool Accelerated_Shadow(const Acceleration& acceleration, const Object* light, const Ray& light_ray,
+                        double distance, Colour& light_colour, Prioq* queue, bool& blocked,
+                        Render_Context& context) {
+    std::vector<Shadow_Candidate>& pending = context.Shadow_Pending;
+    pending.clear();
+    Shadow_Search search{light, light_ray, distance, pending, context};
+
+    // A shadow ray of a light with a cube visits what its cell lists, merged in list order with
+    // the entries tested for every ray.
+    const Direction_Grid* face;
+    size_t cell;
+    if (Light_Cell(acceleration, light, light_ray, distance, face, cell)) {
+        for (const Flat_Plane& plane : acceleration.Planes) search.Try(plane);
+        for (const Boxed_Entry& entry : acceleration.Always) search.Try(entry);
+        if (!acceleration.Bounded.empty()) {
+            Ray_Setup setup;
+            if (!Set_Up(acceleration, light_ray, setup)) return false;
+            Prepare_Boxes(light_ray, setup);
+            double enter;
+            for (const Boxed_Entry& entry : acceleration.Bounded)
+                if (Meets(entry.Box, setup, NO_LIMIT, enter)) search.Try(entry);
+        }
+        Sort_By_Index(pending);
+        blocked = search.Walk_Cell(acceleration, *face, cell, light_colour, queue);
+        return true;
+    }
+
+    return Shadow_Through_Hierarchy(acceleration, search, light_ray, distance, light_colour, queue,
+                                    blocked);
 }
