@@ -98,6 +98,13 @@ class Level {
     int& depth_;
 };
 
+// The box grown by by on every side.
+Bounding_Box Widened(Bounding_Box box, double by) {
+    box.Lower = {box.Lower.x - by, box.Lower.y - by, box.Lower.z - by};
+    box.Upper = {box.Upper.x + by, box.Upper.y + by, box.Upper.z + by};
+    return box;
+}
+
 // Works out the boxes of shapes and entries. The first pass (margin 0) only learns the scale.
 // Records nested deeper than DEEPEST levels get no box (the entry is then tested for every ray):
 // the walk keeps to a small part of the stack, however deep the scene goes.
@@ -232,12 +239,6 @@ class Box_Maker {
         Note(box);
         return Widened(box, margin_);
     }
-    static Bounding_Box Widened(Bounding_Box box, double by) {
-        box.Lower = {box.Lower.x - by, box.Lower.y - by, box.Lower.z - by};
-        box.Upper = {box.Upper.x + by, box.Upper.y + by, box.Upper.z + by};
-        return box;
-    }
-
     static constexpr int DEEPEST = 64;
     const double margin_;
     double scale_ = 0;
@@ -599,12 +600,6 @@ void Make_Cube_Faces(Direction_Grid (&faces)[6], int cells, double scale) {
         // On a face a turn moves the point by at most 3 times the angle.
         grid.Margin = 6e-9 * scale;
     }
-}
-
-Bounding_Box Widened(Bounding_Box box, double by) {
-    box.Lower = {box.Lower.x - by, box.Lower.y - by, box.Lower.z - by};
-    box.Upper = {box.Upper.x + by, box.Upper.y + by, box.Upper.z + by};
-    return box;
 }
 
 // The cubes of the rays leaving flat spheres, for every flat sphere some ray may leave. A cube
