@@ -334,6 +334,30 @@ inline void Fill_Flat_Answer(Intersection& nearest, const Ray& ray, double depth
     }
 }
 
+// Offers a search (the nearest hit's or a shadow ray's) the entries outside the hierarchy, in the
+// order every search takes them: the planes, the entries tested for every ray, then those whose
+// bounds the ray meets. Those need the ray's boxes: prepared, when given, or else worked out here
+// only if there are such entries; false when the ray cannot have them (Set_Up). Inlined into
+// each search, as the loops it stands for were.
+template <class Search>
+[[gnu::always_inline]] inline bool Try_Outside_Hierarchy(const Acceleration& acceleration,
+                                                         const Ray& ray, Search& search,
+                                                         const Ray_Setup* prepared = nullptr) {
+    for (const Flat_Plane& plane : acceleration.Planes) search.Try(plane);
+    for (const Boxed_Entry& entry : acceleration.Always) search.Try(entry);
+    if (acceleration.Bounded.empty()) return true;
+    Ray_Setup own;
+    if (prepared == nullptr) {
+        if (!Set_Up(acceleration, ray, own)) return false;
+        Prepare_Boxes(ray, own);
+        prepared = &own;
+    }
+    double enter;
+    for (const Boxed_Entry& entry : acceleration.Bounded)
+        if (Meets(entry.Box, *prepared, NO_LIMIT, enter)) search.Try(entry);
+    return true;
+}
+
 // Which of two flat spheres' tests for a ray not from the camera can succeed: bit 0 for the
 // first, bit 1 for the second. Sphere_Depths' first two steps, two lanes at once with the very
 // operations of the scalar test, drop a sphere wholly behind the ray or missed; a lane whose
@@ -402,8 +426,14 @@ struct Nearest_Search {
     double Limit() const { return Found ? Depth : NO_LIMIT; }
 
     void Try(const Flat_Sphere& sphere) {
+        ++Context.Stats.Sphere_Tests;
+        Try_Counted(sphere);
+    }
+    // Try for a sphere whose test is already counted as made.
+    void Try_Counted(const Flat_Sphere& sphere) {
         double t_far, t_near;
-        if (!Test_Sphere(sphere, Ray, Primary, t_far, t_near, Context)) return;
+        if (!Sphere_Hit(sphere, Ray, Primary, t_far, t_near)) return;
+        ++Context.Stats.Sphere_Succeeded;
         if (!Better(t_near, sphere.Index)) return;
         Take(t_near, sphere.Index);
         Sphere = &sphere;
@@ -420,15 +450,7 @@ struct Nearest_Search {
     void Try_List(const Acceleration& acceleration, const int32_t* item, const int32_t* end) {
         const std::vector<Flat_Sphere>& spheres = acceleration.Spheres;
         const Pair_Ray pair_ray(Ray);
-        uint32_t tests = 0, succeeded = 0;
-        auto test = [&](const Flat_Sphere& sphere) {
-            double t_far, t_near;
-            if (!Sphere_Hit(sphere, Ray, false, t_far, t_near)) return;
-            ++succeeded;
-            if (!Better(t_near, sphere.Index)) return;
-            Take(t_near, sphere.Index);
-            Sphere = &sphere;
-        };
+        uint32_t tests = 0;
         while (item != end) {
             if (item[0] < 0) {
                 Try(acceleration.Boxed[static_cast<size_t>(-1 - item[0])]);
@@ -438,7 +460,7 @@ struct Nearest_Search {
             const Flat_Sphere& first = spheres[static_cast<size_t>(item[0])];
             if (item + 1 == end || item[1] < 0) {
                 ++tests;
-                test(first);
+                Try_Counted(first);
                 ++item;
                 continue;
             }
@@ -446,13 +468,12 @@ struct Nearest_Search {
             const int kept = Sphere_Pair_Kept(first, second, pair_ray);
             tests += 2;
             if (kept != 0) {
-                if (kept & 1) test(first);
-                if (kept & 2) test(second);
+                if (kept & 1) Try_Counted(first);
+                if (kept & 2) Try_Counted(second);
             }
             item += 2;
         }
         Context.Stats.Sphere_Tests += tests;
-        Context.Stats.Sphere_Succeeded += succeeded;
     }
     void Try(const Boxed_Entry& entry) {
         Intersection candidate;
@@ -481,16 +502,7 @@ struct Nearest_Search {
 bool Nearest_In_Cell(const Acceleration& acceleration, const Direction_Grid& grid, size_t cell,
                      const Ray& ray, Intersection& nearest, bool& found, Render_Context& context) {
     Nearest_Search search{ray, &ray == context.Primary_Ray, nearest, context};
-    for (const Flat_Plane& plane : acceleration.Planes) search.Try(plane);
-    for (const Boxed_Entry& entry : acceleration.Always) search.Try(entry);
-    if (!acceleration.Bounded.empty()) {
-        Ray_Setup setup;
-        if (!Set_Up(acceleration, ray, setup)) return false;
-        Prepare_Boxes(ray, setup);
-        double enter;
-        for (const Boxed_Entry& entry : acceleration.Bounded)
-            if (Meets(entry.Box, setup, NO_LIMIT, enter)) search.Try(entry);
-    }
+    if (!Try_Outside_Hierarchy(acceleration, ray, search)) return false;
     const int32_t* first = grid.Items.data() + grid.Start[cell];
     const int32_t* end = grid.Items.data() + grid.Start[cell + 1];
     if (search.Primary) {
@@ -519,20 +531,11 @@ bool Accelerated_Nearest(const Acceleration& acceleration, const Ray& ray, Inter
 
     Ray_Setup setup;
     if (!Set_Up(acceleration, ray, setup)) return false;
+    Prepare_Boxes(ray, setup);
     Nearest_Search search{ray, &ray == context.Primary_Ray, nearest, context};
+    Try_Outside_Hierarchy(acceleration, ray, search, &setup);
 
-    for (const Flat_Plane& plane : acceleration.Planes) search.Try(plane);
-    for (const Boxed_Entry& entry : acceleration.Always) search.Try(entry);
     double enter;
-    bool boxes_ready = false;
-    if (!acceleration.Bounded.empty()) {
-        Prepare_Boxes(ray, setup);
-        boxes_ready = true;
-        for (const Boxed_Entry& entry : acceleration.Bounded)
-            if (Meets(entry.Box, setup, NO_LIMIT, enter)) search.Try(entry);
-    }
-
-    if (!boxes_ready) Prepare_Boxes(ray, setup);
     const std::vector<Box_Node>& nodes = acceleration.Nodes;
     const Pair_Setup pair_setup(setup);
     int stack[STACK_SIZE];
@@ -851,21 +854,11 @@ inline void Sort_By_Index(std::vector<Shadow_Candidate>& pending) {
     Render_Context& context = search.Context;
     Ray_Setup setup;
     if (!Set_Up(acceleration, light_ray, setup)) return false;
-
-    for (const Flat_Plane& plane : acceleration.Planes) search.Try(plane);
-    for (const Boxed_Entry& entry : acceleration.Always) search.Try(entry);
-    double enter;
-    bool boxes_ready = false;
-    if (!acceleration.Bounded.empty()) {
-        Prepare_Boxes(light_ray, setup);
-        boxes_ready = true;
-        for (const Boxed_Entry& entry : acceleration.Bounded)
-            if (Meets(entry.Box, setup, NO_LIMIT, enter)) search.Try(entry);
-    }
+    Prepare_Boxes(light_ray, setup);
+    Try_Outside_Hierarchy(acceleration, light_ray, search, &setup);
 
     // Every hit that matters lies before the light; boxes holding only entries at or after the
     // one known to stop the light are not looked into.
-    if (!boxes_ready) Prepare_Boxes(light_ray, setup);
     search.Only_Opaque = acceleration.Opaque_Hierarchy[context.Settings.Quality > 5 ? 1 : 0];
     search.Outside = pending.size();
     // A node is pushed once its box is known to be met (the test depends on nothing that
@@ -874,6 +867,7 @@ inline void Sort_By_Index(std::vector<Shadow_Candidate>& pending) {
     const Pair_Setup pair_setup(setup);
     int stack[STACK_SIZE];
     int top = 0;
+    double enter;
     if (!nodes.empty() && Meets(nodes[0].Box, setup, distance, enter)) stack[top++] = 0;
     while (top > 0) {
         const size_t node_index = static_cast<size_t>(stack[--top]);
@@ -922,16 +916,7 @@ bool Accelerated_Shadow(const Acceleration& acceleration, const Object* light, c
     const Direction_Grid* face;
     size_t cell;
     if (Light_Cell(acceleration, light, light_ray, distance, face, cell)) {
-        for (const Flat_Plane& plane : acceleration.Planes) search.Try(plane);
-        for (const Boxed_Entry& entry : acceleration.Always) search.Try(entry);
-        if (!acceleration.Bounded.empty()) {
-            Ray_Setup setup;
-            if (!Set_Up(acceleration, light_ray, setup)) return false;
-            Prepare_Boxes(light_ray, setup);
-            double enter;
-            for (const Boxed_Entry& entry : acceleration.Bounded)
-                if (Meets(entry.Box, setup, NO_LIMIT, enter)) search.Try(entry);
-        }
+        if (!Try_Outside_Hierarchy(acceleration, light_ray, search)) return false;
         Sort_By_Index(pending);
         blocked = search.Walk_Cell(acceleration, *face, cell, light_colour, queue);
         return true;
