@@ -504,15 +504,14 @@ void Fill_Grid(Direction_Grid& grid, const Vector& origin, const std::vector<Gri
     seen.reserve(items.size());
     for (const Grid_Item& item : items) {
         if (item.Entry == skip) continue;
+        // A footprint of the whole grid leaves the cells given here, every one.
         Seen at{item.Code, 0, grid.Columns - 1, 0, grid.Rows - 1};
         const Footprint footprint =
             cube_axis >= 0 ? Face_Footprint(grid, cube_axis, cube_sign, item.Box, origin,
                                             at.Column0, at.Column1, at.Row0, at.Row1)
                            : Box_Footprint(grid, origin, item.Box, at.Column0, at.Column1,
                                            at.Row0, at.Row1);
-        if (footprint == Footprint::None) continue;
-        if (footprint == Footprint::Whole) at = {item.Code, 0, grid.Columns - 1, 0, grid.Rows - 1};
-        seen.push_back(at);
+        if (footprint != Footprint::None) seen.push_back(at);
     }
     const size_t columns = static_cast<size_t>(grid.Columns);
     auto each_cell = [columns](const Seen& at, auto&& visit) {
