@@ -143,7 +143,7 @@ void Line_Renderer::Trace_Pixel(int x, int y, Colour& colour) {
 }
 
 void Line_Renderer::Antialias_Pixel(int x, int y, Colour& colour) {
-    const double threshold = frame_.Antialias_Threshold;
+    const double threshold = context_.Settings.Antialias_Threshold;
     Colour* current = Current_Line;
     Colour* previous = Previous_Line;
 

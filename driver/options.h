@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/library_path.h"
+#include "base/render_settings.h"
 #include "scene/scene_settings.h"
 
 constexpr uint16_t SW_DISPLAY = 1;
@@ -32,7 +33,7 @@ struct Options {
     int16_t Start_Line = 0;
     int16_t End_Line = -1;           // -1: the screen height, resolved once all options are read
     int16_t Output_Buffer_Size = 0;  // bytes; 0 commits every line to disk as it is written
-    double Antialias_Threshold = 0.3;
+    double Antialias_Threshold = Render_Settings{}.Antialias_Threshold;
     char Display_Type = 0;  // 0 until option d is seen
     char Palette_Option = 0;
     char Verbose_Format = 0;
@@ -52,7 +53,7 @@ struct Options {
     bool Accelerate = true;
 
     // The part of the options that reading the scene uses.
-    Scene_Settings Scene() const { return {Library_Paths, Case_Sensitivity, Antialias_Threshold}; }
+    Scene_Settings Scene() const { return {Library_Paths, Case_Sensitivity}; }
     bool On(uint16_t switch_bit) const { return (Switches & switch_bit) != 0; }
     // Progress texts are written only with verbose on and the display off.
     bool Verbose_Text() const { return On(SW_VERBOSE) && !On(SW_DISPLAY); }

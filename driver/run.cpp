@@ -185,6 +185,7 @@ Render_Settings Render_Settings_From(const Options& options) {
     settings.Quality = options.Quality;
     settings.Debug = options.On(SW_DEBUG);
     settings.Accelerate = options.Accelerate;
+    settings.Antialias_Threshold = options.Antialias_Threshold;
     return settings;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// What reading a scene takes from the run's options: where files are looked for, the case mode
-// the tokenizer starts in, and the antialiasing threshold the frame records.
+// What reading a scene takes from the run's options: where files are looked for and the case mode
+// the tokenizer starts in.
 
 #include <cstdint>
 #include <string>
@@ -13,5 +13,4 @@ constexpr int16_t CASE_SENSITIVE_OPT = 2;  // keywords ignoring case, identifier
 struct Scene_Settings {
     std::vector<std::string> Library_Paths;
     int16_t Case_Sensitivity = CASE_SENSITIVE_OPT;
-    double Antialias_Threshold = 0.3;
 };
