@@ -13,6 +13,7 @@
 #include "driver/output_writer.h"
 #include "driver/render.h"
 #include "driver/report.h"
+#include "imagefiles/output_formats.h"
 #include "scene/acceleration_build.h"
 #include "scene/parser.h"
 #include "scene/primary_caches.h"
@@ -22,31 +23,15 @@
 
 namespace {
 
-// The handle of the family option f chose, with the default name when none was given.
+// The handle of the format option f chose, with the default name when none was given.
 void Create_Output_Handle(Run_State& run) {
     Options& options = run.Options;
     if (run.Output == nullptr) {
-        switch (options.Output_Format) {
-            case 'd':
-            case 'D':
-                run.Output = Create_Dump_Handle(options.Start_Line);
-                break;
-            case 'p':
-            case 'P':
-                run.Output = Create_Png_Handle(options.Start_Line, options.End_Line);
-                break;
-            case 'r':
-            case 'R':
-                run.Output = Create_Raw_Handle(options.Start_Line);
-                break;
-            case 't':
-            case 'T':
-                run.Output = Create_Targa_Handle(options.Start_Line);
-                break;
-            default:
-                throw Fatal(
-                    Format_Text("Unrecognized output file format %c\n", options.Output_Format));
+        const Output_Format* format = Find_Output_Format(options.Output_Format);
+        if (format == nullptr) {
+            throw Fatal(Format_Text("Unrecognized output file format %c\n", options.Output_Format));
         }
+        run.Output = format->Create(options.Start_Line, options.End_Line);
         // The create operation has said why.
         if (run.Output == nullptr) throw Fatal_Error{"", Message_Stream::Error, 1, true};
         run.Owns_Output = true;

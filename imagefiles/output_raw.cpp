@@ -3,6 +3,7 @@
 // files, and lines read back are counted.
 
 #include "imagefiles/output_common.h"
+#include "imagefiles/output_formats.h"
 
 namespace {
 
@@ -17,10 +18,6 @@ char*& Plane_Buffer(Raw_Handle& handle, int plane) {
 }
 double& Plane_Component(Colour& colour, int plane) {
     return plane == 0 ? colour.red : plane == 1 ? colour.green : colour.blue;
-}
-
-const char* Raw_Default_Name(Output_Handle*) {
-    return "data";
 }
 
 // Every handle of this family is a Raw_Handle: Create_Raw_Handle makes no other.
@@ -123,12 +120,12 @@ int Raw_Read_Line(Output_Handle* handle, Colour* line, int& line_number) {
     return 1;
 }
 
-const Output_Methods Raw_Methods = {
-    Raw_Default_Name, Raw_Open_Output, Write_By_Encoding, Raw_Read_Line,
-    Raw_Close_Output, Raw_Encode_Line, Raw_Write_Encoded, false,
-};
-
 }  // namespace
+
+const Output_Methods Raw_Methods = {
+    Format_Default_Name, Raw_Open_Output, Write_By_Encoding, Raw_Read_Line,
+    Raw_Close_Output,    Raw_Encode_Line, Raw_Write_Encoded, false,
+};
 
 Output_Handle* Create_Raw_Handle(int16_t start_line) {
     Output_Handle* handle = New_Output_Handle<Raw_Handle>(Raw_Methods);
