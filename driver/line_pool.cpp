@@ -1,9 +1,6 @@
 #include "driver/line_pool.h"
 
-#include <linux/futex.h>
 #include <sched.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <ctime>
@@ -28,20 +25,6 @@ constexpr int LOOP_BATCH = 16;
 constexpr size_t RING_BYTES = size_t{16} << 20;
 
 }  // namespace
-
-void Wake_Point::Sleep(std::atomic<int>& word, int value, long nanoseconds) {
-    static_assert(sizeof(std::atomic<int>) == sizeof(int) && std::atomic<int>::is_always_lock_free,
-                  "the kernel waits on the int itself");
-    timespec timeout{nanoseconds / 1000000000, nanoseconds % 1000000000};
-    syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAIT_PRIVATE, value,
-            nanoseconds >= 0 ? &timeout : nullptr, nullptr, 0);
-}
-
-void Wake_Point::Wake(std::atomic<int>& word) {
-    if (sleepers_.load() == 0) return;
-    syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAKE_PRIVATE, INT32_MAX, nullptr,
-            nullptr, 0);
-}
 
 void Trace_Primary_Line(Render_Context& context, Camera_Rays& camera, Ray& camera_ray, int y,
                         int width, Traced_Line& line) {
@@ -71,6 +54,29 @@ void Trace_Primary_Line(Render_Context& context, Camera_Rays& camera, Ray& camer
     context.Messages.Clear();
 }
 
+void Given_Ranges::Add(int first, int end) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (int y = first; y < end; ++y) lines_.push_back(y);
+    }
+    changed_.notify_all();
+}
+
+int Given_Ranges::Line_At(int place) {
+    const auto at = static_cast<size_t>(place);
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return at < lines_.size() || stopping_; });
+    return at < lines_.size() ? lines_[at] : NO_MORE;
+}
+
+void Given_Ranges::Stop() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+}
+
 Line_Pool::Line_Pool(int threads) : threads_asked_(threads > 0 ? threads : 1) {
     thread_stats_.resize(static_cast<size_t>(threads_asked_));
     threads_.reserve(static_cast<size_t>(threads_asked_ - 1));
@@ -78,12 +84,6 @@ Line_Pool::Line_Pool(int threads) : threads_asked_(threads > 0 ? threads : 1) {
         Start_Others();
         Work(0);
     });
-}
-
-Line_Pool::Line_Pool(const Frame& frame, const Noise_Tables& noise, const Render_Settings& settings,
-                     int threads, int first, int end, const Output_Handle* encoding)
-    : Line_Pool(threads) {
-    Begin(frame, noise, settings, first, end, encoding);
 }
 
 // Threads that cannot be started leave the work to those that could.
@@ -100,31 +100,31 @@ void Line_Pool::Start_Others() {
 }
 
 void Line_Pool::Begin(const Frame& frame, const Noise_Tables& noise,
-                      const Render_Settings& settings, int first, int end,
+                      const Render_Settings& settings, Range_Source& lines, int most_lines,
                       const Output_Handle* encoding) {
     {
         std::lock_guard<std::mutex> lock(start_mutex_);
         frame_ = &frame;
         noise_ = &noise;
         settings_ = settings;
-        first_ = first;
-        end_ = end;
+        lines_ = &lines;
         encoding_ = encoding != nullptr && Can_Encode_Lines(encoding) ? encoding : nullptr;
-        // Enough slots that every thread has a line to trace while the loop works on the
-        // oldest, and more: lines take unequal times and the loop takes them in order, so a
-        // thread whose next slot still holds a line the loop has not reached must wait. Sixteen
+        // Enough slots that every thread has a line to trace while the taker works on the
+        // oldest, and more: lines take unequal times and the taker takes them in order, so a
+        // thread whose next slot still holds a line the taker has not reached must wait. Sixteen
         // lines a thread as long as the ring fits in 16 MB, else fewer, and never fewer than
         // two; never more than there are lines.
         const auto threads = static_cast<size_t>(threads_asked_);
         const size_t width = static_cast<size_t>(frame.Screen_Width > 0 ? frame.Screen_Width : 0);
         const size_t line_bytes = (width + 1) * (sizeof(Colour) + 2 * sizeof(uint32_t) + 3);
         const size_t most = threads * SLOTS_PER_THREAD + 2;
-        const size_t lines = static_cast<size_t>(end > first ? end - first : 1);
         const size_t count =
-            std::min(lines, std::max(threads * 2 + 2, std::min(most, RING_BYTES / line_bytes)));
+            std::min(static_cast<size_t>(std::max(most_lines, 1)),
+                     std::max(threads * 2 + 2, std::min(most, RING_BYTES / line_bytes)));
         slots_ = std::vector<Slot>(count);
-        for (size_t i = 0; i < count; ++i) slots_[i].Free_For = first + static_cast<int>(i);
-        next_line_ = first;
+        for (size_t i = 0; i < count; ++i) slots_[i].Free_For = static_cast<int>(i);
+        next_place_ = 0;
+        taken_ = 0;
         begun_ = true;
     }
     start_.notify_all();
@@ -141,8 +141,9 @@ void Line_Pool::Finish(Statistics& stats) {
         stopping_ = true;
     }
     start_.notify_all();
-    // A thread waiting for a slot wakes to find it stopped. (Begun or not, no line is released
-    // after this.)
+    // A thread waiting for its line, or for a slot, wakes to find it stopped. (Begun or not, no
+    // line is released after this.)
+    if (lines_ != nullptr) lines_->Stop();
     for (Slot& slot : slots_) {
         slot.Free_For = STOPPED;
         slot_free_.Wake(slot.Free_For);
@@ -155,30 +156,43 @@ void Line_Pool::Finish(Statistics& stats) {
     thread_stats_.clear();
 }
 
-Traced_Line& Line_Pool::Take(int y) {
-    Slot& slot = Slot_Of(y);
-    if (slot.Ready.load() != y) {
-        // The loop is ahead of the threads: rather than be woken for every line (a wake is a
+Traced_Line& Line_Pool::Take(int coming) {
+    const int place = taken_;
+    Slot& slot = Slot_Of(place);
+    if (slot.Ready.load() != place) {
+        // The taker is ahead of the threads: rather than be woken for every line (a wake is a
         // system call the waking thread pays), it waits until a few lines further on are done,
         // then takes them one after the other. The line waited for is in the ring already, its
-        // slot's earlier line released; lines end nearly in order, so y is then mostly done too.
-        // That line may never come (after a failure the threads stop): the loop waits for it a
-        // millisecond at most, then for y itself.
-        const int further =
-            std::min({y + LOOP_BATCH, end_ - 1, y + static_cast<int>(slots_.size()) - 1});
+        // slot's earlier line released; lines end nearly in order, so this one is then mostly
+        // done too. That line may never come (after a failure the threads stop): the taker waits
+        // for it a millisecond at most, then for its own line.
+        const int further = place + std::min({LOOP_BATCH, std::max(coming, 0),
+                                              static_cast<int>(slots_.size()) - 1});
         Slot& later = Slot_Of(further);
-        // Briefly: the loop's own thread is one more than there are cores.
+        // Briefly: the taker's own thread is one more than there are cores.
         line_done_.Wait_Briefly(
             later.Ready, LOOP_SPINS, [&](int ready) { return ready == further; }, 1000000);
-        line_done_.Wait(slot.Ready, LOOP_SPINS, [&](int ready) { return ready == y; });
+        line_done_.Wait(slot.Ready, LOOP_SPINS, [&](int ready) { return ready == place; });
     }
     return slot.Line;
 }
 
-void Line_Pool::Release(int y) {
-    Slot& slot = Slot_Of(y);
-    slot.Ready = NO_LINE;
-    slot.Free_For = y + static_cast<int>(slots_.size());
+Traced_Line* Line_Pool::Take_Within(long nanoseconds) {
+    const int place = taken_;
+    Slot& slot = Slot_Of(place);
+    if (slot.Ready.load() == place ||
+        line_done_.Wait_Briefly(
+            slot.Ready, LOOP_SPINS, [&](int ready) { return ready == place; }, nanoseconds)) {
+        return &slot.Line;
+    }
+    return nullptr;
+}
+
+void Line_Pool::Release() {
+    const int place = taken_++;
+    Slot& slot = Slot_Of(place);
+    slot.Ready = NO_PLACE;
+    slot.Free_For = place + static_cast<int>(slots_.size());
     slot_free_.Wake(slot.Free_For);
 }
 
@@ -201,16 +215,18 @@ void Line_Pool::Trace_Lines(int thread_number) {
     const int width = frame.Screen_Width > 0 ? frame.Screen_Width : 0;
     Camera_Rays camera(width, frame.Screen_Height, context);
     for (;;) {
-        // Lines are handed out in order; a thread waits for the slot of its line to be free.
-        const int y = next_line_.fetch_add(1);
-        if (y >= end_) break;
-        Slot& slot = Slot_Of(y);
-        int free_for = NO_LINE;
+        // Places are taken up in order; a thread waits for the slot of its place to be free, then
+        // asks the source which line goes there.
+        const int place = next_place_.fetch_add(1);
+        Slot& slot = Slot_Of(place);
+        int free_for = NO_PLACE;
         slot_free_.Wait(slot.Free_For, THREAD_SPINS, [&](int value) {
             free_for = value;
-            return value == y || value == STOPPED;
+            return value == place || value == STOPPED;
         });
         if (free_for == STOPPED) break;
+        const int y = lines_->Line_At(place);
+        if (y == Range_Source::NO_MORE) break;
         // Only this thread touches the slot until it is marked ready.
         Traced_Line& line = slot.Line;
         Trace_Primary_Line(context, camera, camera_ray, y, width, line);
@@ -220,10 +236,12 @@ void Line_Pool::Trace_Lines(int thread_number) {
                         line.Encoded);
         }
         const bool failed = line.Error != nullptr;
-        // From here the slot is the render loop's, then the next line's thread's.
-        slot.Ready = y;
+        // From here the slot is the taker's, then the next place's thread's.
+        slot.Ready = place;
         line_done_.Wake(slot.Ready);
-        if (failed) break;  // the render ends at that line; nothing after it is needed
+        // The render ends at that line; nothing after it is needed, and a context whose trace
+        // failed is not used again.
+        if (failed) break;
     }
     std::lock_guard<std::mutex> lock(start_mutex_);
     thread_stats_[static_cast<size_t>(thread_number)] = context.Stats;
@@ -240,4 +258,44 @@ int Thread_Count(int asked) {
     }
     const unsigned cores = std::thread::hardware_concurrency();
     return cores > 0 ? static_cast<int>(cores) : 1;
+}
+
+namespace {
+
+// The lines of one range, traced by the threads of this process.
+class Pool_Lines final : public Line_Source {
+  public:
+    Pool_Lines(std::unique_ptr<Line_Pool> pool, int first, int end)
+        : range_(first, end), end_(end), pool_(std::move(pool)) {}
+    ~Pool_Lines() override {
+        Statistics ignored;
+        Finish(ignored);
+    }
+    void Begin(const Frame& frame, const Noise_Tables& noise, const Render_Settings& settings,
+               int lines, const Output_Handle* encoding) {
+        pool_->Begin(frame, noise, settings, range_, lines, encoding);
+    }
+    Traced_Line& Take(int y) override { return pool_->Take(end_ - 1 - y); }
+    void Release(int) override { pool_->Release(); }
+    void Finish(Statistics& stats) override {
+        if (pool_ == nullptr) return;
+        pool_->Finish(stats);
+        pool_.reset();
+    }
+
+  private:
+    One_Range range_;
+    const int end_;
+    std::unique_ptr<Line_Pool> pool_;
+};
+
+}  // namespace
+
+std::unique_ptr<Line_Source> Lines_From_Pool(std::unique_ptr<Line_Pool> pool, const Frame& frame,
+                                             const Noise_Tables& noise,
+                                             const Render_Settings& settings, int first, int end,
+                                             const Output_Handle* encoding) {
+    auto lines = std::make_unique<Pool_Lines>(std::move(pool), first, end);
+    lines->Begin(frame, noise, settings, end - first, encoding);
+    return lines;
 }

@@ -72,30 +72,17 @@ Line_Renderer::~Line_Renderer() = default;
 void Line_Renderer::Trace_Ahead(std::unique_ptr<Line_Pool> threads, const Noise_Tables& noise,
                                 const Render_Settings& settings, int first, int end,
                                 const Output_Handle* encoding) {
-    pool_ = std::move(threads);
-    pool_->Begin(frame_, noise, settings, first, end, encoding);
+    source_ = Lines_From_Pool(std::move(threads), frame_, noise, settings, first, end, encoding);
 }
 
 void Line_Renderer::Take_Lines_From(std::unique_ptr<Line_Source> source) {
     source_ = std::move(source);
 }
 
-void Line_Renderer::Release_Traced(int y) {
-    if (pool_ != nullptr) {
-        pool_->Release(y);
-    } else {
-        source_->Release(y);
-    }
-}
-
 void Line_Renderer::Finish_Tracing_Ahead() {
-    if (source_ != nullptr) {
-        source_->Finish(context_.Stats);
-        source_.reset();
-    }
-    if (pool_ == nullptr) return;
-    pool_->Finish(context_.Stats);
-    pool_.reset();
+    if (source_ == nullptr) return;
+    source_->Finish(context_.Stats);
+    source_.reset();
 }
 
 void Line_Renderer::Use_Traced(const Traced_Line& line, int x, Colour& colour) {

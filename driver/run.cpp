@@ -129,6 +129,21 @@ bool Writes_On_A_Thread(const Run_State& run, bool resume) {
            Can_Encode_Lines(run.Output) && Threads_Wanted(run) > 1;
 }
 
+// What the other processes of a render under mpirun are told. Debug texts and random dither
+// follow the order of every ray, so either keeps the render in process 0.
+Cluster_Start Cluster_Start_Of(const Run_State& run) {
+    const Options& options = run.Options;
+    Cluster_Start start;
+    start.Width = run.Frame.Screen_Width;
+    start.Height = run.Frame.Screen_Height;
+    start.Settings = run.Context->Settings;
+    start.Start_Line = options.Start_Line;
+    const int first = options.On(SW_ANTIALIAS) ? options.Start_Line - 1 : options.Start_Line;
+    start.Shared =
+        !options.On(SW_DEBUG) && !Frame_Uses_Random_Dither(run.Frame) && first < options.End_Line;
+    return start;
+}
+
 }  // namespace
 
 Run_State::Run_State(Display& screen, Keyboard& keys) : Screen(screen), Keys(keys) {}
@@ -273,7 +288,8 @@ int Run_Halvo(int argc, char** argv, Run_State& run) {
     if (argc < 2) Show_Usage();
     Read_Options(argc, argv, run.Options);
     Prepare_Run(run);
-    if (run.Processes != nullptr) run.Lines_From_Processes = run.Processes->Start(run);
+    if (run.Processes != nullptr)
+        run.Lines_From_Processes = run.Processes->Start(Cluster_Start_Of(run));
 
     const Options& options = run.Options;
     run.Start_Time = std::time(nullptr);
