@@ -30,11 +30,13 @@ class Cluster_Lines final : public Line_Source {
           start_line_(start_line),
           width_(static_cast<size_t>(frame.Screen_Width > 0 ? frame.Screen_Width : 0)),
           end_(end),
-          hand_out_(first, end, link.Size, Window(link, threads)),
+          window_(Window(link, threads)),
+          hand_out_(first, end, link.Size, window_),
           own_bands_(*this),
           pool_(std::move(pool)) {
         waiting_for_band_.assign(static_cast<size_t>(link_.Size), 0);
-        pool_->Begin(frame, noise, settings, own_bands_, end - first, nullptr);
+        // The own threads may trace as far ahead as the window lets them, as the others do.
+        pool_->Begin(frame, noise, settings, own_bands_, end - first, nullptr, window_);
     }
 
     ~Cluster_Lines() override { Stop_Own(); }
@@ -213,6 +215,7 @@ class Cluster_Lines final : public Line_Source {
     const int start_line_;
     const size_t width_;
     const int end_;
+    const int window_;
     std::vector<char> waiting_for_band_;  // by process: asked while no band could be given
     // The loop's: the lines the other processes sent, the own line taken (by its place in own_),
     // and whether the line taken last was an own one.

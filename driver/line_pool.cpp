@@ -101,7 +101,7 @@ void Line_Pool::Start_Others() {
 
 void Line_Pool::Begin(const Frame& frame, const Noise_Tables& noise,
                       const Render_Settings& settings, Range_Source& lines, int most_lines,
-                      const Output_Handle* encoding) {
+                      const Output_Handle* encoding, int ahead) {
     {
         std::lock_guard<std::mutex> lock(start_mutex_);
         frame_ = &frame;
@@ -113,14 +113,14 @@ void Line_Pool::Begin(const Frame& frame, const Noise_Tables& noise,
         // oldest, and more: lines take unequal times and the taker takes them in order, so a
         // thread whose next slot still holds a line the taker has not reached must wait. Sixteen
         // lines a thread as long as the ring fits in 16 MB, else fewer, and never fewer than
-        // two; never more than there are lines.
+        // two; as many as asked for; never more than there are lines.
         const auto threads = static_cast<size_t>(threads_asked_);
         const size_t width = static_cast<size_t>(frame.Screen_Width > 0 ? frame.Screen_Width : 0);
         const size_t line_bytes = (width + 1) * (sizeof(Colour) + 2 * sizeof(uint32_t) + 3);
         const size_t most = threads * SLOTS_PER_THREAD + 2;
-        const size_t count =
-            std::min(static_cast<size_t>(std::max(most_lines, 1)),
-                     std::max(threads * 2 + 2, std::min(most, RING_BYTES / line_bytes)));
+        const size_t usual = std::max(threads * 2 + 2, std::min(most, RING_BYTES / line_bytes));
+        const size_t count = std::min(static_cast<size_t>(std::max(most_lines, 1)),
+                                      std::max(usual, static_cast<size_t>(std::max(ahead, 0))));
         slots_ = std::vector<Slot>(count);
         for (size_t i = 0; i < count; ++i) slots_[i].Free_For = static_cast<int>(i);
         next_place_ = 0;

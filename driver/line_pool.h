@@ -97,10 +97,12 @@ class Line_Pool {
     explicit Line_Pool(int threads);
     // The threads trace the lines the source gives (at most the count given: the ring is sized
     // by it) of the frame's picture, with contexts of the settings; with an output handle that
-    // can encode lines, each line traced whole is also encoded for its file. The source must
-    // outlive Finish. Once only.
+    // can encode lines, each line traced whole is also encoded for its file. The threads trace
+    // ahead of the taker as far as the ring lets them: sixteen lines a thread while that fits in
+    // 16 MB, or at least the lines asked for (ahead). The source must outlive Finish. Once only.
     void Begin(const Frame& frame, const Noise_Tables& noise, const Render_Settings& settings,
-               Range_Source& lines, int most_lines, const Output_Handle* encoding);
+               Range_Source& lines, int most_lines, const Output_Handle* encoding,
+               int ahead = 0);
     ~Line_Pool();
     Line_Pool(const Line_Pool&) = delete;
     Line_Pool& operator=(const Line_Pool&) = delete;
