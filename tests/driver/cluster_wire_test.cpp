@@ -133,6 +133,19 @@ TEST(Cluster_Wire, ReadyOrWhyNot) {
     }
 }
 
+// Reading a line of width 3 from the bytes is refused as a damaged message.
+void Expect_Damaged(const std::vector<char>& bytes) {
+    Unpacker in(bytes);
+    Traced_Line got;
+    try {
+        Get_Line(in, got, 3);
+        ADD_FAILURE() << "read a damaged line";
+    } catch (const Fatal_Error& error) {
+        EXPECT_EQ(error.Text, DAMAGED);
+        EXPECT_TRUE(error.Shut_Down);
+    }
+}
+
 // Every message cut short, at every byte, is damaged; so is a line whose text ends lie beyond
 // its texts, or whose failed pixel lies beyond the line.
 TEST(Cluster_Wire, DamagedMessagesAreRefused) {
@@ -143,15 +156,7 @@ TEST(Cluster_Wire, DamagedMessagesAreRefused) {
     Put_Line(whole, 1, sent, 3);
     for (size_t size = 0; size < whole.Size(); ++size) {
         SCOPED_TRACE(size);
-        const std::vector<char> cut(whole.Bytes().begin(), whole.Bytes().begin() + size);
-        Unpacker in(cut);
-        Traced_Line got;
-        try {
-            Get_Line(in, got, 3);
-            ADD_FAILURE() << "read a line cut short";
-        } catch (const Fatal_Error& error) {
-            EXPECT_EQ(error.Text, DAMAGED);
-        }
+        Expect_Damaged(std::vector<char>(whole.Bytes().begin(), whole.Bytes().begin() + size));
     }
     struct Bad_Case {
         const char* Name;
@@ -169,15 +174,7 @@ TEST(Cluster_Wire, DamagedMessagesAreRefused) {
         if (spoilt.Error_Pixel >= 0) spoilt.Error = std::make_exception_ptr(Fatal("boom\n"));
         Packer out;
         Put_Line(out, 1, spoilt, 3);
-        Unpacker in(out.Bytes());
-        Traced_Line got;
-        try {
-            Get_Line(in, got, 3);
-            ADD_FAILURE() << "read a damaged line";
-        } catch (const Fatal_Error& error) {
-            EXPECT_EQ(error.Text, DAMAGED);
-            EXPECT_TRUE(error.Shut_Down);
-        }
+        Expect_Damaged(out.Bytes());
     }
 }
 
