@@ -52,6 +52,15 @@ class Cluster_Lines final : public Line_Source {
         }
         changed_.notify_all();
         for (;;) {
+            // Every message that has come is heard first, and every process that asked is given
+            // its band, also while the lines come faster than they are taken: a process waiting
+            // for its order traces nothing.
+            Message message;
+            bool busy = false;
+            while (link_.Receive(message)) {
+                Heard(message);
+                busy = true;
+            }
             Hand_Out_Bands();
             bool own = false;
             {
@@ -71,12 +80,6 @@ class Cluster_Lines final : public Line_Source {
                     taking_own_ = false;
                     return found->second;
                 }
-            }
-            Message message;
-            bool busy = false;
-            while (link_.Receive(message)) {
-                Heard(message);
-                busy = true;
             }
             link_.Check_Stop();
             // Waiting for an own line was the pause.

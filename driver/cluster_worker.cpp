@@ -71,7 +71,9 @@ int Work_For_Process_Zero(Worker_Scene& scene) {
                 if (!trace_failed) {
                     bands.Add(first, end);
                     for (int y = first; y < end; ++y) {
-                        Traced_Line& line = pool->Take(end - 1 - y);
+                        // Each line is packed as soon as it is traced, so that the band is
+                        // sent as soon as its last line is.
+                        Traced_Line& line = pool->Take(0);
                         Put_Line(out, y, line, width);
                         count += 1;
                         trace_failed = line.Error_Pixel >= 0;
