@@ -40,12 +40,25 @@ Fatal_Error Get_Error(Unpacker& in) {
     return error;
 }
 
+namespace {
+
+// The first count entries of the vector, zeros where it holds fewer (a line that failed for want
+// of memory holds no text ends, and maybe no colours).
+template <class T>
+void Put_Entries(Packer& out, const std::vector<T>& entries, size_t count) {
+    const size_t held = std::min(entries.size(), count);
+    out.Put_Bytes(entries.data(), held * sizeof(T));
+    for (size_t i = held; i < count; ++i) out.Put(T{});
+}
+
+}  // namespace
+
 void Put_Line(Packer& out, int y, const Traced_Line& line, size_t width) {
     out.Put(static_cast<int32_t>(y));
     out.Put(static_cast<int32_t>(line.Error_Pixel));
-    out.Put_Bytes(line.Colours.data(), width * sizeof(Colour));
-    out.Put_Bytes(line.Output_Ends.data(), width * sizeof(uint32_t));
-    out.Put_Bytes(line.Error_Ends.data(), width * sizeof(uint32_t));
+    Put_Entries(out, line.Colours, width);
+    Put_Entries(out, line.Output_Ends, width);
+    Put_Entries(out, line.Error_Ends, width);
     out.Put_Text(line.Output_Text);
     out.Put_Text(line.Error_Text);
     if (line.Error_Pixel >= 0) Put_Error(out, As_Fatal_Error(line.Error));

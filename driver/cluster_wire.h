@@ -109,7 +109,8 @@ void Put_Error(Packer& out, const Fatal_Error& error);
 Fatal_Error Get_Error(Unpacker& in);
 
 // Line y, width pixels: its number, the failed pixel (or -1), the colours, where each pixel's
-// texts end, the texts, and the error of the failed pixel.
+// texts end, the texts, and the error of the failed pixel. What a failed line does not hold
+// travels as zeros.
 void Put_Line(Packer& out, int y, const Traced_Line& line, size_t width);
 // The line put so, with the spare entry the render loop's line buffer holds; its number. A
 // text end beyond its text, or a failed pixel beyond the line, is a damaged message.

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <ctime>
+#include <new>
+#include <optional>
 #include <system_error>
 
 #include "imagefiles/output_handle.h"
@@ -29,28 +31,39 @@ constexpr size_t RING_BYTES = size_t{16} << 20;
 void Trace_Primary_Line(Render_Context& context, Camera_Rays& camera, Ray& camera_ray, int y,
                         int width, Traced_Line& line) {
     line.Line = y;
-    line.Colours.resize(static_cast<size_t>(width) + 1);
-    line.Output_Ends.assign(static_cast<size_t>(width), 0);
-    line.Error_Ends.assign(static_cast<size_t>(width), 0);
     line.Error = nullptr;
     line.Error_Pixel = -1;
-    for (int x = 0; x < width; ++x) {
-        try {
-            Colour colour;
-            camera.Trace_Pixel(camera_ray, x, y, colour);
-            line.Colours[static_cast<size_t>(x)] = colour;
-        } catch (...) {
-            line.Error = std::current_exception();
-            line.Error_Pixel = x;
+    try {
+        line.Colours.resize(static_cast<size_t>(width) + 1);
+        line.Output_Ends.assign(static_cast<size_t>(width), 0);
+        line.Error_Ends.assign(static_cast<size_t>(width), 0);
+        for (int x = 0; x < width; ++x) {
+            try {
+                Colour colour;
+                camera.Trace_Pixel(camera_ray, x, y, colour);
+                line.Colours[static_cast<size_t>(x)] = colour;
+            } catch (...) {
+                line.Error = std::current_exception();
+                line.Error_Pixel = x;
+            }
+            line.Output_Ends[static_cast<size_t>(x)] =
+                static_cast<uint32_t>(context.Messages.Output_Text().size());
+            line.Error_Ends[static_cast<size_t>(x)] =
+                static_cast<uint32_t>(context.Messages.Error_Text().size());
+            if (line.Error != nullptr) break;
         }
-        line.Output_Ends[static_cast<size_t>(x)] =
-            static_cast<uint32_t>(context.Messages.Output_Text().size());
-        line.Error_Ends[static_cast<size_t>(x)] =
-            static_cast<uint32_t>(context.Messages.Error_Text().size());
-        if (line.Error != nullptr) break;
+        line.Output_Text = context.Messages.Output_Text();
+        line.Error_Text = context.Messages.Error_Text();
+    } catch (...) {
+        // No memory for the line or its texts: the line fails at its first pixel, with nothing
+        // said (the record keeps the memory it has).
+        line.Error = std::current_exception();
+        line.Error_Pixel = 0;
+        line.Output_Text.clear();
+        line.Error_Text.clear();
+        line.Output_Ends.clear();
+        line.Error_Ends.clear();
     }
-    line.Output_Text = context.Messages.Output_Text();
-    line.Error_Text = context.Messages.Error_Text();
     context.Messages.Clear();
 }
 
@@ -80,30 +93,49 @@ void Given_Ranges::Stop() {
 Line_Pool::Line_Pool(int threads) : threads_asked_(threads > 0 ? threads : 1) {
     thread_stats_.resize(static_cast<size_t>(threads_asked_));
     threads_.reserve(static_cast<size_t>(threads_asked_ - 1));
-    first_thread_ = std::thread([this] {
-        Start_Others();
-        Work(0);
-    });
-}
-
-// Threads that cannot be started leave the work to those that could.
-void Line_Pool::Start_Others() {
-    for (int n = 1; n < threads_asked_; ++n) {
-        std::lock_guard<std::mutex> lock(start_mutex_);
-        if (stopping_) return;
-        try {
-            threads_.emplace_back(&Line_Pool::Work, this, n);
-        } catch (const std::system_error&) {
-            return;
-        }
+    // Made under the lock, so that the count is right before the first thread starts others.
+    std::lock_guard<std::mutex> lock(start_mutex_);
+    try {
+        first_thread_ = std::thread([this] {
+            Start_Others();
+            Work(0);
+        });
+        created_ = 1;
+    } catch (const std::system_error&) {
+        start_over_ = true;
+    } catch (const std::bad_alloc&) {
+        start_over_ = true;
     }
 }
 
-void Line_Pool::Begin(const Frame& frame, const Noise_Tables& noise,
+// Threads that cannot be started (the system's limit on threads, or the memory for their stacks)
+// leave the work to those that could.
+void Line_Pool::Start_Others() {
+    for (int n = 1; n < threads_asked_; ++n) {
+        std::lock_guard<std::mutex> lock(start_mutex_);
+        if (stopping_) break;
+        try {
+            threads_.emplace_back(&Line_Pool::Work, this, n);
+        } catch (const std::system_error&) {
+            break;
+        } catch (const std::bad_alloc&) {
+            break;
+        }
+        created_ += 1;
+    }
+    {
+        std::lock_guard<std::mutex> lock(start_mutex_);
+        start_over_ = true;
+    }
+    started_.notify_all();
+}
+
+int Line_Pool::Begin(const Frame& frame, const Noise_Tables& noise,
                       const Render_Settings& settings, Range_Source& lines, int most_lines,
                       const Output_Handle* encoding, int ahead) {
     {
-        std::lock_guard<std::mutex> lock(start_mutex_);
+        std::unique_lock<std::mutex> lock(start_mutex_);
+        started_.wait(lock, [&] { return start_over_; });
         frame_ = &frame;
         noise_ = &noise;
         settings_ = settings;
@@ -114,7 +146,7 @@ void Line_Pool::Begin(const Frame& frame, const Noise_Tables& noise,
         // thread whose next slot still holds a line the taker has not reached must wait. Sixteen
         // lines a thread as long as the ring fits in 16 MB, else fewer, and never fewer than
         // two; as many as asked for; never more than there are lines.
-        const auto threads = static_cast<size_t>(threads_asked_);
+        const auto threads = static_cast<size_t>(std::max(created_, 1));
         const size_t width = static_cast<size_t>(frame.Screen_Width > 0 ? frame.Screen_Width : 0);
         const size_t line_bytes = (width + 1) * (sizeof(Colour) + 2 * sizeof(uint32_t) + 3);
         const size_t most = threads * SLOTS_PER_THREAD + 2;
@@ -128,6 +160,9 @@ void Line_Pool::Begin(const Frame& frame, const Noise_Tables& noise,
         begun_ = true;
     }
     start_.notify_all();
+    std::unique_lock<std::mutex> lock(start_mutex_);
+    started_.wait(lock, [&] { return set_up_ + not_set_up_ == created_; });
+    return set_up_;
 }
 
 Line_Pool::~Line_Pool() {
@@ -207,13 +242,32 @@ void Line_Pool::Work(int thread_number) {
 
 void Line_Pool::Trace_Lines(int thread_number) {
     const Frame& frame = *frame_;
-    Render_Context context(frame, *noise_, settings_);
-    Initialise_Queues(context.Queues);
-    Ray camera_ray;
-    camera_ray.Origin = frame.View_Point.Location;
-    context.Primary_Ray = &camera_ray;
     const int width = frame.Screen_Width > 0 ? frame.Screen_Width : 0;
-    Camera_Rays camera(width, frame.Screen_Height, context);
+    // A thread that cannot make its context and camera (memory) leaves the lines to the others.
+    std::optional<Render_Context> own_context;
+    std::optional<Camera_Rays> own_camera;
+    Ray camera_ray;
+    try {
+        own_context.emplace(frame, *noise_, settings_);
+        Initialise_Queues(own_context->Queues);
+        camera_ray.Origin = frame.View_Point.Location;
+        own_context->Primary_Ray = &camera_ray;
+        own_camera.emplace(width, frame.Screen_Height, *own_context);
+    } catch (...) {
+        {
+            std::lock_guard<std::mutex> lock(start_mutex_);
+            not_set_up_ += 1;
+        }
+        started_.notify_all();
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(start_mutex_);
+        set_up_ += 1;
+    }
+    started_.notify_all();
+    Render_Context& context = *own_context;
+    Camera_Rays& camera = *own_camera;
     for (;;) {
         // Places are taken up in order; a thread waits for the slot of its place to be free, then
         // asks the source which line goes there.
@@ -232,8 +286,13 @@ void Line_Pool::Trace_Lines(int thread_number) {
         Trace_Primary_Line(context, camera, camera_ray, y, width, line);
         line.Encoded.clear();
         if (encoding_ != nullptr && line.Error == nullptr) {
-            Encode_Line(encoding_, line.Colours.data(), static_cast<size_t>(width), y,
-                        line.Encoded);
+            // Without the memory for the bytes the render loop encodes the line itself.
+            try {
+                Encode_Line(encoding_, line.Colours.data(), static_cast<size_t>(width), y,
+                            line.Encoded);
+            } catch (const std::bad_alloc&) {
+                line.Encoded.clear();
+            }
         }
         const bool failed = line.Error != nullptr;
         // From here the slot is the taker's, then the next place's thread's.
@@ -271,9 +330,9 @@ class Pool_Lines final : public Line_Source {
         Statistics ignored;
         Finish(ignored);
     }
-    void Begin(const Frame& frame, const Noise_Tables& noise, const Render_Settings& settings,
-               int lines, const Output_Handle* encoding) {
-        pool_->Begin(frame, noise, settings, range_, lines, encoding);
+    int Begin(const Frame& frame, const Noise_Tables& noise, const Render_Settings& settings,
+              int lines, const Output_Handle* encoding) {
+        return pool_->Begin(frame, noise, settings, range_, lines, encoding);
     }
     Traced_Line& Take(int y) override { return pool_->Take(end_ - 1 - y); }
     void Release(int) override { pool_->Release(); }
@@ -294,8 +353,9 @@ class Pool_Lines final : public Line_Source {
 std::unique_ptr<Line_Source> Lines_From_Pool(std::unique_ptr<Line_Pool> pool, const Frame& frame,
                                              const Noise_Tables& noise,
                                              const Render_Settings& settings, int first, int end,
-                                             const Output_Handle* encoding) {
+                                             const Output_Handle* encoding, int& threads) {
     auto lines = std::make_unique<Pool_Lines>(std::move(pool), first, end);
-    lines->Begin(frame, noise, settings, end - first, encoding);
+    threads = lines->Begin(frame, noise, settings, end - first, encoding);
+    if (threads == 0) return nullptr;
     return lines;
 }

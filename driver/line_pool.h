@@ -46,7 +46,9 @@ struct Traced_Line {
 };
 
 // The primary colours of line y (width pixels, and the spare entry the render loop's line buffer
-// holds) and the texts each pixel wrote, up to a pixel whose trace failed.
+// holds) and the texts each pixel wrote, up to a pixel whose trace failed. Raises nothing: when
+// the line's own memory cannot be had, the line fails at its first pixel with that error and
+// holds no texts (and no text ends).
 void Trace_Primary_Line(Render_Context& context, Camera_Rays& camera, Ray& camera_ray, int y,
                         int width, Traced_Line& line);
 
@@ -93,16 +95,18 @@ class Given_Ranges final : public Range_Source {
 class Line_Pool {
   public:
     // Starts the threads, which wait for Begin. Starting a thread takes a while, so a run starts
-    // them before it reads the scene: the first of them starts the others.
+    // them before it reads the scene: the first of them starts the others. Threads the system
+    // cannot start (its limit on threads, or no memory for their stacks) are left out.
     explicit Line_Pool(int threads);
     // The threads trace the lines the source gives (at most the count given: the ring is sized
     // by it) of the frame's picture, with contexts of the settings; with an output handle that
     // can encode lines, each line traced whole is also encoded for its file. The threads trace
     // ahead of the taker as far as the ring lets them: sixteen lines a thread while that fits in
     // 16 MB, or at least the lines asked for (ahead). The source must outlive Finish. Once only.
-    void Begin(const Frame& frame, const Noise_Tables& noise, const Render_Settings& settings,
-               Range_Source& lines, int most_lines, const Output_Handle* encoding,
-               int ahead = 0);
+    // The threads tracing: those that started and could make their render context (memory);
+    // with none, nothing is traced and the taker must trace the lines itself.
+    int Begin(const Frame& frame, const Noise_Tables& noise, const Render_Settings& settings,
+              Range_Source& lines, int most_lines, const Output_Handle* encoding, int ahead = 0);
     ~Line_Pool();
     Line_Pool(const Line_Pool&) = delete;
     Line_Pool& operator=(const Line_Pool&) = delete;
@@ -156,9 +160,14 @@ class Line_Pool {
     std::vector<Statistics> thread_stats_;
     std::thread first_thread_;          // starts the others, then traces as they do
     std::vector<std::thread> threads_;  // the others, room made for all of them at once
-    // Guards the start: begun_, stopping_, and threads_ while the first thread fills it.
+    // Guards the start: the counts, begun_, stopping_, and threads_ while the first thread
+    // fills it.
     std::mutex start_mutex_;
-    std::condition_variable start_;  // begin, or stop
+    std::condition_variable start_;    // begin, or stop
+    std::condition_variable started_;  // the start is over, or a thread made its context or not
+    int created_ = 0;                  // threads started
+    bool start_over_ = false;          // no more will be
+    int set_up_ = 0, not_set_up_ = 0;  // threads that made their context, and that could not
     bool begun_ = false;
     bool stopping_ = false;
 };
@@ -177,11 +186,12 @@ class Line_Source {
 };
 
 // The lines first to end - 1 traced by the pool's threads (started and not begun), with contexts
-// of the settings, and encoded for the handle's file when its family encodes lines.
+// of the settings, and encoded for the handle's file when its family encodes lines; null when
+// none of its threads could start or make its context (threads gives how many do).
 std::unique_ptr<Line_Source> Lines_From_Pool(std::unique_ptr<Line_Pool> pool, const Frame& frame,
                                              const Noise_Tables& noise,
                                              const Render_Settings& settings, int first, int end,
-                                             const Output_Handle* encoding);
+                                             const Output_Handle* encoding, int& threads);
 
 // Threads for a run asked for n (0: one per core the program may run on).
 int Thread_Count(int asked);

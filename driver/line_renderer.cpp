@@ -69,10 +69,13 @@ Line_Renderer::Line_Renderer(const Frame& frame, Render_Context& context, bool a
 
 Line_Renderer::~Line_Renderer() = default;
 
-void Line_Renderer::Trace_Ahead(std::unique_ptr<Line_Pool> threads, const Noise_Tables& noise,
-                                const Render_Settings& settings, int first, int end,
-                                const Output_Handle* encoding) {
-    source_ = Lines_From_Pool(std::move(threads), frame_, noise, settings, first, end, encoding);
+int Line_Renderer::Trace_Ahead(std::unique_ptr<Line_Pool> threads, const Noise_Tables& noise,
+                               const Render_Settings& settings, int first, int end,
+                               const Output_Handle* encoding) {
+    int tracing = 0;
+    source_ = Lines_From_Pool(std::move(threads), frame_, noise, settings, first, end, encoding,
+                              tracing);
+    return tracing;
 }
 
 void Line_Renderer::Take_Lines_From(std::unique_ptr<Line_Source> source) {
@@ -87,15 +90,18 @@ void Line_Renderer::Finish_Tracing_Ahead() {
 
 void Line_Renderer::Use_Traced(const Traced_Line& line, int x, Colour& colour) {
     const size_t pixel = static_cast<size_t>(x);
-    const uint32_t output_start = pixel == 0 ? 0 : line.Output_Ends[pixel - 1];
-    const uint32_t error_start = pixel == 0 ? 0 : line.Error_Ends[pixel - 1];
-    // Most pixels say nothing.
-    if (line.Output_Ends[pixel] != output_start)
-        context_.Messages.Write(line.Output_Text.data() + output_start,
-                                line.Output_Ends[pixel] - output_start);
-    if (line.Error_Ends[pixel] != error_start)
-        context_.Messages.Write_Error(line.Error_Text.data() + error_start,
-                                      line.Error_Ends[pixel] - error_start);
+    // A line that failed for want of memory holds no texts.
+    if (pixel < line.Output_Ends.size() && pixel < line.Error_Ends.size()) {
+        const uint32_t output_start = pixel == 0 ? 0 : line.Output_Ends[pixel - 1];
+        const uint32_t error_start = pixel == 0 ? 0 : line.Error_Ends[pixel - 1];
+        // Most pixels say nothing.
+        if (line.Output_Ends[pixel] != output_start)
+            context_.Messages.Write(line.Output_Text.data() + output_start,
+                                    line.Output_Ends[pixel] - output_start);
+        if (line.Error_Ends[pixel] != error_start)
+            context_.Messages.Write_Error(line.Error_Text.data() + error_start,
+                                          line.Error_Ends[pixel] - error_start);
+    }
     if (x == line.Error_Pixel) std::rethrow_exception(line.Error);
     colour = line.Colours[pixel];
 }

@@ -42,10 +42,11 @@ class Line_Renderer {
     // From now on the primary rays of lines first to end - 1 are traced ahead on the pool's
     // threads (started and not begun; with contexts of the given settings); Trace_Line takes
     // them from there. With an output handle whose family encodes lines, the threads also encode
-    // the lines for its file.
-    void Trace_Ahead(std::unique_ptr<Line_Pool> threads, const Noise_Tables& noise,
-                     const Render_Settings& settings, int first, int end,
-                     const Output_Handle* encoding);
+    // the lines for its file. The threads tracing; with none (none could start or make its
+    // context) every ray is traced here after all.
+    int Trace_Ahead(std::unique_ptr<Line_Pool> threads, const Noise_Tables& noise,
+                    const Render_Settings& settings, int first, int end,
+                    const Output_Handle* encoding);
     // The same with the lines coming from another source of traced lines (none encoded).
     void Take_Lines_From(std::unique_ptr<Line_Source> source);
     // Stops the threads tracing ahead, if any, and adds what they counted to the context.

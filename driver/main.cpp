@@ -83,9 +83,12 @@ int main(int argc, char** argv) {
         status = error.Status;
     } catch (const Out_Of_Memory& error) {
         std::fprintf(stderr, "%s\n", error.Message);
+        Shut_Down_Outputs(run);
         status = 1;
     } catch (const std::bad_alloc&) {
+        // The file keeps the whole lines written, as after any other error.
         std::fprintf(stderr, "Out of memory\n");
+        Shut_Down_Outputs(run);
         status = 1;
     }
     // The other processes end with this one's status.

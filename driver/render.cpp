@@ -80,6 +80,16 @@ struct Run_Sinks {
     }
 };
 
+// With option v: the threads the system would not start, or that had no memory for their render
+// context, leave the lines to the others (to the render loop itself when there are none).
+void Say_Fewer_Threads(int tracing, int asked) {
+    if (tracing == 0) {
+        std::fprintf(stderr, "No thread could be started: rendering on one thread\n");
+    } else {
+        std::fprintf(stderr, "Only %d of the %d threads could be started\n", tracing, asked);
+    }
+}
+
 bool Render_Lines(Run_State& run) {
     const Options& options = run.Options;
     Line_Renderer& renderer = *run.Renderer;
@@ -101,9 +111,10 @@ bool Render_Lines(Run_State& run) {
                                                           run.Context->Noise, run.Context->Settings,
                                                           threads, start, first, options.End_Line));
         } else {
-            renderer.Trace_Ahead(std::move(pool), run.Context->Noise, run.Context->Settings, first,
-                                 options.End_Line,
-                                 options.On(SW_FILE_OUTPUT) ? run.Output : nullptr);
+            const int tracing = renderer.Trace_Ahead(
+                std::move(pool), run.Context->Noise, run.Context->Settings, first,
+                options.End_Line, options.On(SW_FILE_OUTPUT) ? run.Output : nullptr);
+            if (tracing < threads && options.On(SW_VERBOSE)) Say_Fewer_Threads(tracing, threads);
         }
     }
 

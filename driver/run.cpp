@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <system_error>
 
 #include "base/fatal_error.h"
 #include "driver/cluster.h"
@@ -260,9 +261,17 @@ void Prepare_Run(Run_State& run) {
     run.Threads = Threads_For(run);
     if (run.Threads <= 1) run.Started_Threads.reset();
     if (writer) {
-        run.Writer = std::make_unique<Output_Writer>(run.Output, options.Output_File_Name,
-                                                     frame.Screen_Width, frame.Screen_Height,
-                                                     options.Output_Buffer_Size);
+        // A thread the system will not start (or no memory for it) leaves the file to the render
+        // loop.
+        try {
+            run.Writer = std::make_unique<Output_Writer>(run.Output, options.Output_File_Name,
+                                                         frame.Screen_Width, frame.Screen_Height,
+                                                         options.Output_Buffer_Size);
+        } catch (const std::system_error&) {
+            Open_Output_File(run, OPEN_WRITE);
+        } catch (const std::bad_alloc&) {
+            Open_Output_File(run, OPEN_WRITE);
+        }
     }
 }
 

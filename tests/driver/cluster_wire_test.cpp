@@ -112,6 +112,29 @@ TEST(Cluster_Wire, AFailedPixelTravelsWithItsError) {
     }
 }
 
+// A line whose thread had no memory for it holds no colours and no text ends: it travels with
+// zeros for them, failed at its first pixel.
+TEST(Cluster_Wire, ALineWithoutMemoryTravelsWithZeros) {
+    Traced_Line sent;
+    sent.Error_Pixel = 0;
+    sent.Error = std::make_exception_ptr(std::bad_alloc());
+    Packer out;
+    Put_Line(out, 9, sent, 3);
+    Unpacker in(out.Bytes());
+    Traced_Line got = Three_Pixels();
+    EXPECT_EQ(Get_Line(in, got, 3), 9);
+    EXPECT_EQ(got.Error_Pixel, 0);
+    ASSERT_EQ(got.Colours.size(), 4u);
+    for (size_t x = 0; x < 3; ++x) {
+        EXPECT_EQ(got.Colours[x].red, 0);
+        EXPECT_EQ(got.Output_Ends[x], 0u);
+        EXPECT_EQ(got.Error_Ends[x], 0u);
+    }
+    EXPECT_EQ(got.Output_Text, "");
+    EXPECT_EQ(got.Error_Text, "");
+    Expect_Same_Error(Raised_By(got.Error), {"Out of memory\n", Message_Stream::Error, 1, false});
+}
+
 TEST(Cluster_Wire, ReadyOrWhyNot) {
     {
         Packer out;
