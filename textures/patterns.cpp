@@ -190,7 +190,7 @@ void Gradient(Colour& result, const Texture* layer, const Vector& point, Texture
 }
 
 // The vector noise taken as red, green and blue.
-void Painted1(Colour& result, const Vector& point, Texture_Context& context) {
+void Painted1(Colour& result, const Texture*, const Vector& point, Texture_Context& context) {
     if (Debugging(context))
         context.Messages.Print("painted1 %g %g %g\n", point.x, point.y, point.z);
     Vector d = DNoise(point, context);
@@ -234,11 +234,95 @@ void Leopard(Colour& result, const Texture* layer, const Vector& point, Texture_
     Add_Rgb(result, value, value, value);
 }
 
+// No pattern: the layer is black and lets everything through, whatever result held.
+void No_Pattern(Colour& result, const Texture*, const Vector&, Texture_Context&) {
+    result = Colour{};
+}
+
+Colour Clear(const Texture&) {
+    return Colour{};
+}
+
+// A plain colour, all four components: (0.1, 0.2, 0.3, 0.4) added to (1, 1, 1, 1) gives
+// (1.1, 1.2, 1.3, 1.4). A layer without its colour adds nothing.
+void One_Colour(Colour& result, const Texture* layer, const Vector&, Texture_Context&) {
+    if (layer->Colour1.Colour != nullptr) Add_Colour(result, *layer->Colour1.Colour);
+}
+
+Colour One_Colour_Everywhere(const Texture& layer) {
+    Colour colour{};
+    if (layer.Colour1.Colour != nullptr) Add_Colour(colour, *layer.Colour1.Colour);
+    return colour;
+}
+
+// A material map's layer adds nothing: the shading puts one of its materials in its place.
+void Material_Map_Layer(Colour&, const Texture*, const Vector&, Texture_Context&) {}
+
+// One row per pattern, in the order of their numbers.
+constexpr Colour_Pattern patterns[] = {
+    {NO_PATTERN, No_Pattern, nullptr, Clear},
+    {COLOUR_PATTERN, One_Colour, nullptr, One_Colour_Everywhere},
+    {BOZO_PATTERN, Bozo, nullptr, nullptr},
+    {MARBLE_PATTERN, Marble, nullptr, nullptr},
+    {WOOD_PATTERN, Wood, nullptr, nullptr},
+    {CHECKER_PATTERN, Checker, nullptr, nullptr},
+    {CHECKER_TEXTURE_PATTERN, nullptr, Checker_Tile, nullptr},
+    {SPOTTED_PATTERN, Spotted, nullptr, nullptr},
+    {AGATE_PATTERN, Agate, nullptr, nullptr},
+    {GRANITE_PATTERN, Granite, nullptr, nullptr},
+    {GRADIENT_PATTERN, Gradient, nullptr, nullptr},
+    {IMAGEMAP_PATTERN, Image_Map_Colour, nullptr, nullptr},
+    {PAINTED1_PATTERN, Painted1, nullptr, nullptr},
+    {PAINTED2_PATTERN, Painted2, nullptr, nullptr},
+    {ONION_PATTERN, Onion, nullptr, nullptr},
+    {LEOPARD_PATTERN, Leopard, nullptr, nullptr},
+    {MATERIAL_MAP_PATTERN, Material_Map_Layer, nullptr, nullptr},
+};
+
+// Every pattern's number is below this, so a layer's number finds its row in one step.
+constexpr int KIND_LIMIT = 100;
+
+struct Row_Index {
+    int8_t Row[KIND_LIMIT];  // the row of each number in patterns, -1 for none
+};
+
+constexpr Row_Index Index_Rows() {
+    Row_Index index{};
+    for (int8_t& row : index.Row) row = -1;
+    for (int row = 0; row < static_cast<int>(sizeof patterns / sizeof patterns[0]); ++row)
+        index.Row[patterns[row].Kind] = static_cast<int8_t>(row);
+    return index;
+}
+
+constexpr Row_Index rows_by_kind = Index_Rows();
+
+constexpr bool Rows_Are_Whole() {
+    for (const Colour_Pattern& row : patterns) {
+        if (row.Kind < 0 || row.Kind >= KIND_LIMIT) return false;
+        if (&patterns[rows_by_kind.Row[row.Kind]] != &row) return false;  // a number used twice
+        if ((row.Colour_At == nullptr) == (row.Tile == nullptr)) return false;
+    }
+    return true;
+}
+static_assert(Rows_Are_Whole(),
+              "each pattern needs a number of its own below KIND_LIMIT and one way to colour");
+
+inline const Colour_Pattern* Row_Of(int kind) {
+    if (kind < 0 || kind >= KIND_LIMIT) return nullptr;
+    const int row = rows_by_kind.Row[kind];
+    return row < 0 ? nullptr : &patterns[row];
+}
+
 }  // namespace
+
+const Colour_Pattern* Find_Colour_Pattern(int kind) {
+    return Row_Of(kind);
+}
 
 void Texture_Colour(Colour& result, const Texture* layer, const Vector& point,
                     Texture_Context& context) {
     Vector p = point;
+    const Colour_Pattern* pattern;
     // A checker of textures hands the point on to a tile's head layer, which starts again from
     // here; a loop rather than a call, so tiles inside tiles take no more stack however deep.
     for (;;) {
@@ -246,60 +330,23 @@ void Texture_Colour(Colour& result, const Texture* layer, const Vector& point,
             p.y < -FAR_COORDINATE || p.z > FAR_COORDINATE || p.z < -FAR_COORDINATE)
             p = Vector{};
         if (layer->Transform != nullptr) Inverse_Transform_Point(p, p, *layer->Transform);
-        if (layer->Colour_Kind != CHECKER_TEXTURE_PATTERN) break;
-        layer = Checker_Tile(layer, p, context);
+        pattern = Row_Of(layer->Colour_Kind);
+        if (pattern == nullptr) return;  // a number no pattern has adds nothing
+        if (pattern->Tile == nullptr) break;
+        layer = pattern->Tile(layer, p, context);
         if (layer == nullptr) return;
     }
+    pattern->Colour_At(result, layer, p, context);
+}
 
-    switch (layer->Colour_Kind) {
-        case NO_PATTERN:
-            result = Colour{};
-            break;
-        case COLOUR_PATTERN:
-            if (layer->Colour1.Colour != nullptr) Add_Colour(result, *layer->Colour1.Colour);
-            break;
-        case BOZO_PATTERN:
-            Bozo(result, layer, p, context);
-            break;
-        case MARBLE_PATTERN:
-            Marble(result, layer, p, context);
-            break;
-        case WOOD_PATTERN:
-            Wood(result, layer, p, context);
-            break;
-        case CHECKER_PATTERN:
-            Checker(result, layer, p, context);
-            break;
-        case SPOTTED_PATTERN:
-            Spotted(result, layer, p, context);
-            break;
-        case AGATE_PATTERN:
-            Agate(result, layer, p, context);
-            break;
-        case GRANITE_PATTERN:
-            Granite(result, layer, p, context);
-            break;
-        case GRADIENT_PATTERN:
-            Gradient(result, layer, p, context);
-            break;
-        case IMAGEMAP_PATTERN:
-            Image_Map_Colour(result, layer, p, context);
-            break;
-        case PAINTED1_PATTERN:
-            Painted1(result, p, context);
-            break;
-        case PAINTED2_PATTERN:
-            Painted2(result, layer, p, context);
-            break;
-        case ONION_PATTERN:
-            Onion(result, layer, p, context);
-            break;
-        case LEOPARD_PATTERN:
-            Leopard(result, layer, p, context);
-            break;
-        default:  // a material map is resolved by the shading; other kinds add nothing
-            break;
+bool Plain_Colour(const Texture& layer, Colour& colour) {
+    const Colour_Pattern* pattern = Row_Of(layer.Colour_Kind);
+    if (pattern == nullptr || pattern->Plain == nullptr) {
+        colour = Colour{};
+        return false;
     }
+    colour = pattern->Plain(layer);
+    return true;
 }
 
 void Colour_Map_Lookup(Colour& result, const Colour_Map* map, double value,

@@ -1,6 +1,10 @@
 #pragma once
 // The colour of one texture layer at a point: plain colours, the procedural patterns and the
-// colour maps they look their values up in.
+// colour maps they look their values up in. Each pattern is one row of the table in
+// patterns.cpp, found by the number a layer holds in Colour_Kind; the scene language's keywords
+// for them are bound to those numbers in scene/pattern_keywords.cpp.
+
+#include <cstdint>
 
 struct Colour;
 struct Colour_Map;
@@ -8,12 +12,39 @@ struct Texture_Context;
 struct Texture;
 struct Vector;
 
+// What one colour pattern does. Callers go through Texture_Colour and Plain_Colour below, never
+// through the slots.
+struct Colour_Pattern {
+    int16_t Kind;  // the number a layer holds in Colour_Kind
+    // Adds the layer's colour at a point already in the layer's texture space to result (a few
+    // patterns write it instead, as their comments say). Null when Tile answers instead.
+    void (*Colour_At)(Colour& result, const Texture* layer, const Vector& point,
+                      Texture_Context& context);
+    // A pattern of other layers: the layer that colours the point in its place (null for none),
+    // which starts again from the point in this layer's space. Null for a pattern of its own.
+    const Texture* (*Tile)(const Texture* layer, const Vector& point, Texture_Context& context);
+    // The colour the pattern gives the layer at every point, as the walk of the layers finds it
+    // (a clear colour with the pattern's added). Null when the colour changes from point to point
+    // or is found elsewhere (a material map's, by the shading).
+    Colour (*Plain)(const Texture& layer);
+};
+
+// The row of a Colour_Kind number, or null for a number no pattern has.
+const Colour_Pattern* Find_Colour_Pattern(int kind);
+
 // Adds the layer's colour at the world-space point to result (the caller zeroes it first); the
-// checkers and a layer without a pattern write result instead. A point beyond 1e17 in any
-// coordinate is taken as the origin before the layer's transformation carries it into texture
-// space. With the debug switch each pattern prints its trace line on standard output.
+// checkers and a layer without a pattern write result instead, and a number no pattern has leaves
+// it. A point beyond 1e17 in any coordinate is taken as the origin before the layer's
+// transformation carries it into texture space. With the debug switch each pattern prints its
+// trace line on standard output.
 void Texture_Colour(Colour& result, const Texture* layer, const Vector& point,
                     Texture_Context& context);
+
+// True when the layer's pattern gives it one colour at every point (no pattern, a plain colour),
+// with that colour, as Texture_Colour would add it to a clear one, in colour; false, with colour
+// clear, for every other pattern. A layer that can be plain needs no transformation, and the
+// shading takes a short way through a plain surface that stops the light.
+bool Plain_Colour(const Texture& layer, Colour& colour);
 
 // The colour of the first entry whose range holds the value (clamped to [0, 1]), blended between
 // its two colours. A value no entry holds gives (0, 0, 0, 0) and "No colour for value: %g" on
