@@ -239,85 +239,70 @@ void No_Pattern(Colour& result, const Texture*, const Vector&, Texture_Context&)
     result = Colour{};
 }
 
-Colour Clear(const Texture&) {
-    return Colour{};
-}
-
 // A plain colour, all four components: (0.1, 0.2, 0.3, 0.4) added to (1, 1, 1, 1) gives
 // (1.1, 1.2, 1.3, 1.4). A layer without its colour adds nothing.
 void One_Colour(Colour& result, const Texture* layer, const Vector&, Texture_Context&) {
     if (layer->Colour1.Colour != nullptr) Add_Colour(result, *layer->Colour1.Colour);
 }
 
-Colour One_Colour_Everywhere(const Texture& layer) {
-    Colour colour{};
-    if (layer.Colour1.Colour != nullptr) Add_Colour(colour, *layer.Colour1.Colour);
-    return colour;
-}
-
-// A material map's layer adds nothing: the shading puts one of its materials in its place.
-void Material_Map_Layer(Colour&, const Texture*, const Vector&, Texture_Context&) {}
+// Adds nothing: a material map's layer, whose place the shading gives to one of its materials,
+// and a number no pattern has.
+void Add_Nothing(Colour&, const Texture*, const Vector&, Texture_Context&) {}
 
 // One row per pattern, in the order of their numbers.
 constexpr Colour_Pattern patterns[] = {
-    {NO_PATTERN, No_Pattern, nullptr, Clear},
-    {COLOUR_PATTERN, One_Colour, nullptr, One_Colour_Everywhere},
-    {BOZO_PATTERN, Bozo, nullptr, nullptr},
-    {MARBLE_PATTERN, Marble, nullptr, nullptr},
-    {WOOD_PATTERN, Wood, nullptr, nullptr},
-    {CHECKER_PATTERN, Checker, nullptr, nullptr},
-    {CHECKER_TEXTURE_PATTERN, nullptr, Checker_Tile, nullptr},
-    {SPOTTED_PATTERN, Spotted, nullptr, nullptr},
-    {AGATE_PATTERN, Agate, nullptr, nullptr},
-    {GRANITE_PATTERN, Granite, nullptr, nullptr},
-    {GRADIENT_PATTERN, Gradient, nullptr, nullptr},
-    {IMAGEMAP_PATTERN, Image_Map_Colour, nullptr, nullptr},
-    {PAINTED1_PATTERN, Painted1, nullptr, nullptr},
-    {PAINTED2_PATTERN, Painted2, nullptr, nullptr},
-    {ONION_PATTERN, Onion, nullptr, nullptr},
-    {LEOPARD_PATTERN, Leopard, nullptr, nullptr},
-    {MATERIAL_MAP_PATTERN, Material_Map_Layer, nullptr, nullptr},
+    {NO_PATTERN, No_Pattern, nullptr, Plain_Kind::CLEAR},
+    {COLOUR_PATTERN, One_Colour, nullptr, Plain_Kind::OWN_COLOUR},
+    {BOZO_PATTERN, Bozo, nullptr, Plain_Kind::NOT_PLAIN},
+    {MARBLE_PATTERN, Marble, nullptr, Plain_Kind::NOT_PLAIN},
+    {WOOD_PATTERN, Wood, nullptr, Plain_Kind::NOT_PLAIN},
+    {CHECKER_PATTERN, Checker, nullptr, Plain_Kind::NOT_PLAIN},
+    {CHECKER_TEXTURE_PATTERN, nullptr, Checker_Tile, Plain_Kind::NOT_PLAIN},
+    {SPOTTED_PATTERN, Spotted, nullptr, Plain_Kind::NOT_PLAIN},
+    {AGATE_PATTERN, Agate, nullptr, Plain_Kind::NOT_PLAIN},
+    {GRANITE_PATTERN, Granite, nullptr, Plain_Kind::NOT_PLAIN},
+    {GRADIENT_PATTERN, Gradient, nullptr, Plain_Kind::NOT_PLAIN},
+    {IMAGEMAP_PATTERN, Image_Map_Colour, nullptr, Plain_Kind::NOT_PLAIN},
+    {PAINTED1_PATTERN, Painted1, nullptr, Plain_Kind::NOT_PLAIN},
+    {PAINTED2_PATTERN, Painted2, nullptr, Plain_Kind::NOT_PLAIN},
+    {ONION_PATTERN, Onion, nullptr, Plain_Kind::NOT_PLAIN},
+    {LEOPARD_PATTERN, Leopard, nullptr, Plain_Kind::NOT_PLAIN},
+    {MATERIAL_MAP_PATTERN, Add_Nothing, nullptr, Plain_Kind::NOT_PLAIN},
 };
 
-// Every pattern's number is below this, so a layer's number finds its row in one step.
-constexpr int KIND_LIMIT = 100;
+}  // namespace
 
-struct Row_Index {
-    int8_t Row[KIND_LIMIT];  // the row of each number in patterns, -1 for none
-};
+constexpr Colour_Pattern No_Colour_Pattern = {-1, Add_Nothing, nullptr, Plain_Kind::NOT_PLAIN};
 
-constexpr Row_Index Index_Rows() {
-    Row_Index index{};
-    for (int8_t& row : index.Row) row = -1;
-    for (int row = 0; row < static_cast<int>(sizeof patterns / sizeof patterns[0]); ++row)
-        index.Row[patterns[row].Kind] = static_cast<int8_t>(row);
+namespace {
+
+constexpr Colour_Pattern_Index Index_Rows() {
+    Colour_Pattern_Index index{};
+    for (const Colour_Pattern*& row : index.Row) row = &No_Colour_Pattern;
+    for (const Colour_Pattern& row : patterns) index.Row[row.Kind] = &row;
     return index;
-}
-
-constexpr Row_Index rows_by_kind = Index_Rows();
-
-constexpr bool Rows_Are_Whole() {
-    for (const Colour_Pattern& row : patterns) {
-        if (row.Kind < 0 || row.Kind >= KIND_LIMIT) return false;
-        if (&patterns[rows_by_kind.Row[row.Kind]] != &row) return false;  // a number used twice
-        if ((row.Colour_At == nullptr) == (row.Tile == nullptr)) return false;
-    }
-    return true;
-}
-static_assert(Rows_Are_Whole(),
-              "each pattern needs a number of its own below KIND_LIMIT and one way to colour");
-
-inline const Colour_Pattern* Row_Of(int kind) {
-    if (kind < 0 || kind >= KIND_LIMIT) return nullptr;
-    const int row = rows_by_kind.Row[kind];
-    return row < 0 ? nullptr : &patterns[row];
 }
 
 }  // namespace
 
-const Colour_Pattern* Find_Colour_Pattern(int kind) {
-    return Row_Of(kind);
+constexpr Colour_Pattern_Index Colour_Patterns_By_Kind = Index_Rows();
+
+namespace {
+
+constexpr bool Rows_Are_Whole() {
+    for (const Colour_Pattern& row : patterns) {
+        if (row.Kind < 0 || row.Kind >= COLOUR_KIND_LIMIT) return false;
+        if (Colour_Patterns_By_Kind.Row[row.Kind] != &row) return false;  // a number used twice
+        if ((row.Colour_At == nullptr) == (row.Tile == nullptr)) return false;
+        if (row.Tile != nullptr && row.Plain != Plain_Kind::NOT_PLAIN) return false;
+    }
+    return true;
 }
+static_assert(
+    Rows_Are_Whole(),
+    "each pattern needs a number of its own below COLOUR_KIND_LIMIT and one way to colour");
+
+}  // namespace
 
 void Texture_Colour(Colour& result, const Texture* layer, const Vector& point,
                     Texture_Context& context) {
@@ -330,23 +315,12 @@ void Texture_Colour(Colour& result, const Texture* layer, const Vector& point,
             p.y < -FAR_COORDINATE || p.z > FAR_COORDINATE || p.z < -FAR_COORDINATE)
             p = Vector{};
         if (layer->Transform != nullptr) Inverse_Transform_Point(p, p, *layer->Transform);
-        pattern = Row_Of(layer->Colour_Kind);
-        if (pattern == nullptr) return;  // a number no pattern has adds nothing
+        pattern = &Colour_Pattern_Of(layer->Colour_Kind);
         if (pattern->Tile == nullptr) break;
         layer = pattern->Tile(layer, p, context);
         if (layer == nullptr) return;
     }
     pattern->Colour_At(result, layer, p, context);
-}
-
-bool Plain_Colour(const Texture& layer, Colour& colour) {
-    const Colour_Pattern* pattern = Row_Of(layer.Colour_Kind);
-    if (pattern == nullptr || pattern->Plain == nullptr) {
-        colour = Colour{};
-        return false;
-    }
-    colour = pattern->Plain(layer);
-    return true;
 }
 
 void Colour_Map_Lookup(Colour& result, const Colour_Map* map, double value,
