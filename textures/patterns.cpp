@@ -276,6 +276,7 @@ constexpr Colour_Pattern No_Colour_Pattern = {-1, Add_Nothing, nullptr, Plain_Ki
 
 namespace {
 
+// The rows by number, made once by the compiler.
 constexpr Colour_Pattern_Index Index_Rows() {
     Colour_Pattern_Index index{};
     for (const Colour_Pattern*& row : index.Row) row = &No_Colour_Pattern;
@@ -289,18 +290,16 @@ constexpr Colour_Pattern_Index Colour_Patterns_By_Kind = Index_Rows();
 
 namespace {
 
+// Every row has a number of its own below the limit, and a pattern of other layers is never plain.
 constexpr bool Rows_Are_Whole() {
     for (const Colour_Pattern& row : patterns) {
         if (row.Kind < 0 || row.Kind >= COLOUR_KIND_LIMIT) return false;
         if (Colour_Patterns_By_Kind.Row[row.Kind] != &row) return false;  // a number used twice
-        if ((row.Colour_At == nullptr) == (row.Tile == nullptr)) return false;
         if (row.Tile != nullptr && row.Plain != Plain_Kind::NOT_PLAIN) return false;
     }
     return true;
 }
-static_assert(
-    Rows_Are_Whole(),
-    "each pattern needs a number of its own below COLOUR_KIND_LIMIT and one way to colour");
+static_assert(Rows_Are_Whole(), "each pattern needs a number of its own below COLOUR_KIND_LIMIT");
 
 }  // namespace
 

@@ -116,6 +116,8 @@ TEST(Pattern_Rows, EveryDocumentedNumberHasARowAndNoOtherNumberHasOne) {
         if (row == nullptr) continue;
         SCOPED_TRACE(kind);
         EXPECT_EQ(row->Kind, kind);
+        // Either it colours the point or it hands it on to another layer.
+        EXPECT_NE(row->Colour_At == nullptr, row->Tile == nullptr);
         EXPECT_NE(std::find(std::begin(documented), std::end(documented), kind),
                   std::end(documented));
         ++found;
