@@ -18,6 +18,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -84,7 +85,7 @@ void Stop_Stream(Png_Handle& handle) {
 
 Png_Handle::~Png_Handle() {
     Stop_Stream(*this);
-    Close_Stream(File, Buffer);
+    Close_Stream(File, Buffer, Failure, Name_Of(*this));
 }
 
 const char* Png_Default_Name(Output_Handle*) {
@@ -245,7 +246,10 @@ bool Start_Writing(Png_Handle& handle, const std::string& name, int16_t buffer_s
     handle.Buffer_Size = buffer_size;
     handle.Rows_Done = 0;
     handle.Failed = false;
-    if (handle.Width <= 0 || handle.Rows <= 0) return false;
+    if (handle.Width <= 0 || handle.Rows <= 0) {
+        handle.Failure = name + ": no line to write, and a PNG file holds at least one";
+        return false;
+    }
     handle.File = Open_Stream(name, "wb", buffer_size, handle.Buffer, handle.Failure);
     if (handle.File == nullptr) return false;
     const size_t row_size = PIXEL_BYTES * Pixel_Count(handle);
@@ -261,19 +265,27 @@ bool Start_Writing(Png_Handle& handle, const std::string& name, int16_t buffer_s
                          ZLIB_MEMORY_LEVEL, Z_DEFAULT_STRATEGY) == Z_OK) {
             handle.Use = Stream_Use::Compressing;
         }
-        written = handle.Use == Stream_Use::Compressing && Write_Header(handle);
-        for (size_t at = 0; written && at + row_size <= handle.Kept.size(); at += row_size) {
-            written = Write_Row(handle, handle.Kept.data() + at) &&
-                      (buffer_size != 0 || std::fflush(handle.File) == 0);
+        if (handle.Use != Stream_Use::Compressing) {
+            handle.Failure = System_Failure(name, ENOMEM);
+            written = false;
+        } else {
+            errno = 0;
+            written = Write_Header(handle);
+            for (size_t at = 0; written && at + row_size <= handle.Kept.size(); at += row_size) {
+                written = Write_Row(handle, handle.Kept.data() + at) &&
+                          (buffer_size != 0 || std::fflush(handle.File) == 0);
+            }
+            written = written && (buffer_size != 0 || std::fflush(handle.File) == 0);
+            if (!written) Note_Failure(name, "", handle.Failure);
         }
-        written = written && (buffer_size != 0 || std::fflush(handle.File) == 0);
     } catch (const std::bad_alloc&) {
+        handle.Failure = System_Failure(name, ENOMEM);
         written = false;
     }
     std::vector<uint8_t>().swap(handle.Kept);
     if (written) return true;
     Stop_Stream(handle);
-    Close_Stream(handle.File, handle.Buffer);
+    Close_Stream(handle.File, handle.Buffer, handle.Failure, name);
     return false;
 }
 
@@ -424,7 +436,7 @@ int Start_Reading(Png_Handle& handle, const std::string& name, int16_t buffer_si
     }
     if (result == OPEN_DONE) return result;
     Stop_Stream(handle);
-    Close_Stream(handle.File, handle.Buffer);
+    Close_Stream(handle.File, handle.Buffer, handle.Failure, name);
     return result;
 }
 
@@ -516,16 +528,28 @@ void Png_Encode_Line(const Colour* line, size_t width, int, std::vector<uint8_t>
     }
 }
 
+// Why a line cannot go to the file: it would leave out the line the file needs next.
+std::string Format_Gap(const std::string& name, int line, int next) {
+    return name + ": line " + std::to_string(line) + " would leave line " + std::to_string(next) +
+           " out, and a PNG file holds every line of its range";
+}
+
 bool Png_Write_Encoded(Output_Handle* handle, const uint8_t* bytes, size_t size, int line_number) {
     Png_Handle& png = Png_Of(handle);
     if (png.Use != Stream_Use::Compressing || png.Failed) return false;
     const int row = line_number - png.Start_Line;
     if (row < png.Rows_Done || row >= png.Rows) return true;
-    if (row > png.Rows_Done || size != png.Row.size()) return false;
+    if (row > png.Rows_Done || size != png.Row.size()) {
+        png.Failure = Format_Gap(Name_Of(png), line_number, png.Start_Line + png.Rows_Done);
+        return false;
+    }
     bool written = false;
     try {
+        errno = 0;
         written = Write_Row(png, bytes) && (png.Buffer_Size != 0 || std::fflush(png.File) == 0);
+        if (!written) Note_Failure(Name_Of(png), "", png.Failure);
     } catch (const std::bad_alloc&) {
+        png.Failure = System_Failure(Name_Of(png), ENOMEM);
         written = false;
     }
     png.Failed = !written;
@@ -566,11 +590,13 @@ bool Png_Close_Output(Output_Handle* handle) {
     const bool writing = png.Use == Stream_Use::Compressing;
     bool closed = !(writing && png.Failed);
     if (writing && !png.Failed && png.Rows_Done == png.Rows) {
+        errno = 0;
         closed = Write_Chunk(png, "IEND", nullptr, 0);
+        if (!closed) Note_Failure(Name_Of(png), "", png.Failure);
     }
     Stop_Stream(png);
     png.Failed = false;
-    return Close_Stream(png.File, png.Buffer) && closed;
+    return Close_Stream(png.File, png.Buffer, png.Failure, Name_Of(png)) && closed;
 }
 
 const Output_Methods Png_Methods = {
