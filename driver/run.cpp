@@ -245,8 +245,10 @@ void Prepare_Run(Run_State& run) {
     const bool resume = options.On(SW_FILE_OUTPUT) && options.On(SW_RESUME);
     // A file written on a thread of its own is opened there, as the last step here.
     const bool writer = Writes_On_A_Thread(run, resume);
-    if (options.On(SW_FILE_OUTPUT)) Claim_Output_Files(run, resume);
+    // The file is claimed (none of the scene's own, locked against other runs) just before it is
+    // opened, here or by the writer's thread.
     if (options.On(SW_FILE_OUTPUT) && !writer) {
+        Claim_Output_Files(run, resume);
         Open_Output_File(run, resume ? OPEN_READ : OPEN_WRITE);
     }
     run.Renderer = std::make_unique<Line_Renderer>(frame, *run.Context, options.On(SW_ANTIALIAS),
@@ -268,6 +270,7 @@ void Prepare_Run(Run_State& run) {
     run.Threads = Threads_For(run);
     if (run.Threads <= 1) run.Started_Threads.reset();
     if (writer) {
+        Claim_Output_Files(run, false);
         run.Writer = std::make_unique<Output_Writer>(run.Output, options.Output_File_Name,
                                                      frame.Screen_Width, frame.Screen_Height,
                                                      options.Output_Buffer_Size);

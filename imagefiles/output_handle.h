@@ -89,8 +89,9 @@ struct Output_Handle {
     // The bytes of the line being written or read (see Line_Bytes in output_common.h).
     std::vector<uint8_t> Line_Bytes;
 
-    // Why the last open failed, in the system's words and with the file it concerns
-    // ("data.tga: Permission denied"); empty when it succeeded or the system gave no reason.
+    // Why the last open, or a write or close since, failed, in the system's words and with the
+    // file it concerns ("data.tga: Permission denied", "data.tga: No space left on device", or
+    // the family's own, "data.tga: the file ends inside its header"); emptied by each open.
     std::string Failure;
 };
 
