@@ -134,11 +134,15 @@ void Apply_Option_File(Options& options, std::FILE* file) {
     scanner.Finish();
 }
 
-// Applies the file if it opens and returns true; a file that does not open (a directory does
-// not) is skipped, with false and the system's error number left in errno.
-bool Apply_File_If_Present(Options& options, const char* name) {
-    std::FILE* file = Open_On_Library_Path({}, name, "r");
-    if (file == nullptr) return false;
+// Applies the file if it opens and returns true; a file that does not open (a directory or a
+// device does not) is skipped, with false and why in the words "name: reason".
+bool Apply_File_If_Present(Options& options, const char* name, std::string& failure) {
+    std::string refusal;
+    std::FILE* file = Open_On_Library_Path(std::vector<std::string>{}, name, "r", &refusal);
+    if (file == nullptr) {
+        failure = refusal.empty() ? std::string(name) + ": " + std::strerror(errno) : refusal;
+        return false;
+    }
     try {
         Apply_Option_File(options, file);
     } catch (...) {
@@ -156,7 +160,8 @@ void Set_Default_Options(Options& options) {
 }
 
 void Load_Default_Options(Options& options) {
-    Apply_File_If_Present(options, "halvo.def");
+    std::string failure;
+    Apply_File_If_Present(options, "halvo.def", failure);
     if (const char* words = std::getenv("HALVOOPT")) Apply_Option_Words(options, words);
 }
 
@@ -287,8 +292,9 @@ void Load_Option_File(Options& options, const char* name) {
         throw Fatal(Format_Text("\nOnly %d file names are allowed in a command line.", 1));
     }
     // The run goes on with the options it has, but a misspelt name must not pass unseen.
-    if (!Apply_File_If_Present(options, name)) {
-        std::fprintf(stderr, "Cannot open option file %s: %s\n", name, std::strerror(errno));
+    std::string failure;
+    if (!Apply_File_If_Present(options, name, failure)) {
+        std::fprintf(stderr, "Cannot open option file %s\n", failure.c_str());
     }
 }
 

@@ -10,6 +10,7 @@
 #include "driver/cluster.h"
 #include "driver/line_pool.h"
 #include "driver/line_renderer.h"
+#include "driver/output_claim.h"
 #include "driver/output_writer.h"
 #include "driver/render.h"
 #include "driver/report.h"
@@ -90,7 +91,8 @@ void Open_Output_File(Run_State& run, int16_t mode) {
 }
 
 void Read_Scene(Run_State& run) {
-    const Scene_Settings settings = run.Options.Scene();
+    Scene_Settings settings = run.Options.Scene();
+    settings.Read_Files = &run.Scene_Files;
     Tokenizer tokenizer(settings);
     if (run.Scene_From_Text) {
         tokenizer.Open_Scene_Text(run.Options.Input_File_Name, run.Scene_Text);
@@ -160,6 +162,12 @@ Run_State::~Run_State() {
 Fatal_Error Output_Open_Error(const Output_Handle& handle) {
     std::string text = "Error opening output file\n";
     if (!handle.Failure.empty()) text += handle.Failure + "\n";
+    return Fatal_Error{text, Message_Stream::Error, 1, true};
+}
+
+Fatal_Error Output_Write_Error(const Output_Handle* handle) {
+    std::string text = "Error writing output file\n";
+    if (handle != nullptr && !handle->Failure.empty()) text += handle->Failure + "\n";
     return Fatal_Error{text, Message_Stream::Error, 1, true};
 }
 
@@ -237,7 +245,10 @@ void Prepare_Run(Run_State& run) {
     const bool resume = options.On(SW_FILE_OUTPUT) && options.On(SW_RESUME);
     // A file written on a thread of its own is opened there, as the last step here.
     const bool writer = Writes_On_A_Thread(run, resume);
+    // The file is claimed (none of the scene's own, locked against other runs) just before it is
+    // opened, here or by the writer's thread.
     if (options.On(SW_FILE_OUTPUT) && !writer) {
+        Claim_Output_Files(run, resume);
         Open_Output_File(run, resume ? OPEN_READ : OPEN_WRITE);
     }
     run.Renderer = std::make_unique<Line_Renderer>(frame, *run.Context, options.On(SW_ANTIALIAS),
@@ -259,6 +270,7 @@ void Prepare_Run(Run_State& run) {
     run.Threads = Threads_For(run);
     if (run.Threads <= 1) run.Started_Threads.reset();
     if (writer) {
+        Claim_Output_Files(run, false);
         run.Writer = std::make_unique<Output_Writer>(run.Output, options.Output_File_Name,
                                                      frame.Screen_Width, frame.Screen_Height,
                                                      options.Output_Buffer_Size);
@@ -274,7 +286,7 @@ int Finish_Run(Run_State& run, bool completed) {
         Prompt_Exit(run);
     }
     if (!Shut_Down_Outputs(run)) {
-        std::fprintf(stderr, "Error writing output file\n");
+        std::fputs(Output_Write_Error(run.Output).Text.c_str(), stderr);
         return 1;
     }
     // A stop by key ends without statistics.

@@ -264,7 +264,7 @@ Map_Record* Parser::Parse_Map(int keyword, Texture* layer) {
         } else if (const Picture_Reader* reader = Reader_For(token)) {
             Get_Expected(STRING_TOKEN);
             const std::string name = Current().Text;
-            reader->Read(*map, name, Settings.Library_Paths);
+            reader->Read(*map, name, Settings.Library());
             head = false;
         } else {
             Source.Expected_Error(DUMP_TOKEN);

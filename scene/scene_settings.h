@@ -1,10 +1,13 @@
 #pragma once
 // What reading a scene takes from the run's options: where files are looked for, the case mode
-// the tokenizer starts in, and the antialiasing threshold the frame records.
+// the tokenizer starts in, and the antialiasing threshold the frame records; and where the files
+// it opens are recorded.
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "base/library_path.h"
 
 constexpr int16_t CASE_SENSITIVE_YES = 0;  // keywords and identifiers compared exactly
 constexpr int16_t CASE_SENSITIVE_NO = 1;   // both compared ignoring case
@@ -14,4 +17,9 @@ struct Scene_Settings {
     std::vector<std::string> Library_Paths;
     int16_t Case_Sensitivity = CASE_SENSITIVE_OPT;
     double Antialias_Threshold = 0.3;
+    // The record of the scene, include and picture files opened; none is kept when null.
+    Files_Read* Read_Files = nullptr;
+
+    // Where the scene's files are found and recorded.
+    Library_Path Library() const { return {Library_Paths, Read_Files}; }
 };

@@ -121,10 +121,12 @@ struct Scene_File {
 struct Tokenizer::Impl {
     Impl(const Scene_Settings& settings, Token& token)
         : library_paths(settings.Library_Paths),
+          read_files(settings.Read_Files),
           case_sensitivity(settings.Case_Sensitivity),
           token(token) {}
 
     std::vector<std::string> library_paths;
+    Files_Read* read_files;    // where the files opened are recorded, if anywhere
     int16_t case_sensitivity;  // switched by the scene's own directives
     Token& token;
     bool open = false;
@@ -435,8 +437,13 @@ void Tokenizer::Impl::Include() {
     } catch (const std::bad_alloc&) {
         throw Fatal(Format_Text("Out of memory opening include file: %s\n", Text_Buffer));
     }
-    std::FILE* handle = Open_On_Library_Path(library_paths, file_names.back(), "r");
-    if (handle == nullptr) throw Fatal(Format_Text("Cannot open include file: %s\n", Text_Buffer));
+    std::string refusal;
+    std::FILE* handle =
+        Open_On_Library_Path({library_paths, read_files}, file_names.back(), "r", &refusal);
+    if (handle == nullptr) {
+        throw Fatal(
+            With_Refusal(Format_Text("Cannot open include file: %s\n", Text_Buffer), refusal));
+    }
     ++Include_Depth;
     Include_Stack[Include_Depth] = Scene_File{handle, file_names.back().c_str(), 0};
 }
@@ -467,8 +474,10 @@ Tokenizer::~Tokenizer() {
 
 void Tokenizer::Open_Scene(const std::string& name) {
     impl_->Close();
-    std::FILE* handle = Open_On_Library_Path(impl_->library_paths, name, "r");
-    if (handle == nullptr) throw Fatal("Cannot open input file\n");
+    std::string refusal;
+    std::FILE* handle =
+        Open_On_Library_Path({impl_->library_paths, impl_->read_files}, name, "r", &refusal);
+    if (handle == nullptr) throw Fatal(With_Refusal("Cannot open input file\n", refusal));
     impl_->Start(handle, name);
 }
 

@@ -264,8 +264,8 @@ TEST(Halvo_Program, Output_File_That_Cannot_Be_Created) {
 
 // A full disk. Without a buffer the header is committed when the file is opened, so the open
 // fails; with one, nothing reaches the disk until the file is closed at the end, and that fails.
-// Either way the run reports it and fails (a write failing later, line by line, is tested in
-// process).
+// Either way the run reports it, with the file and the system's reason, and fails (a write
+// failing later, line by line, is tested in process).
 TEST(Halvo_Program, Full_Disk_Ends_With_Status_1) {
     Scene_Directory dir;
     struct Case {
@@ -273,8 +273,10 @@ TEST(Halvo_Program, Full_Disk_Ends_With_Status_1) {
         const char* Message;
     };
     const Case cases[] = {
-        {{"+w8", "+h6", "+fd", "-iempty.dat", "-o/dev/full"}, "Error opening output file\n"},
-        {{"+w8", "+h6", "+fd", "-iempty.dat", "-o/dev/full", "+b8"}, "Error writing output file\n"},
+        {{"+w8", "+h6", "+fd", "-iempty.dat", "-o/dev/full"},
+         "Error opening output file\n/dev/full: No space left on device\n"},
+        {{"+w8", "+h6", "+fd", "-iempty.dat", "-o/dev/full", "+b8"},
+         "Error writing output file\n/dev/full: No space left on device\n"},
     };
     for (const auto& c : cases) {
         Program_Result result = Halvo(dir, c.Arguments);
