@@ -201,7 +201,7 @@ TEST_F(Library_Path, TheFilesOpenedAreRecordedOnce) {
     std::filesystem::create_hard_link(lib + "/part.inc", directory_.File("hard.inc"));
     Files_Read record;
     const std::vector<std::string> paths = {lib};
-    for (const std::string name :
+    for (const std::string& name :
          {directory_.File("scene.dat"), std::string("part.inc"), std::string("alias.dat"),
           directory_.File("hard.inc"), std::string("missing.inc")}) {
         std::FILE* file = Open_On_Library_Path({paths, &record}, name, "r");
