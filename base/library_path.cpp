@@ -24,9 +24,13 @@ std::FILE* Open_File(const std::string& name, const char* mode) {
 }  // namespace
 
 std::FILE* Open_On_Library_Path(const std::vector<std::string>& library_paths,
-                                const std::string& name, const char* mode) {
+                                const std::string& name, const char* mode,
+                                std::string* found_name) {
     std::FILE* file = Open_File(name, mode);
-    if (file != nullptr) return file;
+    if (file != nullptr) {
+        if (found_name != nullptr) *found_name = name;
+        return file;
+    }
     for (const std::string& path : library_paths) {
         // The separator goes in even after a path that ends in one: a doubled "/" does no harm.
         std::string combined = path + "/" + name;
@@ -34,7 +38,10 @@ std::FILE* Open_On_Library_Path(const std::vector<std::string>& library_paths,
         // open a different file.
         if (combined.size() > FILE_NAME_LENGTH) continue;
         file = Open_File(combined, mode);
-        if (file != nullptr) return file;
+        if (file != nullptr) {
+            if (found_name != nullptr) *found_name = combined;
+            return file;
+        }
     }
     return nullptr;
 }
