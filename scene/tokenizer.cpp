@@ -151,7 +151,7 @@ std::string Line_From_File(const std::string& path, long offset, size_t limit) {
     if (file == nullptr) return "";
     std::string line;
     if (std::fseek(file, offset, SEEK_SET) == 0) {
-        for (int c = std::getc(file); c != EOF && c != '\n' && line.size() < limit;
+        for (int c = std::getc(file); c != EOF && c != '\n' && c != '\r' && line.size() < limit;
              c = std::getc(file))
             line += static_cast<char>(c);
     }
@@ -232,6 +232,21 @@ struct Tokenizer::Impl {
     void Count_Line() {
         Scene_File& file = Current_File();
         file.Line_Number = static_cast<int16_t>(file.Line_Number + 1);
+    }
+    // Whether the character just read ends a line: a line feed, or a carriage return that no
+    // line feed follows, as lines end in the files of old Macintosh editors (whose lines would
+    // otherwise all be line 0, and whose line comments would run to the end of the file). A CR
+    // LF pair ends one line, at its line feed.
+    bool Ends_Line(int c) {
+        if (c == '\n') return true;
+        if (c != '\r') return false;
+        const int next = Next();
+        Back(next);
+        if (next == '\n') return false;
+        Scene_File& file = Current_File();
+        file.Previous_Line_Start = file.Line_Start;
+        file.Line_Start = file.Offset;
+        return true;
     }
 
     void Start(std::FILE* handle, const std::string& name, const Source& source);
@@ -322,7 +337,7 @@ std::string Tokenizer::Impl::Source_Line(const Source& source, long line_start, 
     if (!source.In_Memory) return Line_From_File(source.Path, line_start, limit);
     if (line_start < 0 || static_cast<size_t>(line_start) > scene_text.size()) return "";
     const size_t start = static_cast<size_t>(line_start);
-    const size_t end = scene_text.find('\n', start);
+    const size_t end = scene_text.find_first_of("\r\n", start);
     const size_t length = (end == std::string::npos ? scene_text.size() : end) - start;
     return scene_text.substr(start, length < limit ? length : limit);
 }
@@ -339,7 +354,7 @@ std::string Tokenizer::Impl::Token_Excerpt() const {
 int Tokenizer::Impl::Read_Past_White_Space() {
     for (;;) {
         int c = Next();
-        if (c == '\n') Count_Line();
+        if (Ends_Line(c)) Count_Line();
         if (!Is_White_Space(c)) return c;
     }
 }
@@ -390,7 +405,7 @@ void Tokenizer::Impl::Skip_Brace_Comment() {
     while (depth > 0) {
         int c = Next();
         if (c == EOF) Lexical_Error("No '}' closing comment found");
-        if (c == '\n') Count_Line();
+        if (Ends_Line(c)) Count_Line();
         if (c == '{') ++depth;
         if (c == '}') --depth;
     }
@@ -401,7 +416,7 @@ void Tokenizer::Impl::Skip_C_Comment() {
     int c = Next();
     for (;;) {
         if (c == EOF) Lexical_Error("No C style closing comment found");
-        if (c == '\n') Count_Line();
+        if (Ends_Line(c)) Count_Line();
         if (c == '*') {
             c = Next();
             if (c == '/') return;
@@ -411,13 +426,13 @@ void Tokenizer::Impl::Skip_C_Comment() {
     }
 }
 
-// Runs to the next line feed, which is consumed and counted. A file that ends inside the comment
-// ends it there; the end of the file is then met again by the caller.
+// Runs to the end of the line, which is consumed and counted. A file that ends inside the
+// comment ends it there; the end of the file is then met again by the caller.
 void Tokenizer::Impl::Skip_Line_Comment() {
     for (;;) {
         int c = Next();
         if (c == EOF) return;
-        if (c == '\n') {
+        if (Ends_Line(c)) {
             Count_Line();
             return;
         }

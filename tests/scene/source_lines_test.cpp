@@ -109,6 +109,9 @@ const Message_Case Message_Cases[] = {
     {"line ends of CR LF", "OBJECT\r\n  SPHERE <0 0 0> 1 END_SPHER\r\nEND_OBJECT\r\n",
      "Error in file s.dat line 1\n  SPHERE <0 0 0> 1 END_SPHER\n                   ^\n"
      "END_SPHERE expected but IDENTIFIER found instead\n"},
+    {"line ends of CR alone", "OBJECT // the ball\r  SPHERE <0 0 0> 1 END_SPHER\rEND_OBJECT\r",
+     "Error in file s.dat line 1\n  SPHERE <0 0 0> 1 END_SPHER\n                   ^\n"
+     "END_SPHERE expected but IDENTIFIER found instead\n"},
     // An error inside an include file shows that file's line.
     {"inside an include file", "\nINCLUDE \"inc.dat\"\n",
      "Error in file inc.dat line 1\n  OBJECT SPHERE <0 0 0> Radius END_SPHERE LIGHT\n" +

@@ -159,6 +159,14 @@ const Scene_Case Scene_Cases[] = {
     {"NUL and Ctrl-Z are ignored", std::string("\0\x1a+\0", 4), "+", ""},
     {"white space counts lines", "+\n\r\n\t\v\f \"", "+",
      Lexical("scene.dat", 2, "No end quote for string")},
+    // A carriage return that no line feed follows ends a line too (a CR LF pair ends one), in
+    // white space and in comments, so a file of old Macintosh line ends counts its lines and its
+    // line comments end where their lines do.
+    {"carriage returns alone end lines", "+\r\r-\r\n\r\"", "+ -",
+     Lexical("scene.dat", 4, "No end quote for string")},
+    {"line comments end at a carriage return", "// a\r+ // b\r\n- // c\r~", "+ - ~", ""},
+    {"comments count carriage returns", "{ a\r b }\r/* c\r\n d\r*/\"", "",
+     Lexical("scene.dat", 4, "No end quote for string")},
     {"words with digits and underscores", "_a1 a_2 B__ ", "IDENTIFIER(_a1,1) IDENTIFIER(a_2,2) "
      "IDENTIFIER(B__,3)", ""},
     // INCLUDE without a proper name.
