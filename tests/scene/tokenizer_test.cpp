@@ -522,6 +522,18 @@ TEST_F(Includes, ReportErrorsWhereTheyAreRead) {
     EXPECT_EQ(reading.Error, Lexical("open.inc", 2, "No end quote for string"));
 }
 
+// The tokens of a scene file read to its end, described and separated by blanks.
+std::string Tokens_Of_File(const std::string& path, const Scene_Settings& settings) {
+    Tokenizer tokenizer(settings);
+    testing::internal::CaptureStdout();  // the line end of a scene read to its end
+    tokenizer.Open_Scene(path);
+    std::string tokens;
+    for (tokenizer.Get_Token(); !tokenizer.Current().End_Reached; tokenizer.Get_Token())
+        tokens += (tokens.empty() ? "" : " ") + Describe(tokenizer.Current());
+    testing::internal::GetCapturedStdout();
+    return tokens;
+}
+
 // An include file that is not found under its name or along the library paths is looked for in
 // the folder of the file including it, then in the installed include folder (the last library
 // path). Each copy of part.inc holds the number of its place, so the tokens say which was read.
@@ -549,14 +561,7 @@ TEST(Includes_Beside, AreFoundAfterTheLibraryPathsAndBeforeTheInstalledFolder) {
         Scene_Settings settings;
         settings.Library_Paths = {folder[LIBRARY], folder[INSTALLED]};
         settings.Installed_Include_Folder = folder[INSTALLED];
-        Tokenizer tokenizer(settings);
-        testing::internal::CaptureStdout();
-        tokenizer.Open_Scene(root.File("scenes/sub/main.dat"));
-        std::string tokens;
-        for (tokenizer.Get_Token(); !tokenizer.Current().End_Reached; tokenizer.Get_Token())
-            tokens += (tokens.empty() ? "" : " ") + Describe(tokenizer.Current());
-        testing::internal::GetCapturedStdout();
-        EXPECT_EQ(tokens, c.Tokens);
+        EXPECT_EQ(Tokens_Of_File(root.File("scenes/sub/main.dat"), settings), c.Tokens);
     }
 }
 
@@ -571,14 +576,7 @@ TEST(Includes_Beside, NestFromTheFolderEachFileWasFoundIn) {
     Write_File(root.File("sub/deeper/two.inc"), "-\n");
     Write_File(root.File("sub/two.inc"), "RED\n");  // beside the scene, not beside one.inc
     Scene_Settings settings;
-    Tokenizer tokenizer(settings);
-    testing::internal::CaptureStdout();
-    tokenizer.Open_Scene(root.File("sub/main.dat"));
-    std::string tokens;
-    for (tokenizer.Get_Token(); !tokenizer.Current().End_Reached; tokenizer.Get_Token())
-        tokens += (tokens.empty() ? "" : " ") + Describe(tokenizer.Current());
-    testing::internal::GetCapturedStdout();
-    EXPECT_EQ(tokens, "+ - ~");
+    EXPECT_EQ(Tokens_Of_File(root.File("sub/main.dat"), settings), "+ - ~");
 
     Write_File(root.File("sub/main.dat"), "INCLUDE \"absent.inc\"\n");
     Tokenizer again(settings);
