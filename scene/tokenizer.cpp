@@ -237,17 +237,10 @@ struct Tokenizer::Impl {
     // line feed follows, as lines end in the files of old Macintosh editors (whose lines would
     // otherwise all be line 0, and whose line comments would run to the end of the file). A CR
     // LF pair ends one line, at its line feed.
-    bool Ends_Line(int c) {
-        if (c == '\n') return true;
-        if (c != '\r') return false;
-        const int next = Next();
-        Back(next);
-        if (next == '\n') return false;
-        Scene_File& file = Current_File();
-        file.Previous_Line_Start = file.Line_Start;
-        file.Line_Start = file.Offset;
-        return true;
-    }
+    bool Ends_Line(int c) { return c == '\n' || (c == '\r' && Lone_Carriage_Return()); }
+    // After a carriage return: true, and the line starts after it, when no line feed follows.
+    // Rare, so kept out of the loops that read white space.
+    [[gnu::noinline, gnu::cold]] bool Lone_Carriage_Return();
 
     void Start(std::FILE* handle, const std::string& name, const Source& source);
     void Close();
@@ -349,6 +342,16 @@ std::string Tokenizer::Impl::Token_Excerpt() const {
     if (column < 0) return "";
     return Source_Excerpt(Source_Line(*token_place.From, token_place.Line_Start, column),
                           static_cast<size_t>(column));
+}
+
+bool Tokenizer::Impl::Lone_Carriage_Return() {
+    const int next = Next();
+    Back(next);
+    if (next == '\n') return false;
+    Scene_File& file = Current_File();
+    file.Previous_Line_Start = file.Line_Start;
+    file.Line_Start = file.Offset;
+    return true;
 }
 
 int Tokenizer::Impl::Read_Past_White_Space() {
