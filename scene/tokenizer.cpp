@@ -118,18 +118,28 @@ struct Source {
     bool In_Memory = false;  // the scene held in memory: its text is the tokenizer's own
 };
 
-// One open scene or include file.
+// Bytes of a scene file read at a time.
+constexpr size_t SCENE_BUFFER_SIZE = 8192;
+
+// One open scene or include file, read a buffer at a time: the offset of every byte read is then
+// known without counting, for the source line of a message.
 struct Scene_File {
     std::FILE* Handle = nullptr;
     const char* Name = "";         // points into the tokenizer's list of file names
     const Source* From = nullptr;  // points into the tokenizer's list of sources
     int16_t Line_Number = 0;       // line feeds read outside strings
-    long Offset = 0;               // bytes read so far
+    char* Buffer = nullptr;        // SCENE_BUFFER_SIZE bytes of the tokenizer's, one per slot
+    size_t Position = 0;           // of the next byte in the buffer
+    size_t Filled = 0;             // bytes in the buffer
+    long Buffer_Start = 0;         // the offset in the file of the buffer's first byte
     // The offset the line being read starts at (every line feed starts one, those inside strings
     // too), and the one before it, for a line feed handed back.
     long Line_Start = 0;
     long Previous_Line_Start = 0;
     bool Ended = false;  // the end of the file has been read
+
+    // The offset of the next byte to be read.
+    long Offset() const { return Buffer_Start + static_cast<long>(Position); }
 };
 
 // Where a token stands in its file: its line, and the offsets of its first byte and of the byte
@@ -178,6 +188,7 @@ struct Tokenizer::Impl {
 
     // Slot 0 is the main scene file, slots 1 to 10 the nested include files.
     Scene_File Include_Stack[MAX_INCLUDE_DEPTH + 1];
+    char Buffers[MAX_INCLUDE_DEPTH + 1][SCENE_BUFFER_SIZE];
     int Include_Depth = 0;
     // Every name a file was opened under. They all stay until the scene is closed, because the
     // End of File token keeps pointing at the file of the token before it, which may be an
@@ -204,29 +215,40 @@ struct Tokenizer::Impl {
     int dot_count = 0;
 
     Scene_File& Current_File() { return Include_Stack[Include_Depth]; }
-    // Only the parsing thread reads a scene file, and the threads tracing lines are started
-    // while it does (which makes every locked read take the stream's lock): it reads unlocked.
-    // The offsets it keeps find a message's source line again.
+    // The file of a slot, opened, at its start.
+    void Begin_File(int depth, std::FILE* handle, const char* name, const Source* from) {
+        Scene_File& file = Include_Stack[depth];
+        file = Scene_File{};
+        file.Handle = handle;
+        file.Name = name;
+        file.From = from;
+        file.Buffer = Buffers[depth];
+    }
+    // The next byte, or EOF at the end of the file (met again by every later read).
     int Next() {
         Scene_File& file = Current_File();
-        const int c = getc_unlocked(file.Handle);
-        if (c == EOF) {
-            file.Ended = true;
-            return c;
-        }
-        ++file.Offset;
+        if (file.Position == file.Filled && !Refill(file)) return EOF;
+        const int c = static_cast<unsigned char>(file.Buffer[file.Position++]);
         if (c == '\n') {
             file.Previous_Line_Start = file.Line_Start;
-            file.Line_Start = file.Offset;
+            file.Line_Start = file.Offset();
         }
         return c;
     }
-    // One character handed back (the end of the file is never handed back: it is met again).
+    // The next bytes into the buffer; false at the end of the file (or when it cannot be read).
+    static bool Refill(Scene_File& file) {
+        file.Buffer_Start += static_cast<long>(file.Filled);
+        file.Position = 0;
+        file.Filled = std::fread(file.Buffer, 1, SCENE_BUFFER_SIZE, file.Handle);
+        if (file.Filled == 0) file.Ended = true;
+        return file.Filled > 0;
+    }
+    // The byte just read handed back (the end of the file is never handed back: it is met
+    // again); it still stands in the buffer.
     void Back(int c) {
         if (c == EOF) return;
         Scene_File& file = Current_File();
-        std::ungetc(c, file.Handle);
-        --file.Offset;
+        --file.Position;
         if (c == '\n') file.Line_Start = file.Previous_Line_Start;
     }
     void Count_Line() {
@@ -280,10 +302,7 @@ void Tokenizer::Impl::Start(std::FILE* handle, const std::string& name, const So
         throw Fatal("Cannot open input file\n");
     }
     Include_Depth = 0;
-    Include_Stack[0] = Scene_File{};
-    Include_Stack[0].Handle = handle;
-    Include_Stack[0].Name = file_names.back().c_str();
-    Include_Stack[0].From = &sources.back();
+    Begin_File(0, handle, file_names.back().c_str(), &sources.back());
     token_place = Token_Place{};
     open = true;
     Symbol_Table.reset(new (std::nothrow) std::string[MAX_SYMBOLS]);
@@ -315,7 +334,7 @@ void Tokenizer::Impl::Lexical_Error(const char* message) const {
     const Scene_File& file = Include_Stack[Include_Depth];
     std::string excerpt;
     if (file.From != nullptr) {
-        long column = file.Offset - file.Line_Start - (file.Ended ? 0 : 1);
+        long column = file.Offset() - file.Line_Start - (file.Ended ? 0 : 1);
         if (column < 0) column = 0;
         excerpt = Source_Excerpt(Source_Line(*file.From, file.Line_Start, column),
                                  static_cast<size_t>(column));
@@ -350,7 +369,7 @@ bool Tokenizer::Impl::Lone_Carriage_Return() {
     if (next == '\n') return false;
     Scene_File& file = Current_File();
     file.Previous_Line_Start = file.Line_Start;
-    file.Line_Start = file.Offset;
+    file.Line_Start = file.Offset();
     return true;
 }
 
@@ -577,11 +596,7 @@ void Tokenizer::Impl::Include() {
         throw Fatal(Format_Text("Out of memory opening include file: %s\n", Text_Buffer));
     }
     ++Include_Depth;
-    Scene_File& file = Include_Stack[Include_Depth];
-    file = Scene_File{};
-    file.Handle = handle;
-    file.Name = file_names.back().c_str();
-    file.From = &sources.back();
+    Begin_File(Include_Depth, handle, file_names.back().c_str(), &sources.back());
 }
 
 // The name as written, then along the library paths the options gave, then in the folder of the
@@ -676,7 +691,7 @@ void Tokenizer::Get_Token() {
             continue;
         }
         const Scene_File& read = impl.Current_File();
-        Token_Place place{read.From, read.Line_Start, read.Offset - 1, 0};
+        Token_Place place{read.From, read.Line_Start, read.Offset() - 1, 0};
         int kind = impl.Read_Token(c);
         if (kind < 0) continue;
         if (kind == INCLUDE_TOKEN) {
@@ -684,7 +699,7 @@ void Tokenizer::Get_Token() {
             continue;
         }
         const Scene_File& file = impl.Current_File();
-        place.End = file.Offset;
+        place.End = file.Offset();
         impl.token_place = place;
         token_.Token_Id = static_cast<int16_t>(kind);
         token_.Line_Number = file.Line_Number;
