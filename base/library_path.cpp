@@ -62,7 +62,7 @@ const File_Read* Files_Read::Find(uint64_t device, uint64_t inode) const {
 }
 
 std::FILE* Open_On_Library_Path(const Library_Path& library, const std::string& name,
-                                const char* mode, std::string* refusal) {
+                                const char* mode, std::string* refusal, std::string* found_name) {
     std::string device;
     std::string tried = name;
     std::FILE* file = Open_File(name, mode, device);
@@ -79,6 +79,7 @@ std::FILE* Open_On_Library_Path(const Library_Path& library, const std::string& 
     const int error = errno;
     if (refusal != nullptr) *refusal = file == nullptr ? device : std::string();
     if (file != nullptr && library.Record != nullptr) library.Record->Record(tried, file);
+    if (file != nullptr && found_name != nullptr) *found_name = tried;
     errno = error;
     return file;
 }

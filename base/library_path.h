@@ -50,9 +50,12 @@ struct Library_Path {
 // other than a terminal (/dev/zero would be read for ever); a FIFO does, as does standard input
 // by its name /dev/stdin. When nothing opens and a device was met on the way, refusal (when given)
 // says why in the words "path: a character device, not a file"; otherwise it is emptied. A
-// combined name longer than FILE_NAME_LENGTH is not tried. The file opened is recorded.
+// combined name longer than FILE_NAME_LENGTH is not tried. The file opened is recorded, and when
+// found_name is given it receives the name the file opened under ("lib/colours.dat" for
+// "colours.dat" found under "lib").
 std::FILE* Open_On_Library_Path(const Library_Path& library, const std::string& name,
-                                const char* mode, std::string* refusal = nullptr);
+                                const char* mode, std::string* refusal = nullptr,
+                                std::string* found_name = nullptr);
 
 // A message for a file that did not open ("Cannot open input file\n"), followed by the refusal
 // of Open_On_Library_Path on a line of its own when there was one.

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "base/fatal_error.h"
+#include "driver/install_paths.h"
 
 namespace {
 
@@ -155,6 +156,16 @@ bool Apply_File_If_Present(Options& options, const char* name, std::string& fail
 
 }  // namespace
 
+Scene_Settings Options::Scene() const {
+    Scene_Settings settings{Library_Paths, Case_Sensitivity, Antialias_Threshold, {}};
+    const std::string& installed = Installed_Include_Folder();
+    if (!installed.empty()) {
+        settings.Library_Paths.push_back(installed);
+        settings.Installed_Include_Folder = installed;
+    }
+    return settings;
+}
+
 void Set_Default_Options(Options& options) {
     options = Options{};
 }
@@ -286,7 +297,7 @@ void Apply_Option(Options& options, const char* word) {
     }
 }
 
-void Load_Option_File(Options& options, const char* name) {
+bool Load_Option_File(Options& options, const char* name) {
     options.Option_File_Count += 1;
     if (options.Option_File_Count > 1) {
         throw Fatal(Format_Text("\nOnly %d file names are allowed in a command line.", 1));
@@ -295,7 +306,18 @@ void Load_Option_File(Options& options, const char* name) {
     std::string failure;
     if (!Apply_File_If_Present(options, name, failure)) {
         std::fprintf(stderr, "Cannot open option file %s\n", failure.c_str());
+        return false;
     }
+    return true;
+}
+
+std::string Scene_Name_Hint(const char* argument) {
+    const size_t length = std::strlen(argument);
+    if (length < 4 || argument[0] == '+' || argument[0] == '-') return "";
+    std::string extension;
+    for (const char* c = argument + length - 4; *c != '\0'; ++c) extension += Lower(*c);
+    if (extension != ".dat" && extension != ".hlv") return "";
+    return Format_Text("to render a scene, name it with -i: halvo -i%s\n", argument);
 }
 
 void Show_Usage() {

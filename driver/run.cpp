@@ -8,6 +8,7 @@
 
 #include "base/fatal_error.h"
 #include "driver/cluster.h"
+#include "driver/help.h"
 #include "driver/line_pool.h"
 #include "driver/line_renderer.h"
 #include "driver/output_claim.h"
@@ -202,8 +203,16 @@ void Read_Options(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
         if (argv[i][0] == '+' || argv[i][0] == '-') {
             Apply_Option(options, argv[i]);
-        } else {
-            Load_Option_File(options, argv[i]);
+            continue;
+        }
+        // A scene named first, where an option file goes, is read as one and refused: the
+        // message that says so is followed by how to name a scene.
+        const std::string hint = i == 1 ? Scene_Name_Hint(argv[i]) : "";
+        try {
+            if (!Load_Option_File(options, argv[i])) std::fputs(hint.c_str(), stderr);
+        } catch (Fatal_Error& error) {
+            error.Text += hint;
+            throw;
         }
     }
 }
@@ -217,6 +226,8 @@ void Prepare_Run(Run_State& run) {
 
     if (options.On(SW_FILE_OUTPUT)) Create_Output_Handle(run);
     Show_Options_In_Effect(options);
+    // A render without option f is traced and counted, and then gone: said before it starts.
+    if (!options.On(SW_FILE_OUTPUT)) std::fputs(NO_FILE_NOTICE, stderr);
     Refuse_Empty_Picture(options);
 
     frame.Screen_Width = options.Screen_Width;
@@ -295,6 +306,8 @@ int Finish_Run(Run_State& run, bool completed) {
 }
 
 int Run_Halvo(int argc, char** argv, Run_State& run) {
+    const int answered = Answer_Long_Option(argc, argv);
+    if (answered >= 0) return answered;
     Show_Banner();
     if (argc < 2) Show_Usage();
     Read_Options(argc, argv, run.Options);

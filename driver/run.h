@@ -70,6 +70,8 @@ struct Run_State {
 };
 
 void Show_Banner();
+// The line on the error stream, after the options in effect, of a run without option f.
+constexpr const char* NO_FILE_NOTICE = "No file will be written: +f writes the picture to one\n";
 // The whole run: the banner, Read_Options, Prepare_Run, Render_Frame, Finish_Run. Returns the exit
 // status (0 after a normal run or a stop by key, 1 when the output file could not be completed);
 // every other error is thrown as a Fatal_Error (or Out_Of_Memory) for main to print.
