@@ -157,7 +157,10 @@ bool Apply_File_If_Present(Options& options, const char* name, std::string& fail
 }  // namespace
 
 Scene_Settings Options::Scene() const {
-    Scene_Settings settings{Library_Paths, Case_Sensitivity, Antialias_Threshold, {}};
+    Scene_Settings settings;
+    settings.Library_Paths = Library_Paths;
+    settings.Case_Sensitivity = Case_Sensitivity;
+    settings.Antialias_Threshold = Antialias_Threshold;
     const std::string& installed = Installed_Include_Folder();
     if (!installed.empty()) {
         settings.Library_Paths.push_back(installed);
