@@ -13,6 +13,7 @@
 #include <string>
 
 #include "base/fatal_error.h"
+#include "driver/install_paths.h"
 
 namespace {
 
@@ -134,11 +135,15 @@ void Apply_Option_File(Options& options, std::FILE* file) {
     scanner.Finish();
 }
 
-// Applies the file if it opens and returns true; a file that does not open (a directory does
-// not) is skipped, with false and the system's error number left in errno.
-bool Apply_File_If_Present(Options& options, const char* name) {
-    std::FILE* file = Open_On_Library_Path({}, name, "r");
-    if (file == nullptr) return false;
+// Applies the file if it opens and returns true; a file that does not open (a directory or a
+// device does not) is skipped, with false and why in the words "name: reason".
+bool Apply_File_If_Present(Options& options, const char* name, std::string& failure) {
+    std::string refusal;
+    std::FILE* file = Open_On_Library_Path(std::vector<std::string>{}, name, "r", &refusal);
+    if (file == nullptr) {
+        failure = refusal.empty() ? std::string(name) + ": " + std::strerror(errno) : refusal;
+        return false;
+    }
     try {
         Apply_Option_File(options, file);
     } catch (...) {
@@ -151,12 +156,25 @@ bool Apply_File_If_Present(Options& options, const char* name) {
 
 }  // namespace
 
+Scene_Settings Options::Scene() const {
+    Scene_Settings settings;
+    settings.Library_Paths = Library_Paths;
+    settings.Case_Sensitivity = Case_Sensitivity;
+    const std::string& installed = Installed_Include_Folder();
+    if (!installed.empty()) {
+        settings.Library_Paths.push_back(installed);
+        settings.Installed_Include_Folder = installed;
+    }
+    return settings;
+}
+
 void Set_Default_Options(Options& options) {
     options = Options{};
 }
 
 void Load_Default_Options(Options& options) {
-    Apply_File_If_Present(options, "halvo.def");
+    std::string failure;
+    Apply_File_If_Present(options, "halvo.def", failure);
     if (const char* words = std::getenv("HALVOOPT")) Apply_Option_Words(options, words);
 }
 
@@ -281,15 +299,27 @@ void Apply_Option(Options& options, const char* word) {
     }
 }
 
-void Load_Option_File(Options& options, const char* name) {
+bool Load_Option_File(Options& options, const char* name) {
     options.Option_File_Count += 1;
     if (options.Option_File_Count > 1) {
         throw Fatal(Format_Text("\nOnly %d file names are allowed in a command line.", 1));
     }
     // The run goes on with the options it has, but a misspelt name must not pass unseen.
-    if (!Apply_File_If_Present(options, name)) {
-        std::fprintf(stderr, "Cannot open option file %s: %s\n", name, std::strerror(errno));
+    std::string failure;
+    if (!Apply_File_If_Present(options, name, failure)) {
+        std::fprintf(stderr, "Cannot open option file %s\n", failure.c_str());
+        return false;
     }
+    return true;
+}
+
+std::string Scene_Name_Hint(const char* argument) {
+    const size_t length = std::strlen(argument);
+    if (length < 4 || argument[0] == '+' || argument[0] == '-') return "";
+    std::string extension;
+    for (const char* c = argument + length - 4; *c != '\0'; ++c) extension += Lower(*c);
+    if (extension != ".dat" && extension != ".hlv") return "";
+    return Format_Text("to render a scene, name it with -i: halvo -i%s\n", argument);
 }
 
 void Show_Usage() {

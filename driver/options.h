@@ -24,7 +24,6 @@ constexpr uint16_t SW_BOX = 512;
 constexpr uint16_t SW_CENTER = 1024;
 constexpr uint16_t SW_FORCE_SVGA = 2048;
 
-
 constexpr int MAX_LIBRARY_PATHS = 10;
 
 struct Options {
@@ -52,8 +51,9 @@ struct Options {
     // Option u: skip objects a ray cannot meet (off: every object is tested for every ray).
     bool Accelerate = true;
 
-    // The part of the options that reading the scene uses.
-    Scene_Settings Scene() const { return {Library_Paths, Case_Sensitivity}; }
+    // The part of the options that reading the scene uses: the library paths followed by the
+    // installed include folder, when the program is installed.
+    Scene_Settings Scene() const;
     bool On(uint16_t switch_bit) const { return (Switches & switch_bit) != 0; }
     // Progress texts are written only with verbose on and the display off.
     bool Verbose_Text() const { return On(SW_VERBOSE) && !On(SW_DISPLAY); }
@@ -67,8 +67,12 @@ void Load_Default_Options(Options& options);
 void Apply_Option_Words(Options& options, const char* text);
 // One word: sign, letter, argument. An unknown letter is reported and the run goes on.
 void Apply_Option(Options& options, const char* word);
-// A command-line argument that is not an option word; only one is allowed.
-void Load_Option_File(Options& options, const char* name);
+// A command-line argument that is not an option word; only one is allowed. False when the file
+// did not open (which is reported, and the run goes on).
+bool Load_Option_File(Options& options, const char* name);
+// For an argument that is no option word and ends in ".dat" or ".hlv" (either case), most likely
+// a scene given where an option file goes: the line that says how to name a scene, "to render a
+// scene, name it with -i: halvo -iscene.dat\n"; empty for any other argument.
+std::string Scene_Name_Hint(const char* argument);
 [[noreturn]] void Show_Usage();
 void Show_Options_In_Effect(const Options& options);
-

@@ -41,9 +41,7 @@ void Output_Writer::End() {
 
 void Output_Writer::Raise_Failure() {
     if (failure_ == Failure::Open) throw Output_Open_Error(*handle_);
-    if (failure_ == Failure::Write) {
-        throw Fatal_Error{"Error writing output file\n", Message_Stream::Error, 1, true};
-    }
+    if (failure_ == Failure::Write) throw Output_Write_Error(handle_);
 }
 
 Output_Writer::Slot& Output_Writer::Free_Slot() {

@@ -9,8 +9,10 @@
 
 #include "base/fatal_error.h"
 #include "driver/cluster.h"
+#include "driver/help.h"
 #include "driver/line_pool.h"
 #include "driver/line_renderer.h"
+#include "driver/output_claim.h"
 #include "driver/output_writer.h"
 #include "driver/render.h"
 #include "driver/report.h"
@@ -76,7 +78,8 @@ void Open_Output_File(Run_State& run, int16_t mode) {
 }
 
 void Read_Scene(Run_State& run) {
-    const Scene_Settings settings = run.Options.Scene();
+    Scene_Settings settings = run.Options.Scene();
+    settings.Read_Files = &run.Scene_Files;
     Tokenizer tokenizer(settings);
     if (run.Scene_From_Text) {
         tokenizer.Open_Scene_Text(run.Options.Input_File_Name, run.Scene_Text);
@@ -164,6 +167,12 @@ Fatal_Error Output_Open_Error(const Output_Handle& handle) {
     return Fatal_Error{text, Message_Stream::Error, 1, true};
 }
 
+Fatal_Error Output_Write_Error(const Output_Handle* handle) {
+    std::string text = "Error writing output file\n";
+    if (handle != nullptr && !handle->Failure.empty()) text += handle->Failure + "\n";
+    return Fatal_Error{text, Message_Stream::Error, 1, true};
+}
+
 void Show_Banner() {
     std::fprintf(stderr, "\n");
     std::fprintf(stderr, "  Halvo Raytracer\n");
@@ -196,8 +205,16 @@ void Read_Options(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
         if (argv[i][0] == '+' || argv[i][0] == '-') {
             Apply_Option(options, argv[i]);
-        } else {
-            Load_Option_File(options, argv[i]);
+            continue;
+        }
+        // A scene named first, where an option file goes, is read as one and refused: the
+        // message that says so is followed by how to name a scene.
+        const std::string hint = i == 1 ? Scene_Name_Hint(argv[i]) : "";
+        try {
+            if (!Load_Option_File(options, argv[i])) std::fputs(hint.c_str(), stderr);
+        } catch (Fatal_Error& error) {
+            error.Text += hint;
+            throw;
         }
     }
 }
@@ -211,6 +228,8 @@ void Prepare_Run(Run_State& run) {
 
     if (options.On(SW_FILE_OUTPUT)) Create_Output_Handle(run);
     Show_Options_In_Effect(options);
+    // A render without option f is traced and counted, and then gone: said before it starts.
+    if (!options.On(SW_FILE_OUTPUT)) std::fputs(NO_FILE_NOTICE, stderr);
     Refuse_Empty_Picture(options);
 
     frame.Screen_Width = options.Screen_Width;
@@ -239,7 +258,10 @@ void Prepare_Run(Run_State& run) {
     const bool resume = options.On(SW_FILE_OUTPUT) && options.On(SW_RESUME);
     // A file written on a thread of its own is opened there, as the last step here.
     const bool writer = Writes_On_A_Thread(run, resume);
+    // The file is claimed (none of the scene's own, locked against other runs) just before it is
+    // opened, here or by the writer's thread.
     if (options.On(SW_FILE_OUTPUT) && !writer) {
+        Claim_Output_Files(run, resume);
         Open_Output_File(run, resume ? OPEN_READ : OPEN_WRITE);
     }
     run.Renderer = std::make_unique<Line_Renderer>(frame, *run.Context, options.On(SW_ANTIALIAS),
@@ -261,6 +283,7 @@ void Prepare_Run(Run_State& run) {
     run.Threads = Threads_For(run);
     if (run.Threads <= 1) run.Started_Threads.reset();
     if (writer) {
+        Claim_Output_Files(run, false);
         // A thread the system will not start (or no memory for it) leaves the file to the render
         // loop.
         try {
@@ -284,7 +307,7 @@ int Finish_Run(Run_State& run, bool completed) {
         Prompt_Exit(run);
     }
     if (!Shut_Down_Outputs(run)) {
-        std::fprintf(stderr, "Error writing output file\n");
+        std::fputs(Output_Write_Error(run.Output).Text.c_str(), stderr);
         return 1;
     }
     // A stop by key ends without statistics.
@@ -293,6 +316,8 @@ int Finish_Run(Run_State& run, bool completed) {
 }
 
 int Run_Halvo(int argc, char** argv, Run_State& run) {
+    const int answered = Answer_Long_Option(argc, argv);
+    if (answered >= 0) return answered;
     Show_Banner();
     if (argc < 2) Show_Usage();
     Read_Options(argc, argv, run.Options);

@@ -9,10 +9,12 @@
 #include <string>
 
 #include "base/fatal_error.h"
+#include "base/library_path.h"
 #include "display/display.h"
 #include "driver/keyboard.h"
 #include "driver/options.h"
 #include "imagefiles/output_handle.h"
+#include "imagefiles/output_lock.h"
 #include "trace/render_context.h"
 #include "trace/scene_model.h"
 
@@ -32,6 +34,9 @@ struct Run_State {
     // Made once the options are read and the scene is parsed: the one renderer of the run.
     std::unique_ptr<Render_Context> Context;
     std::unique_ptr<Line_Renderer> Renderer;
+    // Every file the scene read (scene, includes, pictures), recorded as it was opened; none for
+    // a scene read from text.
+    Files_Read Scene_Files;
     // Set before Prepare_Run, the scene is read from this text instead of the input file (under
     // the input file's name).
     std::string Scene_Text;
@@ -44,6 +49,8 @@ struct Run_State {
     // Prepare_Run (Owns_Output false).
     Output_Handle* Output = nullptr;
     bool Owns_Output = true;
+    // The output files' locks, held from before they are opened to the end of the run.
+    Output_Lock Output_Locks;
     // With several threads (and no progress texts), the output file is opened and written by a
     // thread of its own; null when the render loop writes it itself.
     std::unique_ptr<Output_Writer> Writer;
@@ -63,6 +70,8 @@ struct Run_State {
 };
 
 void Show_Banner();
+// The line on the error stream, after the options in effect, of a run without option f.
+constexpr const char* NO_FILE_NOTICE = "No file will be written: +f writes the picture to one\n";
 // The whole run: the banner, Read_Options, Prepare_Run, Render_Frame, Finish_Run. Returns the exit
 // status (0 after a normal run or a stop by key, 1 when the output file could not be completed);
 // every other error is thrown as a Fatal_Error (or Out_Of_Memory) for main to print.
@@ -82,6 +91,9 @@ bool Shut_Down_Outputs(Run_State& run);
 // The error that ends a run whose output file did not open: "Error opening output file\n", then
 // the system's reason on a line of its own when it gave one; the outputs are shut down with it.
 Fatal_Error Output_Open_Error(const Output_Handle& handle);
+// The same for a line or a close the file refused: "Error writing output file\n", then the
+// system's reason on a line of its own when the handle (if any) has one.
+Fatal_Error Output_Write_Error(const Output_Handle* handle);
 // With option p: two bells, then waits for a key (an extended key sends two codes, both read).
 // Without a terminal no key can come, so the bells are all there is.
 void Prompt_Exit(Run_State& run);

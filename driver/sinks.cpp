@@ -6,6 +6,7 @@
 #include "display/display.h"
 #include "driver/options.h"
 #include "driver/output_writer.h"
+#include "driver/run.h"
 #include "imagefiles/output_handle.h"
 
 void Output_File_Sink::Line_Final(int y, const Colour* line) {
@@ -20,9 +21,7 @@ void Output_File_Sink::Line_Final(int y, const Colour* line) {
     }
     const bool written = encoded ? Write_Encoded(handle_, encoded_->data(), encoded_->size(), y)
                                  : Write_Line(handle_, line, y);
-    if (!written) {
-        throw Fatal_Error{"Error writing output file\n", Message_Stream::Error, 1, true};
-    }
+    if (!written) throw Output_Write_Error(handle_);
 }
 
 void Display_Sink::Pixel_Traced(int x, int y, const Colour& colour) {

@@ -26,6 +26,13 @@ std::string System_Failure(const std::string& path, int error_number) {
     return path + ": " + std::strerror(error_number);
 }
 
+void Note_Failure(const std::string& path, const char* suffix, std::string& failure) {
+    // A failed call that left no error number (a count of bytes short of the one asked for) is
+    // still a failure of the device.
+    const int error_number = errno != 0 ? errno : EIO;
+    if (failure.empty()) failure = System_Failure(path + suffix, error_number);
+}
+
 std::FILE* Open_Stream(const std::string& path, const char* access, int16_t buffer_size,
                        char*& buffer, std::string& failure) {
     buffer = nullptr;
@@ -60,11 +67,14 @@ std::FILE* Open_Stream(const std::string& path, const char* access, int16_t buff
     return file;
 }
 
-bool Close_Stream(std::FILE*& file, char*& buffer) {
+bool Close_Stream(std::FILE*& file, char*& buffer, std::string& failure, const std::string& path,
+                  const char* suffix) {
     bool closed = true;
     if (file != nullptr) {
         closed = !std::ferror(file);
+        errno = 0;
         closed = std::fclose(file) == 0 && closed;
+        if (!closed) Note_Failure(path, suffix, failure);
     }
     file = nullptr;
     // The stream uses the buffer until it is closed, so it goes only now.
@@ -79,14 +89,17 @@ long File_Length(std::FILE* file) {
     return static_cast<long>(status.st_size);
 }
 
-bool Write_Bytes(std::FILE* file, const uint8_t* bytes, size_t count, bool commit) {
+bool Write_Bytes(std::FILE* file, const uint8_t* bytes, size_t count, bool commit,
+                 std::string& failure, const std::string& path, const char* suffix) {
     if (file == nullptr) return false;
-    // An empty line writes nothing (and its bytes may be no array at all).
-    if (count > 0 && std::fwrite(bytes, 1, count, file) != count) return false;
-    // A flush hands the bytes to the system, which is all a later reader of the file needs;
-    // closing and re-opening the file would add nothing to that.
-    if (commit && std::fflush(file) != 0) return false;
-    return !std::ferror(file);
+    errno = 0;
+    // An empty line writes nothing (and its bytes may be no array at all). A flush hands the
+    // bytes to the system, which is all a later reader of the file needs; closing and re-opening
+    // the file would add nothing to that.
+    const bool written = (count == 0 || std::fwrite(bytes, 1, count, file) == count) &&
+                         (!commit || std::fflush(file) == 0) && !std::ferror(file);
+    if (!written) Note_Failure(path, suffix, failure);
+    return written;
 }
 
 size_t Read_Bytes(std::FILE* file, uint8_t* bytes, size_t count) {
@@ -117,7 +130,7 @@ std::FILE* Open_Single_File(Output_Handle& handle, const std::string& name, int1
 }
 
 bool Close_Single_File(Output_Handle* handle) {
-    return Close_Stream(handle->File, handle->Buffer);
+    return Close_Stream(handle->File, handle->Buffer, handle->Failure, Name_Of(*handle));
 }
 
 bool Write_By_Encoding(Output_Handle* handle, const Colour* line, int line_number) {

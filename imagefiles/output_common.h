@@ -79,16 +79,31 @@ std::FILE* Open_Stream(const std::string& path, const char* access, int16_t buff
 // "path: reason" for the system's error number.
 std::string System_Failure(const std::string& path, int error_number);
 
+// Describes the failure of the call just made on path + suffix, by the error number it left, in
+// failure, unless failure holds the reason of an earlier one (which came first, and caused the
+// rest).
+void Note_Failure(const std::string& path, const char* suffix, std::string& failure);
+
+// The handle's file name, empty before its first open.
+inline const std::string& Name_Of(const Output_Handle& handle) {
+    static const std::string none;
+    return handle.Name != nullptr ? *handle.Name : none;
+}
+
 // Bytes in the open file, or -1 when it is no regular file that can be measured.
 long File_Length(std::FILE* file);
 
 // Closes the stream, then frees its buffer; both are emptied. False when data still waiting in
-// the buffer could not be written, or an earlier write had failed. True for a closed stream.
-bool Close_Stream(std::FILE*& file, char*& buffer);
+// the buffer could not be written, or an earlier write had failed; a reason is then noted in
+// failure for the file at path + suffix. True for a closed stream.
+bool Close_Stream(std::FILE*& file, char*& buffer, std::string& failure, const std::string& path,
+                  const char* suffix = "");
 
 // Writes count bytes; with commit they are also flushed out of the program, so the file is
-// complete up to here even if the run is stopped or crashes. False on any failure.
-bool Write_Bytes(std::FILE* file, const uint8_t* bytes, size_t count, bool commit);
+// complete up to here even if the run is stopped or crashes. False on any failure, whose reason
+// is noted in failure for the file at path + suffix.
+bool Write_Bytes(std::FILE* file, const uint8_t* bytes, size_t count, bool commit,
+                 std::string& failure, const std::string& path, const char* suffix = "");
 
 // Reads up to count bytes and returns how many arrived (count when the data held them all).
 size_t Read_Bytes(std::FILE* file, uint8_t* bytes, size_t count);

@@ -13,24 +13,41 @@ size_t Record_Size(const Output_Handle& handle) {
     return 2 + 3 * Pixel_Count(handle);
 }
 
-// True when the whole records after the header, of record_size bytes each, are numbered as this
-// family writes them: rising, each a line of a picture of that height. The stream is left just
-// after the header.
-bool Numbers_Rise(std::FILE* file, long length, long record_size, int16_t height) {
-    int previous = -1;
-    for (long at = DUMP_HEADER_SIZE; at + record_size <= length; at += record_size) {
+// True when the bytes after the header could be this family's writing of a picture of that
+// height, in records of record_size bytes: whole records numbered one after another, each a line
+// of the picture, then at most the start of one more record, whose number, as far as it goes, is
+// the next line. A record cut short with none whole before it must be the line a resume starts
+// at, first_line: the picture it began is the one being resumed. The stream is left just after
+// the header.
+// A text or a picture of another format taken for a dump has a size in its first four bytes, so
+// it is told apart by its numbers: "my notes..." would be 31085 x 28192 with its first record
+// numbered 29807 (the bytes "ot"), which is no line of it.
+bool Records_Agree(std::FILE* file, long length, long record_size, int16_t height, int first_line) {
+    int next = -1;  // the number the next record must carry; -1 before the first whole one
+    for (long at = DUMP_HEADER_SIZE; at < length; at += record_size) {
+        const bool whole = at + record_size <= length;
+        const int wanted = next >= 0 ? next : whole ? -1 : first_line;
+        if (wanted >= height) return false;
         uint8_t number[2];
-        if (std::fseek(file, at, SEEK_SET) != 0 || Read_Bytes(file, number, 2) != 2) return false;
+        const size_t present = at + 2 <= length ? 2 : 1;
+        if (std::fseek(file, at, SEEK_SET) != 0 || Read_Bytes(file, number, present) != present) {
+            return false;
+        }
+        if (present == 1) {
+            if (number[0] != (wanted & 0xFF)) return false;
+            continue;
+        }
         const int line = Get_Word(number);
-        if (line <= previous || line >= height) return false;
-        previous = line;
+        if (line < 0 || line >= height || (wanted >= 0 && line != wanted)) return false;
+        next = line + 1;
     }
     return std::fseek(file, DUMP_HEADER_SIZE, SEEK_SET) == 0;
 }
 
 // Reading takes the picture size from the header, and refuses a file whose size gives no pixel,
 // which holds more records than its height (the last possibly cut short), or whose records are
-// not numbered as written. Writing records the caller's size.
+// not numbered as written. A file that ends inside its header fails to open. Writing records the
+// caller's size.
 int Dump_Open_Output(Output_Handle* handle, const std::string& name, int16_t& width,
                      int16_t& height, int16_t buffer_size, int16_t mode) {
     handle->Name = &name;
@@ -43,6 +60,7 @@ int Dump_Open_Output(Output_Handle* handle, const std::string& name, int16_t& wi
     int result = OPEN_DONE;
     if (mode == OPEN_READ) {
         if (Read_Bytes(file, header, sizeof header) != sizeof header) {
+            handle->Failure = name + ": the file ends inside its header";
             result = OPEN_FAILED;
         } else {
             const int16_t file_width = Get_Word(header), file_height = Get_Word(header + 2);
@@ -51,8 +69,9 @@ int Dump_Open_Output(Output_Handle* handle, const std::string& name, int16_t& wi
             const long length = File_Length(file);
             const bool fits =
                 file_width > 0 && file_height > 0 &&
-                (length < 0 || (length <= DUMP_HEADER_SIZE + file_height * record_size &&
-                                Numbers_Rise(file, length, record_size, file_height)));
+                (length < 0 ||
+                 (length <= DUMP_HEADER_SIZE + file_height * record_size &&
+                  Records_Agree(file, length, record_size, file_height, handle->Start_Line)));
             if (fits) {
                 handle->Width = width = file_width;
                 handle->Height = height = file_height;
@@ -65,7 +84,9 @@ int Dump_Open_Output(Output_Handle* handle, const std::string& name, int16_t& wi
         handle->Height = height;
         Put_Word(header, width);
         Put_Word(header + 2, height);
-        if (!Write_Bytes(file, header, sizeof header, buffer_size == 0)) result = OPEN_FAILED;
+        if (!Write_Bytes(file, header, sizeof header, buffer_size == 0, handle->Failure, name)) {
+            result = OPEN_FAILED;
+        }
     }
     if (result != OPEN_DONE) Close_Single_File(handle);
     return result;
@@ -84,7 +105,8 @@ void Dump_Encode_Line(const Colour* line, size_t width, int line_number,
 }
 
 bool Dump_Write_Encoded(Output_Handle* handle, const uint8_t* record, size_t size, int) {
-    return Write_Bytes(handle->File, record, size, handle->Buffer_Size == 0);
+    return Write_Bytes(handle->File, record, size, handle->Buffer_Size == 0, handle->Failure,
+                       Name_Of(*handle));
 }
 
 // The line is changed only when its whole record was there. At the end of the data the length

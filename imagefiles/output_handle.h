@@ -55,6 +55,9 @@ struct Output_Methods {
     // Write_Encoded (given the first line's number): true of a family that writes each line's
     // bytes as they are to one file, so a writer can hand the system many lines at once.
     bool Lines_Join = false;
+    // The files the family writes under a name, when they are not just the name itself: the raw
+    // planes' three. Null for a family of one file.
+    void (*File_Names)(const std::string& name, std::vector<std::string>& names) = nullptr;
 };
 
 // What every family keeps; a family with more files extends it (the raw planes below).
@@ -86,8 +89,9 @@ struct Output_Handle {
     // The bytes of the line being written or read (see Line_Bytes in output_common.h).
     std::vector<uint8_t> Line_Bytes;
 
-    // Why the last open failed, in the system's words and with the file it concerns
-    // ("data.tga: Permission denied"); empty when it succeeded or the system gave no reason.
+    // Why the last open, or a write or close since, failed, in the system's words and with the
+    // file it concerns ("data.tga: Permission denied", "data.tga: No space left on device", or
+    // the family's own, "data.tga: the file ends inside its header"); emptied by each open.
     std::string Failure;
 };
 
@@ -107,6 +111,17 @@ inline int Read_Line(Output_Handle* handle, Colour* line, int& line_number) {
 }
 inline bool Close_Output(Output_Handle* handle) {
     return handle->Methods->Close_Output(handle);
+}
+// Every file the handle's family writes under name, the name itself for a family of one file.
+inline std::vector<std::string> Output_File_Names(const Output_Handle* handle,
+                                                  const std::string& name) {
+    std::vector<std::string> names;
+    if (handle->Methods->File_Names == nullptr) {
+        names.push_back(name);
+    } else {
+        handle->Methods->File_Names(name, names);
+    }
+    return names;
 }
 inline bool Can_Encode_Lines(const Output_Handle* handle) {
     return handle->Methods->Encode_Line != nullptr && handle->Methods->Write_Encoded != nullptr;

@@ -18,6 +18,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -43,9 +44,9 @@ constexpr int FILTER_KINDS = 5;  // None, Sub, Up, Average, Paeth
 constexpr size_t PIXEL_BYTES = 3;
 
 enum class Stream_Use { None, Compressing, Decompressing };
-// How the image data of a file read back ends: not yet; cleanly, where a chunk ends; or inside a
-// chunk, at a chunk whose CRC fails, or at a chunk that has no place among the image data.
-enum class Data_End { None, Clean, Cut };
+// How the image data of a file read back ends: not yet; cleanly, where a chunk ends; inside a
+// chunk; or at a chunk this family does not write there (one whose CRC fails, or of another kind).
+enum class Data_End { None, Clean, Cut, Unsound };
 
 struct Png_Handle : Output_Handle {
     Png_Handle(const Output_Methods* methods, int16_t start_line, int16_t end_line)
@@ -57,7 +58,8 @@ struct Png_Handle : Output_Handle {
     int16_t End_Line;          // the render's end line: the file holds the lines before it
     bool Failed = false;       // a write or read went wrong: nothing more goes through the file
     int Rows = 0;              // rows of the whole file, as its header says
-    int Rows_Done = 0;         // rows written, or read back, since the open
+    int Rows_Done = 0;         // rows written, or handed to Read_Line, since the open
+    int Read_End = 0;          // reading: what Read_Line gives after the last row (0 or -1)
     std::vector<uint8_t> Row;  // one row of red, green, blue bytes
     std::vector<uint8_t> Previous;  // the row above, which the filters refer to
     std::vector<uint8_t> Filtered;  // a row with its filter byte first
@@ -85,7 +87,7 @@ void Stop_Stream(Png_Handle& handle) {
 
 Png_Handle::~Png_Handle() {
     Stop_Stream(*this);
-    Close_Stream(File, Buffer);
+    Close_Stream(File, Buffer, Failure, Name_Of(*this));
 }
 
 // Big-endian 32-bit numbers, as every number in a PNG file is.
@@ -242,7 +244,10 @@ bool Start_Writing(Png_Handle& handle, const std::string& name, int16_t buffer_s
     handle.Buffer_Size = buffer_size;
     handle.Rows_Done = 0;
     handle.Failed = false;
-    if (handle.Width <= 0 || handle.Rows <= 0) return false;
+    if (handle.Width <= 0 || handle.Rows <= 0) {
+        handle.Failure = name + ": no line to write, and a PNG file holds at least one";
+        return false;
+    }
     handle.File = Open_Stream(name, "wb", buffer_size, handle.Buffer, handle.Failure);
     if (handle.File == nullptr) return false;
     const size_t row_size = PIXEL_BYTES * Pixel_Count(handle);
@@ -258,19 +263,27 @@ bool Start_Writing(Png_Handle& handle, const std::string& name, int16_t buffer_s
                          ZLIB_MEMORY_LEVEL, Z_DEFAULT_STRATEGY) == Z_OK) {
             handle.Use = Stream_Use::Compressing;
         }
-        written = handle.Use == Stream_Use::Compressing && Write_Header(handle);
-        for (size_t at = 0; written && at + row_size <= handle.Kept.size(); at += row_size) {
-            written = Write_Row(handle, handle.Kept.data() + at) &&
-                      (buffer_size != 0 || std::fflush(handle.File) == 0);
+        if (handle.Use != Stream_Use::Compressing) {
+            handle.Failure = System_Failure(name, ENOMEM);
+            written = false;
+        } else {
+            errno = 0;
+            written = Write_Header(handle);
+            for (size_t at = 0; written && at + row_size <= handle.Kept.size(); at += row_size) {
+                written = Write_Row(handle, handle.Kept.data() + at) &&
+                          (buffer_size != 0 || std::fflush(handle.File) == 0);
+            }
+            written = written && (buffer_size != 0 || std::fflush(handle.File) == 0);
+            if (!written) Note_Failure(name, "", handle.Failure);
         }
-        written = written && (buffer_size != 0 || std::fflush(handle.File) == 0);
     } catch (const std::bad_alloc&) {
+        handle.Failure = System_Failure(name, ENOMEM);
         written = false;
     }
     std::vector<uint8_t>().swap(handle.Kept);
     if (written) return true;
     Stop_Stream(handle);
-    Close_Stream(handle.File, handle.Buffer);
+    Close_Stream(handle.File, handle.Buffer, handle.Failure, name);
     return false;
 }
 
@@ -310,52 +323,59 @@ Chunk_Read Read_Chunk(Png_Handle& handle, char* type) {
     return Get_Big_32(tail) == static_cast<uint32_t>(crc) ? Chunk_Read::Whole : Chunk_Read::Bad;
 }
 
-// A decimal number of a tEXt chunk's data ("key", a nul, the text) whose key is key.
-bool Text_Number(const std::vector<uint8_t>& data, const char* key, int16_t& value) {
+// A tEXt chunk's data as this family writes it: the key, a nul, the text.
+bool Is_Text(const std::vector<uint8_t>& data, const char* key, const std::string& text) {
     const size_t key_size = std::strlen(key);
-    if (data.size() <= key_size || std::memcmp(data.data(), key, key_size) != 0 ||
-        data[key_size] != 0) {
+    return data.size() == key_size + 1 + text.size() &&
+           std::memcmp(data.data(), key, key_size) == 0 && data[key_size] == 0 &&
+           std::memcmp(data.data() + key_size + 1, text.data(), text.size()) == 0;
+}
+
+// The number of a tEXt chunk's data whose key is key, written as this family writes numbers
+// (std::to_string: decimal digits without a sign or a leading zero) and from least to most; false
+// for anything else ("abc", "+5", "007", "-48", 10^20, a number out of range).
+bool Text_Number(const std::vector<uint8_t>& data, const char* key, int least, int most,
+                 int16_t& value) {
+    const size_t key_size = std::strlen(key);
+    if (data.size() <= key_size + 1 || data.size() > key_size + 6 ||
+        std::memcmp(data.data(), key, key_size) != 0 || data[key_size] != 0) {
         return false;
     }
     const std::string text(data.begin() + static_cast<long>(key_size) + 1, data.end());
-    char* end = nullptr;
-    const long number = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || number < INT16_MIN || number > INT16_MAX) return false;
+    long number = 0;
+    for (char digit : text) {
+        if (digit < '0' || digit > '9') return false;
+        number = number * 10 + (digit - '0');
+    }
+    if (std::to_string(number) != text || number < least || number > most) return false;
     value = static_cast<int16_t>(number);
     return true;
 }
 
-// Makes the next IDAT chunk's data the stream's input: true when there is some. Before the first
-// IDAT (header_chunks) the chunks are read for their texts; after it nothing but IDAT chunks
-// belong to the image data. Where the file ends, the end is noted: a chunk cut short still gives
-// the part the file holds, so that every row the file holds whole is read.
-bool Next_Data(Png_Handle& handle, bool header_chunks) {
-    for (;;) {
-        char type[5];
-        const Chunk_Read read = Read_Chunk(handle, type);
-        const bool data = std::strcmp(type, "IDAT") == 0;
-        if (read == Chunk_Read::No_More) {
-            handle.End = Data_End::Clean;
-            return false;
-        }
-        if (read != Chunk_Read::Whole || !(data || header_chunks) ||
-            std::strcmp(type, "IEND") == 0) {
-            handle.End = Data_End::Cut;
-            if (read != Chunk_Read::Cut || !data || handle.Compressed.empty()) return false;
-        }
-        if (data) {
-            handle.Stream.next_in = handle.Compressed.data();
-            handle.Stream.avail_in = static_cast<uInt>(handle.Compressed.size());
-            return true;
-        }
-        if (std::strcmp(type, "tEXt") == 0) {
-            Text_Number(handle.Compressed, START_KEY, handle.Start_Line);
-            int16_t height = 0;
-            if (Text_Number(handle.Compressed, HEIGHT_KEY, height) && height > 0) {
-                handle.Height = height;
-            }
-        }
+// Makes the next IDAT chunk's data the stream's input: true when there is some. Where the file
+// ends, the end is noted: a chunk cut short still gives the part the file holds, so that every
+// row the file holds whole is read. Any other chunk, or one whose CRC fails, is no part of the
+// image data this family writes: the data is unsound.
+bool Next_Data(Png_Handle& handle) {
+    char type[5];
+    const Chunk_Read read = Read_Chunk(handle, type);
+    const bool data = std::strcmp(type, "IDAT") == 0;
+    if (read == Chunk_Read::No_More) {
+        handle.End = Data_End::Clean;
+        return false;
     }
+    if (read == Chunk_Read::Bad || (read == Chunk_Read::Whole && !data) ||
+        (read == Chunk_Read::Cut && type[0] != '\0' && !data)) {
+        handle.End = Data_End::Unsound;
+        return false;
+    }
+    if (read == Chunk_Read::Cut) {
+        handle.End = Data_End::Cut;
+        if (handle.Compressed.empty()) return false;
+    }
+    handle.Stream.next_in = handle.Compressed.data();
+    handle.Stream.avail_in = static_cast<uInt>(handle.Compressed.size());
+    return true;
 }
 
 // Reads the signature and the header: OPEN_DONE, OPEN_FAILED when the file ends before the header
@@ -384,45 +404,30 @@ int Read_Header(Png_Handle& handle) {
     return OPEN_DONE;
 }
 
-// Opens the file and reads as far as the first row's data: one of the OPEN_ results. A file that
-// does not record its start line or picture height (not one of ours) takes them from the resuming
-// run; either way its rows must lie inside the picture.
-int Start_Reading(Png_Handle& handle, const std::string& name, int16_t buffer_size,
-                  int16_t height) {
-    handle.Buffer_Size = buffer_size;
-    handle.Rows_Done = 0;
-    handle.Failed = false;
-    handle.Filled = 0;
-    handle.End = Data_End::None;
-    handle.Height = height;
-    std::vector<uint8_t>().swap(handle.Kept);
-    handle.File = Open_Stream(name, "rb", buffer_size, handle.Buffer, handle.Failure);
-    if (handle.File == nullptr) return OPEN_FAILED;
-    int result = OPEN_FAILED;
-    try {
-        result = Read_Header(handle);
-        if (result == OPEN_DONE) {
-            const size_t row_size = PIXEL_BYTES * Pixel_Count(handle);
-            handle.Row.assign(row_size, 0);
-            handle.Previous.assign(row_size, 0);
-            handle.Filtered.assign(row_size + 1, 0);
-            handle.Stream = z_stream{};
-            if (inflateInit(&handle.Stream) != Z_OK) result = OPEN_FAILED;
+// After the header, the three text chunks this family writes, in their order: the program, the
+// start line (0 to 32767) and the picture's height (1 to 32767). OPEN_NOT_OURS for any other
+// chunk or text in their place. A file that ends before they are all there (stopped as it was
+// opened) keeps the resuming run's start line and height for those it lacks; it holds no row.
+// Otherwise the first IDAT chunk's data is made the stream's input.
+int Read_Texts(Png_Handle& handle) {
+    for (int text = 0; text < 3; ++text) {
+        char type[5];
+        const Chunk_Read read = Read_Chunk(handle, type);
+        if (read == Chunk_Read::No_More || read == Chunk_Read::Cut) {
+            if (type[0] != '\0' && std::strcmp(type, "tEXt") != 0) return OPEN_NOT_OURS;
+            handle.End = read == Chunk_Read::No_More ? Data_End::Clean : Data_End::Cut;
+            return OPEN_DONE;
         }
-        if (result == OPEN_DONE) {
-            handle.Use = Stream_Use::Decompressing;
-            Next_Data(handle, true);
-            if (handle.Start_Line < 0 || handle.Start_Line + handle.Rows > handle.Height) {
-                result = OPEN_NOT_OURS;
-            }
-        }
-    } catch (const std::bad_alloc&) {
-        result = OPEN_FAILED;
+        if (read != Chunk_Read::Whole || std::strcmp(type, "tEXt") != 0) return OPEN_NOT_OURS;
+        const std::vector<uint8_t>& data = handle.Compressed;
+        const bool ours = text == 0 ? Is_Text(data, "Software", SOFTWARE)
+                          : text == 1
+                              ? Text_Number(data, START_KEY, 0, INT16_MAX, handle.Start_Line)
+                              : Text_Number(data, HEIGHT_KEY, 1, INT16_MAX, handle.Height);
+        if (!ours) return OPEN_NOT_OURS;
     }
-    if (result == OPEN_DONE) return result;
-    Stop_Stream(handle);
-    Close_Stream(handle.File, handle.Buffer);
-    return result;
+    Next_Data(handle);
+    return handle.End == Data_End::Unsound ? OPEN_NOT_OURS : OPEN_DONE;
 }
 
 // Undoes the row's filter against the row above; false for a filter that does not exist.
@@ -438,28 +443,114 @@ bool Unfilter_Row(Png_Handle& handle) {
     return true;
 }
 
-// Inflates the next row into handle.Row. 1: a whole row; 0: the file ended cleanly before any
-// byte of the row; -1: it ended inside the row, or the data is not sound.
+// What Read_Row found.
+constexpr int ROW_WHOLE = 1, ROW_NONE = 0, ROW_CUT = -1, ROW_UNSOUND = -2;
+
+// Inflates the next row into handle.Row: ROW_WHOLE; ROW_NONE when the file ended cleanly before
+// any byte of the row; ROW_CUT when it ended inside the row; ROW_UNSOUND for data this family
+// does not write (a stream that is no deflate stream, or ends too soon, an unknown filter).
 int Read_Row(Png_Handle& handle) {
     z_stream& stream = handle.Stream;
     const size_t size = handle.Filtered.size();
     while (handle.Filled < size) {
         if (stream.avail_in == 0) {
+            if (handle.End == Data_End::Unsound) return ROW_UNSOUND;
             if (handle.End != Data_End::None) {
-                return handle.End == Data_End::Clean && handle.Filled == 0 ? 0 : -1;
+                return handle.End == Data_End::Clean && handle.Filled == 0 ? ROW_NONE : ROW_CUT;
             }
-            Next_Data(handle, false);
+            Next_Data(handle);
             continue;
         }
         stream.next_out = handle.Filtered.data() + handle.Filled;
         stream.avail_out = static_cast<uInt>(size - handle.Filled);
         const int result = inflate(&stream, Z_NO_FLUSH);
         handle.Filled = size - stream.avail_out;
-        if (result == Z_STREAM_END && handle.Filled < size) return -1;
-        if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) return -1;
+        if (result == Z_MEM_ERROR) throw std::bad_alloc();
+        if (result == Z_STREAM_END && handle.Filled < size) return ROW_UNSOUND;
+        if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) return ROW_UNSOUND;
     }
     handle.Filled = 0;
-    return Unfilter_Row(handle) ? 1 : -1;
+    return Unfilter_Row(handle) ? ROW_WHOLE : ROW_UNSOUND;
+}
+
+// After the last row only the IEND this family ends a file with may follow, and the file ends
+// there; or the file ends sooner (stopped before its IEND was written, or inside it).
+bool Sound_Ending(Png_Handle& handle) {
+    if (handle.End != Data_End::None) return handle.End != Data_End::Unsound;
+    char type[5];
+    Chunk_Read read = Read_Chunk(handle, type);
+    if (read == Chunk_Read::No_More) return true;
+    if (type[0] != '\0' && std::strcmp(type, "IEND") != 0) return false;
+    if (read == Chunk_Read::Cut) return true;
+    if (read != Chunk_Read::Whole || !handle.Compressed.empty()) return false;
+    return Read_Chunk(handle, type) == Chunk_Read::No_More;
+}
+
+// Every row the file holds, decoded into handle.Kept, and how its data ends in Read_End:
+// OPEN_DONE, or OPEN_NOT_OURS when the file holds what this family never writes.
+int Read_Rows(Png_Handle& handle) {
+    int rows = 0, found = ROW_WHOLE;
+    while (rows < handle.Rows && (found = Read_Row(handle)) == ROW_WHOLE) {
+        handle.Kept.insert(handle.Kept.end(), handle.Row.begin(), handle.Row.end());
+        ++rows;
+    }
+    if (found == ROW_UNSOUND || (rows == handle.Rows && !Sound_Ending(handle))) {
+        return OPEN_NOT_OURS;
+    }
+    // Nothing is read past the last row: a file that lacks only the end of its data or its IEND
+    // ends cleanly.
+    handle.Read_End = rows == handle.Rows ? 0 : found;
+    return OPEN_DONE;
+}
+
+// Opens the file and reads it whole: one of the OPEN_ results. Only what this family writes is
+// taken: its header, its three texts, rows that lie inside the picture the texts describe, one
+// IDAT chunk after another, and an IEND after the last row. A file that ends before its texts
+// takes those it lacks from the resuming run.
+int Start_Reading(Png_Handle& handle, const std::string& name, int16_t buffer_size,
+                  int16_t height) {
+    handle.Buffer_Size = buffer_size;
+    handle.Rows_Done = 0;
+    handle.Read_End = 0;
+    handle.Failed = false;
+    handle.Filled = 0;
+    handle.End = Data_End::None;
+    handle.Height = height;
+    std::vector<uint8_t>().swap(handle.Kept);
+    handle.File = Open_Stream(name, "rb", buffer_size, handle.Buffer, handle.Failure);
+    if (handle.File == nullptr) return OPEN_FAILED;
+    int result = OPEN_FAILED;
+    try {
+        result = Read_Header(handle);
+        if (result == OPEN_FAILED) handle.Failure = name + ": the file ends inside its header";
+        if (result == OPEN_DONE) {
+            const size_t row_size = PIXEL_BYTES * Pixel_Count(handle);
+            handle.Row.assign(row_size, 0);
+            handle.Previous.assign(row_size, 0);
+            handle.Filtered.assign(row_size + 1, 0);
+            handle.Stream = z_stream{};
+            if (inflateInit(&handle.Stream) != Z_OK) {
+                handle.Failure = System_Failure(name, ENOMEM);
+                result = OPEN_FAILED;
+            }
+        }
+        if (result == OPEN_DONE) {
+            handle.Use = Stream_Use::Decompressing;
+            result = Read_Texts(handle);
+        }
+        if (result == OPEN_DONE && handle.Start_Line + handle.Rows > handle.Height) {
+            result = OPEN_NOT_OURS;
+        }
+        if (result == OPEN_DONE) result = Read_Rows(handle);
+    } catch (const std::bad_alloc&) {
+        handle.Failure = System_Failure(name, ENOMEM);
+        result = OPEN_FAILED;
+    }
+    if (result == OPEN_DONE) return result;
+    std::vector<uint8_t>().swap(handle.Kept);
+    Stop_Stream(handle);
+    Close_Stream(handle.File, handle.Buffer, handle.Failure, name);
+    return result;
 }
 
 // ---- The family's operations
@@ -490,12 +581,15 @@ int Png_Open_Output(Output_Handle* handle, const std::string& name, int16_t& wid
             std::vector<uint8_t>().swap(png.Kept);
             return Start_Writing(png, name, buffer_size) ? 1 : 0;
         default:
-            // Without a read-back before it, an append starts the file as a write would.
+            // Without a read-back before it, an append starts the file as a write would; after
+            // one, the file starts again with the rows handed to Read_Line.
             if (png.Rows == 0) {
                 png.Width = width;
                 png.Height = height;
                 png.Rows = png.End_Line - png.Start_Line;
             }
+            png.Kept.resize(std::min(png.Kept.size(), static_cast<size_t>(png.Rows_Done) *
+                                                          PIXEL_BYTES * Pixel_Count(png)));
             return Start_Writing(png, name, buffer_size) ? 1 : 0;
     }
 }
@@ -513,45 +607,48 @@ void Png_Encode_Line(const Colour* line, size_t width, int, std::vector<uint8_t>
     }
 }
 
+// Why a line cannot go to the file: it would leave out the line the file needs next.
+std::string Format_Gap(const std::string& name, int line, int next) {
+    return name + ": line " + std::to_string(line) + " would leave line " + std::to_string(next) +
+           " out, and a PNG file holds every line of its range";
+}
+
 bool Png_Write_Encoded(Output_Handle* handle, const uint8_t* bytes, size_t size, int line_number) {
     Png_Handle& png = Png_Of(handle);
     if (png.Use != Stream_Use::Compressing || png.Failed) return false;
     const int row = line_number - png.Start_Line;
     if (row < png.Rows_Done || row >= png.Rows) return true;
-    if (row > png.Rows_Done || size != png.Row.size()) return false;
+    if (row > png.Rows_Done || size != png.Row.size()) {
+        png.Failure = Format_Gap(Name_Of(png), line_number, png.Start_Line + png.Rows_Done);
+        return false;
+    }
     bool written = false;
     try {
+        errno = 0;
         written = Write_Row(png, bytes) && (png.Buffer_Size != 0 || std::fflush(png.File) == 0);
+        if (!written) Note_Failure(Name_Of(png), "", png.Failure);
     } catch (const std::bad_alloc&) {
+        png.Failure = System_Failure(Name_Of(png), ENOMEM);
         written = false;
     }
     png.Failed = !written;
     return written;
 }
 
-// Lines are numbered from the start line the file records. The rows read are kept for the
-// rewrite that an append makes. The data ends cleanly (0) after the file's last row, or where
-// the file ends between two rows; anywhere else, or at data that is not sound, it ends inside the
-// line (-1).
+// The rows the open read, in order, numbered from the start line the file records; those handed
+// out are what an append writes again. The data ends cleanly (0) after the file's last row, or
+// where the file ends between two rows; anywhere else it ends inside the line (-1).
 int Png_Read_Line(Output_Handle* handle, Colour* line, int& line_number) {
     Png_Handle& png = Png_Of(handle);
-    if (png.Use != Stream_Use::Decompressing || png.Rows_Done >= png.Rows) return 0;
-    if (png.Failed) return -1;
-    int result = -1;
-    try {
-        result = Read_Row(png);
-        if (result == 1) png.Kept.insert(png.Kept.end(), png.Row.begin(), png.Row.end());
-    } catch (const std::bad_alloc&) {
-        result = -1;
-    }
-    if (result != 1) {
-        png.Failed = result < 0;
-        return result;
-    }
+    if (png.Use != Stream_Use::Decompressing) return 0;
+    const size_t row_size = PIXEL_BYTES * Pixel_Count(png);
+    const size_t at = static_cast<size_t>(png.Rows_Done) * row_size;
+    if (at + row_size > png.Kept.size()) return png.Read_End;
+    const uint8_t* row = png.Kept.data() + at;
     for (size_t x = 0; x < Pixel_Count(png); ++x) {
-        line[x].red = Byte_Component(png.Row[PIXEL_BYTES * x]);
-        line[x].green = Byte_Component(png.Row[PIXEL_BYTES * x + 1]);
-        line[x].blue = Byte_Component(png.Row[PIXEL_BYTES * x + 2]);
+        line[x].red = Byte_Component(row[PIXEL_BYTES * x]);
+        line[x].green = Byte_Component(row[PIXEL_BYTES * x + 1]);
+        line[x].blue = Byte_Component(row[PIXEL_BYTES * x + 2]);
     }
     line_number = png.Start_Line + png.Rows_Done++;
     return 1;
@@ -563,11 +660,13 @@ bool Png_Close_Output(Output_Handle* handle) {
     const bool writing = png.Use == Stream_Use::Compressing;
     bool closed = !(writing && png.Failed);
     if (writing && !png.Failed && png.Rows_Done == png.Rows) {
+        errno = 0;
         closed = Write_Chunk(png, "IEND", nullptr, 0);
+        if (!closed) Note_Failure(Name_Of(png), "", png.Failure);
     }
     Stop_Stream(png);
     png.Failed = false;
-    return Close_Stream(png.File, png.Buffer) && closed;
+    return Close_Stream(png.File, png.Buffer, png.Failure, Name_Of(png)) && closed;
 }
 
 }  // namespace

@@ -29,14 +29,19 @@ bool Raw_Close_Output(Output_Handle* handle) {
     Raw_Handle& raw = Planes_Of(handle);
     bool closed = true;
     for (int plane = 0; plane < PLANES; ++plane) {
-        closed = Close_Stream(Plane_File(raw, plane), Plane_Buffer(raw, plane)) && closed;
+        closed = Close_Stream(Plane_File(raw, plane), Plane_Buffer(raw, plane), handle->Failure,
+                              Name_Of(*handle), PLANE_SUFFIX[plane]) &&
+                 closed;
     }
     return closed;
 }
 
 // All three planes open, or none. Reading refuses planes that hold more than the lines from the
-// handle's start line to the bottom of the caller's picture (the last possibly cut short). An
-// append first cuts every plane to the lines that the read-back found whole in all three.
+// handle's start line to the bottom of the caller's picture (the last possibly cut short): the
+// planes have no header, so their length is all that can tell them from other files. Their
+// lengths are not held to the order they are written in, since after a crash of the system any
+// of them may have kept more than another. An append first cuts every plane to the lines that
+// the read-back found whole in all three.
 int Raw_Open_Output(Output_Handle* handle, const std::string& name, int16_t& width, int16_t& height,
                     int16_t buffer_size, int16_t mode) {
     Raw_Handle& raw = Planes_Of(handle);
@@ -88,7 +93,8 @@ bool Raw_Write_Encoded(Output_Handle* handle, const uint8_t* bytes, size_t size,
     const size_t width = size / PLANES;
     for (int plane = 0; plane < PLANES; ++plane) {
         if (!Write_Bytes(Plane_File(raw, plane), bytes + plane * width, width,
-                         handle->Buffer_Size == 0)) {
+                         handle->Buffer_Size == 0, handle->Failure, Name_Of(*handle),
+                         PLANE_SUFFIX[plane])) {
             return false;
         }
     }
@@ -120,11 +126,16 @@ int Raw_Read_Line(Output_Handle* handle, Colour* line, int& line_number) {
     return 1;
 }
 
+void Raw_File_Names(const std::string& name, std::vector<std::string>& names) {
+    for (const char* suffix : PLANE_SUFFIX) names.push_back(name + suffix);
+}
+
 }  // namespace
 
 const Output_Methods Raw_Methods = {
     Format_Default_Name, Raw_Open_Output, Write_By_Encoding, Raw_Read_Line,
     Raw_Close_Output,    Raw_Encode_Line, Raw_Write_Encoded, false,
+    Raw_File_Names,
 };
 
 Output_Handle* Create_Raw_Handle(int16_t start_line) {

@@ -52,6 +52,7 @@ int Targa_Open_Output(Output_Handle* handle, const std::string& name, int16_t& w
     int result = OPEN_DONE;
     if (mode == OPEN_READ) {
         if (Read_Bytes(file, header, sizeof header) != sizeof header) {
+            handle->Failure = name + ": the file ends inside its header";
             result = OPEN_FAILED;
         } else if (!Is_Our_Header(header)) {
             result = OPEN_NOT_OURS;
@@ -71,7 +72,9 @@ int Targa_Open_Output(Output_Handle* handle, const std::string& name, int16_t& w
         handle->Width = width;
         handle->Height = height;
         Fill_Header(header, *handle);
-        if (!Write_Bytes(file, header, sizeof header, buffer_size == 0)) result = OPEN_FAILED;
+        if (!Write_Bytes(file, header, sizeof header, buffer_size == 0, handle->Failure, name)) {
+            result = OPEN_FAILED;
+        }
     }
     if (result != OPEN_DONE) Close_Single_File(handle);
     return result;
@@ -106,7 +109,8 @@ void Targa_Encode_Line(const Colour* line, size_t width, int, std::vector<uint8_
 }
 
 bool Targa_Write_Encoded(Output_Handle* handle, const uint8_t* bytes, size_t size, int) {
-    return Write_Bytes(handle->File, bytes, size, handle->Buffer_Size == 0);
+    return Write_Bytes(handle->File, bytes, size, handle->Buffer_Size == 0, handle->Failure,
+                       Name_Of(*handle));
 }
 
 // Lines are numbered in the order read from the line the picture started at, as its header's y

@@ -263,9 +263,10 @@ void Read_Iff_Stream(Picture& picture, std::FILE* file) {
     picture = std::move(result);
 }
 
-void Read_Iff_Picture(Picture& picture, const std::string& name,
-                      const std::vector<std::string>& library_paths) {
-    std::FILE* file = Open_On_Library_Path(library_paths, name, "rb");
-    if (file == nullptr) Picture_Error("Cannot open IFF file " + name + "\n");
+void Read_Iff_Picture(Picture& picture, const std::string& name, const Library_Path& library) {
+    std::string refusal;
+    std::FILE* file = Open_On_Library_Path(library, name, "rb", &refusal);
+    if (file == nullptr)
+        Picture_Error(With_Refusal("Cannot open IFF file " + name + "\n", refusal));
     Read_Iff_Stream(picture, file);
 }

@@ -200,9 +200,10 @@ void Read_Png_Stream(Picture& picture, std::FILE* file, const std::string& name)
     picture = std::move(result);
 }
 
-void Read_Png_Picture(Picture& picture, const std::string& name,
-                      const std::vector<std::string>& library_paths) {
-    std::FILE* file = Open_On_Library_Path(library_paths, name, "rb");
-    if (file == nullptr) Picture_Error("Cannot open PNG file " + name + "\n");
+void Read_Png_Picture(Picture& picture, const std::string& name, const Library_Path& library) {
+    std::string refusal;
+    std::FILE* file = Open_On_Library_Path(library, name, "rb", &refusal);
+    if (file == nullptr)
+        Picture_Error(With_Refusal("Cannot open PNG file " + name + "\n", refusal));
     Read_Png_Stream(picture, file, name);
 }

@@ -46,7 +46,7 @@ Height_Field* Parser::Parse_Height_Field() {
             New_Record<Map_Record>("Cannot allocate space for Height Field (1st message).");
         Get_Expected(STRING_TOKEN);
         const std::string name = Current().Text;
-        Find_Picture_Reader(format->Reader)->Read(*picture, name, Settings.Library_Paths);
+        Find_Picture_Reader(format->Reader)->Read(*picture, name, Settings.Library());
         // A colour picture has no one number per pixel to stand for its height.
         if (format->File_Kind == PNG_HEIGHTS && !picture->Is_Palette() &&
             picture->Grey_Rows.empty()) {

@@ -12,6 +12,7 @@
 #include "imagefiles/picture_readers.h"
 #include "scene/keywords.h"
 #include "scene/parser_internal.h"
+#include "scene/pattern_keywords.h"
 #include "textures/maps.h"
 #include "textures/texture.h"
 
@@ -103,22 +104,21 @@ Texture* Parser::Parse_Texture() {
             layer = Copy_Textures(layer);
             layer->Constant = 0;
         }
-        // Tiles and materials hold textures of their own, read by this rule again; the other
-        // items are read apart, so that their many locals are not on the stack once for every
-        // level of textures inside textures.
-        if (item == CHECKER_TEXTURE_TOKEN) {
-            Parse_Checker_Texture(layer);
-        } else if (item == MATERIAL_MAP_TOKEN) {
-            layer->Colour_Kind = MATERIAL_MAP_PATTERN;
-            layer->Material_Map = Parse_Map(MATERIAL_MAP_TOKEN, layer);
+        // A pattern's tiles and materials hold textures of their own, read by this rule again;
+        // the other items are read apart, so that their many locals are not on the stack once
+        // for every level of textures inside textures. The layer takes the pattern once its
+        // arguments are read: the tiles of a checker of textures look at what it held before.
+        if (const Pattern_Keyword_Row* pattern = Pattern_Row_For_Keyword(item)) {
+            if (pattern->Parse != nullptr) pattern->Parse(*this, layer);
+            layer->Colour_Kind = pattern->Kind;
         } else {
             Parse_Texture_Item(layer, item);
         }
     }
 }
 
-// One item of a TEXTURE block other than a declared name, CHECKER_TEXTURE and MATERIAL_MAP,
-// into a layer of the block's own.
+// One item of a TEXTURE block other than a declared name and a pattern, into a layer of the
+// block's own.
 [[gnu::noinline]] void Parser::Parse_Texture_Item(Texture* layer, int item) {
     Vector vector;
     Transformation step;
@@ -132,50 +132,6 @@ Texture* Parser::Parse_Texture() {
             break;
         case TURBULENCE_TOKEN:
             layer->Turbulence_Amount = Parse_Float();
-            break;
-        case BOZO_TOKEN:
-            layer->Colour_Kind = BOZO_PATTERN;
-            break;
-        case MARBLE_TOKEN:
-            layer->Colour_Kind = MARBLE_PATTERN;
-            break;
-        case WOOD_TOKEN:
-            layer->Colour_Kind = WOOD_PATTERN;
-            break;
-        case SPOTTED_TOKEN:
-            layer->Colour_Kind = SPOTTED_PATTERN;
-            break;
-        case AGATE_TOKEN:
-            layer->Colour_Kind = AGATE_PATTERN;
-            break;
-        case GRANITE_TOKEN:
-            layer->Colour_Kind = GRANITE_PATTERN;
-            break;
-        case ONION_TOKEN:
-            layer->Colour_Kind = ONION_PATTERN;
-            break;
-        case LEOPARD_TOKEN:
-            layer->Colour_Kind = LEOPARD_PATTERN;
-            break;
-        case PAINTED1_TOKEN:
-            layer->Colour_Kind = PAINTED1_PATTERN;
-            break;
-        case PAINTED2_TOKEN:
-        case PAINTED3_TOKEN:
-            layer->Colour_Kind = PAINTED2_PATTERN;
-            break;
-        case GRADIENT_TOKEN:
-            layer->Colour_Kind = GRADIENT_PATTERN;
-            Parse_Vector(layer->Gradient);
-            break;
-        case CHECKER_TOKEN:
-            layer->Colour_Kind = CHECKER_PATTERN;
-            Parse_Checker(layer);
-            break;
-        case COLOUR_TOKEN:
-            layer->Colour1.Colour = New_Colour();
-            Parse_Colour(*layer->Colour1.Colour);
-            layer->Colour_Kind = COLOUR_PATTERN;
             break;
         case COLOUR_MAP_TOKEN:
             layer->Colour_Map = Parse_Colour_Map();
@@ -275,10 +231,6 @@ Texture* Parser::Parse_Texture() {
             Make_Scaling(step, vector);
             Transform_Layer(layer, step);
             break;
-        case IMAGEMAP_TOKEN:
-            layer->Colour_Kind = IMAGEMAP_PATTERN;
-            layer->Image_Map = Parse_Map(IMAGEMAP_TOKEN, layer);
-            break;
         case BUMPMAP_TOKEN:
             layer->Normal_Kind = BUMPMAP_PERTURBATION;
             layer->Bump_Map = Parse_Map(BUMPMAP_TOKEN, layer);
@@ -312,7 +264,7 @@ Map_Record* Parser::Parse_Map(int keyword, Texture* layer) {
         } else if (const Picture_Reader* reader = Reader_For(token)) {
             Get_Expected(STRING_TOKEN);
             const std::string name = Current().Text;
-            reader->Read(*map, name, Settings.Library_Paths);
+            reader->Read(*map, name, Settings.Library());
             head = false;
         } else {
             Source.Expected_Error(DUMP_TOKEN);
@@ -416,7 +368,6 @@ void Parser::Parse_Checker_Texture(Texture* layer) {
         layer->Colour1.Tiles = nullptr;
         layer->Colour2.Tiles = nullptr;
     }
-    layer->Colour_Kind = CHECKER_TEXTURE_PATTERN;
     Parse_Tile(layer->Colour1.Tiles);
     Get_Expected(TILE2_TOKEN);
     Parse_Tile(layer->Colour2.Tiles);

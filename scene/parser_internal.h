@@ -125,10 +125,12 @@ struct Parser {
     // The layer built by one TEXTURE block. It may be the shared default texture or a declared
     // texture itself (Constant set): the caller copies such a result before linking it.
     struct Texture* Parse_Texture();
-    // One item of the block, given by its token, into the block's own layer.
+    // One item of the block other than a pattern, given by its token, into the block's own
+    // layer.
     void Parse_Texture_Item(struct Texture* layer, int item);
     struct Colour_Map* Parse_Colour_Map();
-    // The colour pairs after CHECKER and the two tiles after CHECKER_TEXTURE.
+    // The arguments of two patterns: the colour pairs after CHECKER and the two tiles after
+    // CHECKER_TEXTURE (scene/pattern_keywords.cpp binds them to their keywords).
     void Parse_Checker(struct Texture* layer);
     void Parse_Checker_Texture(struct Texture* layer);
     // TEXTURE blocks while they come, each put in front of the tile's list.

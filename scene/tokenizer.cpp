@@ -3,6 +3,8 @@
 
 #include "scene/tokenizer.h"
 
+#include <sys/stat.h>
+
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +16,7 @@
 #include "base/fatal_error.h"
 #include "base/library_path.h"
 #include "scene/keywords.h"
+#include "scene/source_excerpt.h"
 
 namespace {
 
@@ -109,34 +112,95 @@ bool Same_Ignoring_Case(const char* a, const char* b) {
     return *a == *b;
 }
 
-// One open scene or include file.
+// Where the text of a file that was read can be found again, for the source line of a message.
+struct Source {
+    std::string Path;        // the name the file opened under, along the library path
+    bool In_Memory = false;  // the scene held in memory: its text is the tokenizer's own
+};
+
+// Bytes of a scene file read at a time.
+constexpr size_t SCENE_BUFFER_SIZE = 8192;
+
+// One open scene or include file, read a buffer at a time: the offset of every byte read is then
+// known without counting, for the source line of a message.
 struct Scene_File {
     std::FILE* Handle = nullptr;
-    const char* Name = "";    // points into the tokenizer's list of file names
-    int16_t Line_Number = 0;  // line feeds read outside strings
+    const char* Name = "";         // points into the tokenizer's list of file names
+    const Source* From = nullptr;  // points into the tokenizer's list of sources
+    int16_t Line_Number = 0;       // line feeds read outside strings
+    char* Buffer = nullptr;        // SCENE_BUFFER_SIZE bytes of the tokenizer's, one per slot
+    size_t Position = 0;           // of the next byte in the buffer
+    size_t Filled = 0;             // bytes in the buffer
+    long Buffer_Start = 0;         // the offset in the file of the buffer's first byte
+    // The offset the line being read starts at (every line feed starts one, those inside strings
+    // too), and the one before it, for a line feed handed back.
+    long Line_Start = 0;
+    long Previous_Line_Start = 0;
+    bool Ended = false;  // the end of the file has been read
+
+    // The offset of the next byte to be read.
+    long Offset() const { return Buffer_Start + static_cast<long>(Position); }
 };
+
+// Where a token stands in its file: its line, and the offsets of its first byte and of the byte
+// after it.
+struct Token_Place {
+    const Source* From = nullptr;  // null before the first token
+    long Line_Start = 0;
+    long Start = 0;
+    long End = 0;
+};
+
+// The bytes of a file from offset to the end of that line, at most limit of them; empty when the
+// file can no longer be read as it was. Only a plain file is opened again: a pipe or a device
+// would not give the same bytes twice, and opening one could wait for ever.
+std::string Line_From_File(const std::string& path, long offset, size_t limit) {
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return "";
+    std::FILE* file = std::fopen(path.c_str(), "r");
+    if (file == nullptr) return "";
+    std::string line;
+    if (std::fseek(file, offset, SEEK_SET) == 0) {
+        for (int c = std::getc(file); c != EOF && c != '\n' && c != '\r' && line.size() < limit;
+             c = std::getc(file))
+            line += static_cast<char>(c);
+    }
+    std::fclose(file);
+    return line;
+}
 
 }  // namespace
 
 struct Tokenizer::Impl {
     Impl(const Scene_Settings& settings, Token& token)
         : library_paths(settings.Library_Paths),
+          read_files(settings.Read_Files),
           case_sensitivity(settings.Case_Sensitivity),
+          installed_folder(settings.Installed_Include_Folder),
           token(token) {}
 
     std::vector<std::string> library_paths;
+    Files_Read* read_files;    // where the files opened are recorded, if anywhere
     int16_t case_sensitivity;  // switched by the scene's own directives
+    // Include files not found along the library path are looked for beside the file including
+    // them, and then in the installed folder (when there is one: the last library path).
+    std::string installed_folder;
     Token& token;
     bool open = false;
 
     // Slot 0 is the main scene file, slots 1 to 10 the nested include files.
     Scene_File Include_Stack[MAX_INCLUDE_DEPTH + 1];
+    char Buffers[MAX_INCLUDE_DEPTH + 1][SCENE_BUFFER_SIZE];
     int Include_Depth = 0;
     // Every name a file was opened under. They all stay until the scene is closed, because the
     // End of File token keeps pointing at the file of the token before it, which may be an
     // include file that has ended.
     std::deque<std::string> file_names;
-    std::string scene_text;  // a scene read from memory
+    std::deque<Source> sources;  // one for every file opened, for as long as the names
+    std::string scene_text;      // a scene read from memory
+    // Where the last token handed out stands, for the source line of a message about it. The End
+    // of File token keeps the place of the token before it.
+    Token_Place token_place;
 
     std::unique_ptr<std::string[]> Symbol_Table;  // slot 0 unused
     int Symbol_Count = 0;
@@ -153,19 +217,67 @@ struct Tokenizer::Impl {
     int dot_count = 0;
 
     Scene_File& Current_File() { return Include_Stack[Include_Depth]; }
-    // Only the parsing thread reads a scene file, and the threads tracing lines are started
-    // while it does (which makes every locked read take the stream's lock): it reads unlocked.
-    int Next() { return getc_unlocked(Current_File().Handle); }
-    void Back(int c) { std::ungetc(c, Current_File().Handle); }
+    // The file of a slot, opened, at its start.
+    void Begin_File(int depth, std::FILE* handle, const char* name, const Source* from) {
+        Scene_File& file = Include_Stack[depth];
+        file = Scene_File{};
+        file.Handle = handle;
+        file.Name = name;
+        file.From = from;
+        file.Buffer = Buffers[depth];
+    }
+    // The next byte, or EOF at the end of the file (met again by every later read).
+    int Next() {
+        Scene_File& file = Current_File();
+        if (file.Position == file.Filled && !Refill(file)) return EOF;
+        const int c = static_cast<unsigned char>(file.Buffer[file.Position++]);
+        if (c == '\n') {
+            file.Previous_Line_Start = file.Line_Start;
+            file.Line_Start = file.Offset();
+        }
+        return c;
+    }
+    // The next bytes into the buffer; false at the end of the file (or when it cannot be read).
+    static bool Refill(Scene_File& file) {
+        file.Buffer_Start += static_cast<long>(file.Filled);
+        file.Position = 0;
+        file.Filled = std::fread(file.Buffer, 1, SCENE_BUFFER_SIZE, file.Handle);
+        if (file.Filled == 0) file.Ended = true;
+        return file.Filled > 0;
+    }
+    // The byte just read handed back (the end of the file is never handed back: it is met
+    // again); it still stands in the buffer.
+    void Back(int c) {
+        if (c == EOF) return;
+        Scene_File& file = Current_File();
+        --file.Position;
+        if (c == '\n') file.Line_Start = file.Previous_Line_Start;
+    }
     void Count_Line() {
         Scene_File& file = Current_File();
         file.Line_Number = static_cast<int16_t>(file.Line_Number + 1);
     }
+    // Whether the character just read ends a line: a line feed, or a carriage return that no
+    // line feed follows, as lines end in the files of old Macintosh editors (whose lines would
+    // otherwise all be line 0, and whose line comments would run to the end of the file). A CR
+    // LF pair ends one line, at its line feed.
+    bool Ends_Line(int c) { return c == '\n' || (c == '\r' && Lone_Carriage_Return()); }
+    // After a carriage return: true, and the line starts after it, when no line feed follows.
+    // Rare, so kept out of the loops that read white space.
+    [[gnu::noinline, gnu::cold]] bool Lone_Carriage_Return();
 
-    void Start(std::FILE* handle, const std::string& name);
+    void Start(std::FILE* handle, const std::string& name, const Source& source);
     void Close();
 
     [[noreturn]] void Lexical_Error(const char* message) const;
+    // The line of the source from line_start, as far as a message needs of it for the column.
+    std::string Source_Line(const Source& source, long line_start, long column) const;
+    // The source line of the current token with a caret under it (after the last token, for the
+    // End of File), or the empty text when the line cannot be read again.
+    std::string Token_Excerpt() const;
+    // The include file, opened and recorded; found is the name it opened under, refusal why a
+    // device was passed over.
+    std::FILE* Open_Include(const std::string& name, std::string& found, std::string& refusal);
 
     int Read_Past_White_Space();
     int Read_Token(int c);
@@ -185,15 +297,17 @@ struct Tokenizer::Impl {
     void Count_Progress();
 };
 
-void Tokenizer::Impl::Start(std::FILE* handle, const std::string& name) {
+void Tokenizer::Impl::Start(std::FILE* handle, const std::string& name, const Source& source) {
     try {
         file_names.push_back(name);
+        sources.push_back(source);
     } catch (const std::bad_alloc&) {
         std::fclose(handle);
         throw Fatal("Cannot open input file\n");
     }
     Include_Depth = 0;
-    Include_Stack[0] = Scene_File{handle, file_names.back().c_str(), 0};
+    Begin_File(0, handle, file_names.back().c_str(), &sources.back());
+    token_place = Token_Place{};
     open = true;
     Symbol_Table.reset(new (std::nothrow) std::string[MAX_SYMBOLS]);
     if (Symbol_Table == nullptr) throw Fatal("Cannot allocate space for symbol table\n");
@@ -213,19 +327,60 @@ void Tokenizer::Impl::Close() {
     token.File_Name = "";
     token.Text = "";
     file_names.clear();
+    sources.clear();
+    token_place = Token_Place{};
     scene_text.clear();
     open = false;
 }
 
+// The source line shows the place being read: the character just read, or the end of the file.
 void Tokenizer::Impl::Lexical_Error(const char* message) const {
     const Scene_File& file = Include_Stack[Include_Depth];
-    throw Fatal(Format_Text("Error in %s line %d\n%s\n\n", file.Name, file.Line_Number, message));
+    std::string excerpt;
+    if (file.From != nullptr) {
+        long column = file.Offset() - file.Line_Start - (file.Ended ? 0 : 1);
+        if (column < 0) column = 0;
+        excerpt = Source_Excerpt(Source_Line(*file.From, file.Line_Start, column),
+                                 static_cast<size_t>(column));
+    }
+    throw Fatal(Format_Text("Error in %s line %d\n", file.Name, file.Line_Number) + excerpt +
+                message + "\n\n");
+}
+
+std::string Tokenizer::Impl::Source_Line(const Source& source, long line_start, long column) const {
+    // Enough of a long line to fill the window shown around the column, and to see it goes on.
+    const size_t limit = static_cast<size_t>(column) + EXCERPT_WIDTH + 1;
+    if (!source.In_Memory) return Line_From_File(source.Path, line_start, limit);
+    if (line_start < 0 || static_cast<size_t>(line_start) > scene_text.size()) return "";
+    const size_t start = static_cast<size_t>(line_start);
+    const size_t end = scene_text.find_first_of("\r\n", start);
+    const size_t length = (end == std::string::npos ? scene_text.size() : end) - start;
+    return scene_text.substr(start, length < limit ? length : limit);
+}
+
+std::string Tokenizer::Impl::Token_Excerpt() const {
+    if (token_place.From == nullptr) return "";
+    const bool at_end = token.Token_Id == END_OF_FILE_TOKEN;
+    const long column = (at_end ? token_place.End : token_place.Start) - token_place.Line_Start;
+    if (column < 0) return "";
+    return Source_Excerpt(Source_Line(*token_place.From, token_place.Line_Start, column),
+                          static_cast<size_t>(column));
+}
+
+bool Tokenizer::Impl::Lone_Carriage_Return() {
+    const int next = Next();
+    Back(next);
+    if (next == '\n') return false;
+    Scene_File& file = Current_File();
+    file.Previous_Line_Start = file.Line_Start;
+    file.Line_Start = file.Offset();
+    return true;
 }
 
 int Tokenizer::Impl::Read_Past_White_Space() {
     for (;;) {
         int c = Next();
-        if (c == '\n') Count_Line();
+        if (Ends_Line(c)) Count_Line();
         if (!Is_White_Space(c)) return c;
     }
 }
@@ -276,7 +431,7 @@ void Tokenizer::Impl::Skip_Brace_Comment() {
     while (depth > 0) {
         int c = Next();
         if (c == EOF) Lexical_Error("No '}' closing comment found");
-        if (c == '\n') Count_Line();
+        if (Ends_Line(c)) Count_Line();
         if (c == '{') ++depth;
         if (c == '}') --depth;
     }
@@ -287,7 +442,7 @@ void Tokenizer::Impl::Skip_C_Comment() {
     int c = Next();
     for (;;) {
         if (c == EOF) Lexical_Error("No C style closing comment found");
-        if (c == '\n') Count_Line();
+        if (Ends_Line(c)) Count_Line();
         if (c == '*') {
             c = Next();
             if (c == '/') return;
@@ -297,13 +452,13 @@ void Tokenizer::Impl::Skip_C_Comment() {
     }
 }
 
-// Runs to the next line feed, which is consumed and counted. A file that ends inside the comment
-// ends it there; the end of the file is then met again by the caller.
+// Runs to the end of the line, which is consumed and counted. A file that ends inside the
+// comment ends it there; the end of the file is then met again by the caller.
 void Tokenizer::Impl::Skip_Line_Comment() {
     for (;;) {
         int c = Next();
         if (c == EOF) return;
-        if (c == '\n') {
+        if (Ends_Line(c)) {
             Count_Line();
             return;
         }
@@ -430,15 +585,44 @@ void Tokenizer::Impl::Include() {
     Read_String();
     // Reported while the including file is still the one being read.
     if (Include_Depth >= MAX_INCLUDE_DEPTH) Lexical_Error("Too many nested include files\n");
+    Source source;
     try {
         file_names.push_back(Text_Buffer);
     } catch (const std::bad_alloc&) {
         throw Fatal(Format_Text("Out of memory opening include file: %s\n", Text_Buffer));
     }
-    std::FILE* handle = Open_On_Library_Path(library_paths, file_names.back(), "r");
-    if (handle == nullptr) throw Fatal(Format_Text("Cannot open include file: %s\n", Text_Buffer));
+    std::string refusal;
+    std::FILE* handle = Open_Include(file_names.back(), source.Path, refusal);
+    if (handle == nullptr) {
+        throw Fatal(
+            With_Refusal(Format_Text("Cannot open include file: %s\n", Text_Buffer), refusal));
+    }
+    try {
+        sources.push_back(std::move(source));
+    } catch (const std::bad_alloc&) {
+        std::fclose(handle);
+        throw Fatal(Format_Text("Out of memory opening include file: %s\n", Text_Buffer));
+    }
     ++Include_Depth;
-    Include_Stack[Include_Depth] = Scene_File{handle, file_names.back().c_str(), 0};
+    Begin_File(Include_Depth, handle, file_names.back().c_str(), &sources.back());
+}
+
+// The name as written, then along the library paths the options gave, then in the folder of the
+// file that includes it, then in the installed include folder. The places before the last two
+// keep their order, so an include found today is still the same file.
+std::FILE* Tokenizer::Impl::Open_Include(const std::string& name, std::string& found,
+                                         std::string& refusal) {
+    std::vector<std::string> paths = library_paths;
+    const bool installed =
+        !installed_folder.empty() && !paths.empty() && paths.back() == installed_folder;
+    if (installed) paths.pop_back();
+    const Source* including = Current_File().From;
+    const std::string& including_name =
+        including != nullptr && !including->In_Memory ? including->Path : Current_File().Name;
+    const std::string::size_type slash = including_name.rfind('/');
+    if (slash != std::string::npos) paths.push_back(including_name.substr(0, slash));
+    if (installed) paths.push_back(installed_folder);
+    return Open_On_Library_Path({paths, read_files}, name, "r", &refusal, &found);
 }
 
 void Tokenizer::Impl::Count_Progress() {
@@ -467,9 +651,12 @@ Tokenizer::~Tokenizer() {
 
 void Tokenizer::Open_Scene(const std::string& name) {
     impl_->Close();
-    std::FILE* handle = Open_On_Library_Path(impl_->library_paths, name, "r");
-    if (handle == nullptr) throw Fatal("Cannot open input file\n");
-    impl_->Start(handle, name);
+    Source source;
+    std::string refusal;
+    std::FILE* handle = Open_On_Library_Path({impl_->library_paths, impl_->read_files}, name, "r",
+                                             &refusal, &source.Path);
+    if (handle == nullptr) throw Fatal(With_Refusal("Cannot open input file\n", refusal));
+    impl_->Start(handle, name, source);
 }
 
 void Tokenizer::Open_Scene_Text(const std::string& name, const std::string& text) {
@@ -477,7 +664,9 @@ void Tokenizer::Open_Scene_Text(const std::string& name, const std::string& text
     impl_->scene_text = text;
     std::FILE* handle = fmemopen(&impl_->scene_text[0], impl_->scene_text.size(), "r");
     if (handle == nullptr) throw Fatal("Cannot open input file\n");
-    impl_->Start(handle, name);
+    Source source;
+    source.In_Memory = true;
+    impl_->Start(handle, name, source);
 }
 
 void Tokenizer::Close_Scene() {
@@ -512,6 +701,8 @@ void Tokenizer::Get_Token() {
             --impl.Include_Depth;
             continue;
         }
+        const Scene_File& read = impl.Current_File();
+        Token_Place place{read.From, read.Line_Start, read.Offset() - 1, 0};
         int kind = impl.Read_Token(c);
         if (kind < 0) continue;
         if (kind == INCLUDE_TOKEN) {
@@ -519,6 +710,8 @@ void Tokenizer::Get_Token() {
             continue;
         }
         const Scene_File& file = impl.Current_File();
+        place.End = file.Offset();
+        impl.token_place = place;
         token_.Token_Id = static_cast<int16_t>(kind);
         token_.Line_Number = file.Line_Number;
         token_.File_Name = file.Name;
@@ -539,25 +732,28 @@ void Tokenizer::Lexical_Error(const char* message) const {
     impl_->Lexical_Error(message);
 }
 
+// Every message about a token starts with its place, then its source line with a caret under
+// it; the message itself stays the last line, as scripts that read the endings expect.
+std::string Tokenizer::Token_Heading() const {
+    return Format_Text("Error in file %s line %d\n", token_.File_Name, token_.Line_Number) +
+           impl_->Token_Excerpt();
+}
+
 void Tokenizer::Parse_Error(const char* message) const {
-    throw Fatal(
-        Format_Text("Error in file %s line %d\n%s", token_.File_Name, token_.Line_Number, message));
+    throw Fatal(Token_Heading() + message);
 }
 
 void Tokenizer::Expected_Error(int kind) const {
-    throw Fatal(Format_Text("Error in file %s line %d\n%s expected but %s found instead\n",
-                            token_.File_Name, token_.Line_Number, Token_Name(kind),
-                            Token_Name(token_.Token_Id)));
+    throw Fatal(Token_Heading() + Format_Text("%s expected but %s found instead\n",
+                                              Token_Name(kind), Token_Name(token_.Token_Id)));
 }
 
 void Tokenizer::Wrong_Type_Error() const {
-    throw Fatal(Format_Text("Error in file %s line %d\nIdentifier %s is the wrong type\n",
-                            token_.File_Name, token_.Line_Number, token_.Text));
+    throw Fatal(Token_Heading() + Format_Text("Identifier %s is the wrong type\n", token_.Text));
 }
 
 void Tokenizer::Undeclared_Error() const {
-    throw Fatal(Format_Text("Error in file %s line %d\nUndeclared identifier %s\n",
-                            token_.File_Name, token_.Line_Number, token_.Text));
+    throw Fatal(Token_Heading() + Format_Text("Undeclared identifier %s\n", token_.Text));
 }
 
 const std::string& Tokenizer::Symbol_Name(int n) const {

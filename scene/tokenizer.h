@@ -236,6 +236,9 @@ class Tokenizer {
     int16_t Case_Sensitivity() const;
 
   private:
+    // "Error in file %s line %d\n" at the current token, and its source line and caret.
+    std::string Token_Heading() const;
+
     struct Impl;
     Impl* impl_;
     struct Token token_;

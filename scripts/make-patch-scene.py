@@ -99,6 +99,10 @@ HEADER = """\
 INCLUDE "colours.dat"
 INCLUDE "textures.dat"
 
+// A light haze: the far floor fades into it instead of breaking up into a grainy band where its
+// tiles grow smaller than a pixel, and the sky, nearer than the haze's reach, keeps its clouds.
+FOG COLOUR Sky_Haze 60 END_FOG
+
 VIEW_POINT
     LOCATION <-0.6 3.6 -10.5>
     DIRECTION <0 0 1.7>
@@ -113,8 +117,8 @@ OBJECT
 END_OBJECT
 
 OBJECT
-    SPHERE <0 0 0> 300 END_SPHERE
-    TEXTURE Cloudy_Sky SCALE <60 60 60> END_TEXTURE
+    SPHERE <0 0 0> 90 END_SPHERE
+    TEXTURE Cloudy_Sky SCALE <18 18 18> END_TEXTURE
 END_OBJECT
 
 """

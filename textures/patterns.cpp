@@ -190,7 +190,7 @@ void Gradient(Colour& result, const Texture* layer, const Vector& point, Texture
 }
 
 // The vector noise taken as red, green and blue.
-void Painted1(Colour& result, const Vector& point, Texture_Context& context) {
+void Painted1(Colour& result, const Texture*, const Vector& point, Texture_Context& context) {
     if (Debugging(context))
         context.Messages.Print("painted1 %g %g %g\n", point.x, point.y, point.z);
     Vector d = DNoise(point, context);
@@ -234,11 +234,79 @@ void Leopard(Colour& result, const Texture* layer, const Vector& point, Texture_
     Add_Rgb(result, value, value, value);
 }
 
+// No pattern: the layer is black and lets everything through, whatever result held.
+void No_Pattern(Colour& result, const Texture*, const Vector&, Texture_Context&) {
+    result = Colour{};
+}
+
+// A plain colour, all four components: (0.1, 0.2, 0.3, 0.4) added to (1, 1, 1, 1) gives
+// (1.1, 1.2, 1.3, 1.4). A layer without its colour adds nothing.
+void One_Colour(Colour& result, const Texture* layer, const Vector&, Texture_Context&) {
+    if (layer->Colour1.Colour != nullptr) Add_Colour(result, *layer->Colour1.Colour);
+}
+
+// Adds nothing: a material map's layer, whose place the shading gives to one of its materials,
+// and a number no pattern has.
+void Add_Nothing(Colour&, const Texture*, const Vector&, Texture_Context&) {}
+
+// One row per pattern, in the order of their numbers.
+constexpr Colour_Pattern patterns[] = {
+    {NO_PATTERN, No_Pattern, nullptr, Plain_Kind::CLEAR},
+    {COLOUR_PATTERN, One_Colour, nullptr, Plain_Kind::OWN_COLOUR},
+    {BOZO_PATTERN, Bozo, nullptr, Plain_Kind::NOT_PLAIN},
+    {MARBLE_PATTERN, Marble, nullptr, Plain_Kind::NOT_PLAIN},
+    {WOOD_PATTERN, Wood, nullptr, Plain_Kind::NOT_PLAIN},
+    {CHECKER_PATTERN, Checker, nullptr, Plain_Kind::NOT_PLAIN},
+    {CHECKER_TEXTURE_PATTERN, nullptr, Checker_Tile, Plain_Kind::NOT_PLAIN},
+    {SPOTTED_PATTERN, Spotted, nullptr, Plain_Kind::NOT_PLAIN},
+    {AGATE_PATTERN, Agate, nullptr, Plain_Kind::NOT_PLAIN},
+    {GRANITE_PATTERN, Granite, nullptr, Plain_Kind::NOT_PLAIN},
+    {GRADIENT_PATTERN, Gradient, nullptr, Plain_Kind::NOT_PLAIN},
+    {IMAGEMAP_PATTERN, Image_Map_Colour, nullptr, Plain_Kind::NOT_PLAIN},
+    {PAINTED1_PATTERN, Painted1, nullptr, Plain_Kind::NOT_PLAIN},
+    {PAINTED2_PATTERN, Painted2, nullptr, Plain_Kind::NOT_PLAIN},
+    {ONION_PATTERN, Onion, nullptr, Plain_Kind::NOT_PLAIN},
+    {LEOPARD_PATTERN, Leopard, nullptr, Plain_Kind::NOT_PLAIN},
+    {MATERIAL_MAP_PATTERN, Add_Nothing, nullptr, Plain_Kind::NOT_PLAIN},
+};
+
+}  // namespace
+
+constexpr Colour_Pattern No_Colour_Pattern = {-1, Add_Nothing, nullptr, Plain_Kind::NOT_PLAIN};
+
+namespace {
+
+// The rows by number, made once by the compiler.
+constexpr Colour_Pattern_Index Index_Rows() {
+    Colour_Pattern_Index index{};
+    for (const Colour_Pattern*& row : index.Row) row = &No_Colour_Pattern;
+    for (const Colour_Pattern& row : patterns) index.Row[row.Kind] = &row;
+    return index;
+}
+
+}  // namespace
+
+constexpr Colour_Pattern_Index Colour_Patterns_By_Kind = Index_Rows();
+
+namespace {
+
+// Every row has a number of its own below the limit, and a pattern of other layers is never plain.
+constexpr bool Rows_Are_Whole() {
+    for (const Colour_Pattern& row : patterns) {
+        if (row.Kind < 0 || row.Kind >= COLOUR_KIND_LIMIT) return false;
+        if (Colour_Patterns_By_Kind.Row[row.Kind] != &row) return false;  // a number used twice
+        if (row.Tile != nullptr && row.Plain != Plain_Kind::NOT_PLAIN) return false;
+    }
+    return true;
+}
+static_assert(Rows_Are_Whole(), "each pattern needs a number of its own below COLOUR_KIND_LIMIT");
+
 }  // namespace
 
 void Texture_Colour(Colour& result, const Texture* layer, const Vector& point,
                     Texture_Context& context) {
     Vector p = point;
+    const Colour_Pattern* pattern;
     // A checker of textures hands the point on to a tile's head layer, which starts again from
     // here; a loop rather than a call, so tiles inside tiles take no more stack however deep.
     for (;;) {
@@ -246,60 +314,12 @@ void Texture_Colour(Colour& result, const Texture* layer, const Vector& point,
             p.y < -FAR_COORDINATE || p.z > FAR_COORDINATE || p.z < -FAR_COORDINATE)
             p = Vector{};
         if (layer->Transform != nullptr) Inverse_Transform_Point(p, p, *layer->Transform);
-        if (layer->Colour_Kind != CHECKER_TEXTURE_PATTERN) break;
-        layer = Checker_Tile(layer, p, context);
+        pattern = &Colour_Pattern_Of(layer->Colour_Kind);
+        if (pattern->Tile == nullptr) break;
+        layer = pattern->Tile(layer, p, context);
         if (layer == nullptr) return;
     }
-
-    switch (layer->Colour_Kind) {
-        case NO_PATTERN:
-            result = Colour{};
-            break;
-        case COLOUR_PATTERN:
-            if (layer->Colour1.Colour != nullptr) Add_Colour(result, *layer->Colour1.Colour);
-            break;
-        case BOZO_PATTERN:
-            Bozo(result, layer, p, context);
-            break;
-        case MARBLE_PATTERN:
-            Marble(result, layer, p, context);
-            break;
-        case WOOD_PATTERN:
-            Wood(result, layer, p, context);
-            break;
-        case CHECKER_PATTERN:
-            Checker(result, layer, p, context);
-            break;
-        case SPOTTED_PATTERN:
-            Spotted(result, layer, p, context);
-            break;
-        case AGATE_PATTERN:
-            Agate(result, layer, p, context);
-            break;
-        case GRANITE_PATTERN:
-            Granite(result, layer, p, context);
-            break;
-        case GRADIENT_PATTERN:
-            Gradient(result, layer, p, context);
-            break;
-        case IMAGEMAP_PATTERN:
-            Image_Map_Colour(result, layer, p, context);
-            break;
-        case PAINTED1_PATTERN:
-            Painted1(result, p, context);
-            break;
-        case PAINTED2_PATTERN:
-            Painted2(result, layer, p, context);
-            break;
-        case ONION_PATTERN:
-            Onion(result, layer, p, context);
-            break;
-        case LEOPARD_PATTERN:
-            Leopard(result, layer, p, context);
-            break;
-        default:  // a material map is resolved by the shading; other kinds add nothing
-            break;
-    }
+    pattern->Colour_At(result, layer, p, context);
 }
 
 void Colour_Map_Lookup(Colour& result, const Colour_Map* map, double value,

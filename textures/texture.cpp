@@ -1,6 +1,7 @@
 #include "textures/texture.h"
 
 #include "base/fatal_error.h"
+#include "textures/patterns.h"
 
 Texture* New_Texture() {
     return New_Record<Texture>("Cannot allocate object");
@@ -51,10 +52,11 @@ Texture* Copy_Textures(const Texture* list) {
 
 namespace {
 
-// A plain colour looks the same wherever it is moved to, so such a layer keeps no transformation.
+// A layer of one colour everywhere looks the same wherever it is moved to, so unless its normal
+// is bent it keeps no transformation.
 bool Needs_Transformation(const Texture& layer) {
-    return !((layer.Colour_Kind == NO_PATTERN || layer.Colour_Kind == COLOUR_PATTERN) &&
-             layer.Normal_Kind == NO_PERTURBATION);
+    Colour plain;
+    return !(Plain_Colour(layer, plain) && layer.Normal_Kind == NO_PERTURBATION);
 }
 
 // Appends step to every patterned layer of the list held at link. A shared layer is first

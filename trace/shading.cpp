@@ -93,15 +93,13 @@ bool Shadow_Of_Every_Entry(const Object* light, const Ray& light_ray, double dis
     return false;
 }
 
-// A texture of one layer whose colour is a plain colour (or none) letting at most 0.01 through:
-// its walk colours the layer as the colour pattern does (adding the colour to a clear one), ends
-// after it and sends no ray through the surface.
+// A texture of one layer whose pattern gives it one colour everywhere (a plain colour, or none)
+// letting at most 0.01 through: its walk colours the layer with that colour, ends after it and
+// sends no ray through the surface.
 bool Is_Plain_Opaque_Layer(const Texture* texture) {
     if (texture == nullptr || texture->Next != nullptr) return false;
-    if (texture->Colour_Kind == NO_PATTERN) return true;
-    if (texture->Colour_Kind != COLOUR_PATTERN) return false;
-    const Colour* plain = texture->Colour1.Colour;
-    return plain == nullptr || 0.0 + plain->alpha <= VISIBLE;
+    Colour plain;
+    return Plain_Colour(*texture, plain) && plain.alpha <= VISIBLE;
 }
 
 // The texture a shape's surface wears: its own, or else its object's.
@@ -157,14 +155,8 @@ inline const Texture* Surface_Texture(const Shape* shape, const Object* object) 
                                                      const Texture& texture, Colour& colour,
                                                      const Ray& ray, bool normal_given,
                                                      Render_Context& context) {
-    Colour surface{};
-    if (texture.Colour_Kind == COLOUR_PATTERN && texture.Colour1.Colour != nullptr) {
-        const Colour& plain = *texture.Colour1.Colour;
-        surface.red += plain.red;
-        surface.green += plain.green;
-        surface.blue += plain.blue;
-        surface.alpha += plain.alpha;
-    }
+    Colour surface;  // the layer is plain: its one colour, added to a clear one
+    Plain_Colour(texture, surface);
     Light_Layer(ray, texture, hit, surface, Colour{1, 1, 1, 1}, colour, context, normal_given);
     const Frame& frame = context.Frame;
     if (frame.Fog_Distance != 0)
@@ -309,15 +301,8 @@ bool Surely_Opaque(const Shape* shape, const Object* object, int quality) {
         return Flat_Colour(hit).alpha < VISIBLE;
     }
     // The walk starts from a clear colour and adds the pattern's to it.
-    switch (texture->Colour_Kind) {
-        case NO_PATTERN:
-            return true;
-        case COLOUR_PATTERN:
-            return texture->Colour1.Colour == nullptr ||
-                   0.0 + texture->Colour1.Colour->alpha < VISIBLE;
-        default:
-            return false;
-    }
+    Colour plain;
+    return Plain_Colour(*texture, plain) && plain.alpha < VISIBLE;
 }
 
 bool May_Leave_Rays(const Shape* shape, const Object* object) {

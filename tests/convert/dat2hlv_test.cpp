@@ -137,8 +137,8 @@ const Case Cases[] = {
     {"EndInsideExponent", "SCALE 2e3", "scale 2e3", Done, 0},
     {"EndAfterLastEnd", "OBJECT SPHERE <0 0 0> 1 END_SPHERE END_OBJECT",
      "object { sphere { <0 0 0> 1  }  }", Done, 0},
-    {"EndInsideInclude", "INCLUDE \"COLORS.DAT\" DECLARE", "#include \"colors.inc\" #declare",
-     Done, 0},
+    {"EndInsideInclude", "INCLUDE \"COLORS.DAT\" DECLARE", "#include \"colors.inc\" #declare", Done,
+     0},
     {"EndAfterNumber", "1.5", "1.5", Done, 0},
     {"EndAfterWord", "OBJECT ", "object { ", Done, 0},
 
@@ -253,6 +253,40 @@ TEST(ExampleScene, ConvertsAsWorkedOutByHand) {
             converted += ch == '{' ? "/*" : ch == '}' ? "*/" : std::string(1, ch);
         EXPECT_NE(result.Out.find(converted), std::string::npos) << converted;
         open = close + 1;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// --help and --version answer on standard output with status 0 and read nothing; any other
+// argument is ignored and the input is converted as ever.
+TEST(Dat2hlv_Arguments, HelpAndVersionAnswerAndOthersAreIgnored) {
+    const struct {
+        std::vector<std::string> Arguments;
+        std::string Out;
+        std::string Err;
+    } cases[] = {
+        {{"--version"}, std::string("dat2hlv ") + PROJECT_VERSION + "\n", ""},
+        {{"x", "--version", "--help"}, std::string("dat2hlv ") + PROJECT_VERSION + "\n", ""},
+        {{"--help"},
+         "Usage: dat2hlv < scene.dat > scene.hlv\n"
+         "Rewrites a halvo scene read on standard input in the block language of version 1.0 "
+         "on\nstandard output; the banner and the messages go to the error stream. Light "
+         "sources are\ncounted, to be converted by hand.\n",
+         ""},
+        {{"-v", "scene.dat"}, Header + "sphere {  }\n", Banner + Done},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Arguments[0]);
+        test_support::Program_Run run;
+        run.Arguments = c.Arguments;
+        run.Input = "SPHERE END_SPHERE\n";
+        const Program_Result result = Run_Program(DAT2HLV_BINARY, run);
+        EXPECT_EQ(result.Exit_Status, 0);
+        EXPECT_EQ(result.Out, c.Out);
+        EXPECT_EQ(result.Err, c.Err);
     }
 }
 

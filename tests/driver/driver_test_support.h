@@ -85,10 +85,13 @@ struct Recording_Handle : Output_Handle {
         ++self->Closes;
         return !self->Fail_Close;
     }
+    // Nothing reaches a file, so there is none to check or lock before the open.
+    static void Record_File_Names(const std::string&, std::vector<std::string>&) {}
     // Lines are recorded as colours, through Write_Line only: the render loop writes them itself.
     static constexpr Output_Methods Table = {
         Record_Default_Name, Record_Open, Record_Write, Record_Read,
-        Record_Close,        nullptr,     nullptr};
+        Record_Close,        nullptr,     nullptr,      false,
+        Record_File_Names};
 
     struct Written_Line {
         int Number;

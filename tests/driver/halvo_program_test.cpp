@@ -33,6 +33,9 @@ const std::string BANNER =
 // The tokenizer ends the main scene file with a line end on standard output.
 const std::string AFTER_PARSING = "\n";
 
+// After the options in effect, a run without option f says it writes no file.
+const std::string NO_FILE = "No file will be written: +f writes the picture to one\n";
+
 Program_Result Halvo(const Temporary_Directory& dir, std::vector<std::string> arguments,
                      std::vector<std::string> environment = {}) {
     Program_Run run;
@@ -114,7 +117,8 @@ TEST(Halvo_Program, Precedence_Of_The_Four_Sources) {
     EXPECT_EQ(result.Exit_Status, 0) << result.Err;
     EXPECT_EQ(result.Err, BANNER +
                               "Options in effect: -c -d -v -f -g -j -k -p -x -a -q6 -w10 -h21 "
-                              "-s4 -e8\n-iempty.dat \nParsing...");
+                              "-s4 -e8\n-iempty.dat \n" +
+                              NO_FILE + "Parsing...");
     EXPECT_EQ(Without_Time(result.Out), AFTER_PARSING + Empty_Scene_Report(4 * 10, 4 * 10));
 }
 
@@ -139,7 +143,8 @@ TEST(Halvo_Program, An_Invalid_Option_Is_Reported_And_The_Run_Goes_On) {
     EXPECT_EQ(result.Exit_Status, 0);
     EXPECT_EQ(result.Err, BANNER + "\nInvalid option: +y\n\n" +
                               "Options in effect: -c -d -v -f -g -j -k -p -x -a -q9 -w2 -h2 -s0 "
-                              "-e2\n-iempty.dat \nParsing...");
+                              "-e2\n-iempty.dat \n" +
+                              NO_FILE + "Parsing...");
     EXPECT_EQ(Without_Time(result.Out), AFTER_PARSING + Empty_Scene_Report(4, 4));
 }
 
@@ -264,8 +269,8 @@ TEST(Halvo_Program, Output_File_That_Cannot_Be_Created) {
 
 // A full disk. Without a buffer the header is committed when the file is opened, so the open
 // fails; with one, nothing reaches the disk until the file is closed at the end, and that fails.
-// Either way the run reports it and fails (a write failing later, line by line, is tested in
-// process).
+// Either way the run reports it, with the file and the system's reason, and fails (a write
+// failing later, line by line, is tested in process).
 TEST(Halvo_Program, Full_Disk_Ends_With_Status_1) {
     Scene_Directory dir;
     struct Case {
@@ -273,8 +278,10 @@ TEST(Halvo_Program, Full_Disk_Ends_With_Status_1) {
         const char* Message;
     };
     const Case cases[] = {
-        {{"+w8", "+h6", "+fd", "-iempty.dat", "-o/dev/full"}, "Error opening output file\n"},
-        {{"+w8", "+h6", "+fd", "-iempty.dat", "-o/dev/full", "+b8"}, "Error writing output file\n"},
+        {{"+w8", "+h6", "+fd", "-iempty.dat", "-o/dev/full"},
+         "Error opening output file\n/dev/full: No space left on device\n"},
+        {{"+w8", "+h6", "+fd", "-iempty.dat", "-o/dev/full", "+b8"},
+         "Error writing output file\n/dev/full: No space left on device\n"},
     };
     for (const auto& c : cases) {
         Program_Result result = Halvo(dir, c.Arguments);
@@ -355,7 +362,7 @@ TEST(Halvo_Program, Progress_Texts) {
         bool notice = false;
         EXPECT_EQ(Without_Display_Notice(result.Err, notice),
                   BANNER + "Options in effect: -c " + c.Summary +
-                      " -q9 -w3 -h2 -s0 -e2\n-iempty.dat \nParsing..." + c.Err);
+                      " -q9 -w3 -h2 -s0 -e2\n-iempty.dat \n" + NO_FILE + "Parsing..." + c.Err);
         EXPECT_EQ(notice, c.Summary[0] == '+') << c.Summary;
         EXPECT_EQ(Without_Time(result.Out),
                   AFTER_PARSING + c.Out + Empty_Scene_Report(c.Pixels, c.Pixels))

@@ -2,6 +2,11 @@
 // with "/", and no combined name longer than 149 characters.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include <cstdio>
 #include <filesystem>
@@ -122,6 +127,103 @@ TEST_F(Library_Path, DirectoriesAreNotFiles) {
     EXPECT_EQ(Opened(options_, "part.inc"), "none");
     options_.Library_Paths.clear();
     EXPECT_EQ(Opened(options_, directory_.File("scene.dat")), "none");
+}
+
+// A device other than a terminal is no file either: /dev/zero would be read for ever, and a
+// block device is a disk. It is passed over like a directory, and when nothing opens the refusal
+// names the first device met and what it is, while a file found after it opens; a FIFO, which
+// its writer ends, opens as it always did. A file that does not open for another reason leaves the
+// refusal empty.
+TEST_F(Library_Path, DevicesAreNotFilesButFifosAre) {
+    std::string lib = Directory("lib");
+    std::filesystem::create_symlink("/dev/zero", lib + "/zero.dat");
+    std::filesystem::create_symlink("/dev/null", directory_.File("null.gif"));
+    Write_File(lib + "/null.gif", "from the library");
+    const std::string fifo = directory_.File("fifo.dat");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // The FIFO's writer, which ends its input once a reader has opened it.
+    std::thread writer([&] { Write_File(fifo, "through a fifo"); });
+    struct Case {
+        std::string Name;
+        std::vector<std::string> Paths;
+        std::string Contents;  // of the file that opens, "none" when none does
+        std::string Refusal;
+    };
+    const Case cases[] = {
+        {"/dev/zero", {}, "none", "/dev/zero: a character device, not a file"},
+        {"zero.dat", {lib}, "none", lib + "/zero.dat: a character device, not a file"},
+        {directory_.File("null.gif"),
+         {},
+         "none",
+         directory_.File("null.gif") + ": a character device, not a file"},
+        {"null.gif", {directory_.Path(), lib}, "from the library", ""},
+        {directory_.File("null.gif"),
+         {lib},
+         "none",
+         directory_.File("null.gif") + ": a character device, not a file"},
+        {"missing.dat", {lib}, "none", ""},
+        {fifo, {}, "through a fifo", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::string refusal = "not emptied";
+        std::FILE* file = Open_On_Library_Path(c.Paths, c.Name, "r", &refusal);
+        std::string contents = "none";
+        if (file != nullptr) {
+            contents.clear();
+            for (int ch = std::getc(file); ch != EOF; ch = std::getc(file))
+                contents += static_cast<char>(ch);
+            std::fclose(file);
+        }
+        EXPECT_EQ(contents, c.Contents);
+        EXPECT_EQ(refusal, c.Refusal);
+    }
+    writer.join();
+    // A block device, where the system lets this user open one.
+    for (const char* disk : {"/dev/loop0", "/dev/sda", "/dev/vda", "/dev/nvme0n1"}) {
+        std::FILE* raw = std::fopen(disk, "rb");
+        if (raw == nullptr) continue;
+        std::fclose(raw);
+        std::string refusal;
+        EXPECT_EQ(Open_On_Library_Path(std::vector<std::string>{}, disk, "rb", &refusal), nullptr);
+        EXPECT_EQ(refusal, std::string(disk) + ": a block device, not a file");
+        break;
+    }
+}
+
+// Every file opened along a library path is recorded once, under the name it opened by; a second
+// name for the same file (a symbolic or hard link) adds nothing. Without a record nothing is kept.
+TEST_F(Library_Path, TheFilesOpenedAreRecordedOnce) {
+    std::string lib = Directory("lib");
+    Write_File(directory_.File("scene.dat"), "scene");
+    Write_File(lib + "/part.inc", "part");
+    std::filesystem::create_symlink(directory_.File("scene.dat"), lib + "/alias.dat");
+    std::filesystem::create_hard_link(lib + "/part.inc", directory_.File("hard.inc"));
+    Files_Read record;
+    const std::vector<std::string> paths = {lib};
+    for (const std::string& name :
+         {directory_.File("scene.dat"), std::string("part.inc"), std::string("alias.dat"),
+          directory_.File("hard.inc"), std::string("missing.inc")}) {
+        std::FILE* file = Open_On_Library_Path({paths, &record}, name, "r");
+        if (file != nullptr) std::fclose(file);
+    }
+    auto identity = [](const std::string& path) {
+        struct stat status {};
+        EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
+        return std::make_pair(static_cast<uint64_t>(status.st_dev),
+                              static_cast<uint64_t>(status.st_ino));
+    };
+    ASSERT_EQ(record.Files().size(), 2u);
+    EXPECT_EQ(record.Files()[0].Path, directory_.File("scene.dat"));
+    EXPECT_EQ(record.Files()[1].Path, lib + "/part.inc");
+    for (const File_Read& file : record.Files()) {
+        EXPECT_EQ(std::make_pair(file.Device, file.Inode), identity(file.Path));
+    }
+    const auto [device, inode] = identity(lib + "/alias.dat");
+    ASSERT_NE(record.Find(device, inode), nullptr);
+    EXPECT_EQ(record.Find(device, inode)->Path, directory_.File("scene.dat"));
+    const auto [other_device, other_inode] = identity(lib);
+    EXPECT_EQ(record.Find(other_device, other_inode), nullptr);
 }
 
 TEST_F(Library_Path, ModeIsPassedOn) {

@@ -241,6 +241,14 @@ TEST(Png_Output, LinesOutsideTheRangeArePassedOverAndGapsRefused) {
     EXPECT_EQ(File_Bytes(name), File_Bytes(other));
 }
 
+// The three texts this family writes after the header: the program, the start line, the picture's
+// height.
+std::vector<Bytes> Our_Texts(const std::string& start, const std::string& height) {
+    return {png_bytes::Chunk("tEXt", Text_Data("Software", "halvo")),
+            png_bytes::Chunk("tEXt", Text_Data("Start line", start)),
+            png_bytes::Chunk("tEXt", Text_Data("Picture height", height))};
+}
+
 // A PNG file holds at least one row of at least one pixel, so an empty range or picture cannot
 // be written; only 8-bit RGB files that are not interlaced are read back. A file that ends
 // before its header does cannot be opened; any other is not one of this family's pictures, and
@@ -252,12 +260,13 @@ TEST(Png_Output, FilesItCannotWriteOrReadBack) {
     EXPECT_EQ(Open_Output(Create(4, 4).get(), name, w, h, 0, OPEN_WRITE), 0);
     EXPECT_EQ(Open_Output(Create(0, 4).get(), name, none, h, 0, OPEN_WRITE), 0);
 
-    const Bytes grey = png_bytes::Png_File(1, 1, 8, 0, {0, 7});
-    const Bytes interlaced = png_bytes::Png_File(1, 1, 8, 2, {0, 1, 2, 3}, {}, 1);
-    const Bytes rgb_16 = png_bytes::Png_File(1, 1, 16, 2, {0, 1, 2, 3, 4, 5, 6});
-    Bytes bad_header = png_bytes::Png_File(1, 1, 8, 2, {0, 1, 2, 3});
+    const std::vector<Bytes> texts = Our_Texts("0", "10");
+    const Bytes grey = png_bytes::Png_File(1, 1, 8, 0, {0, 7}, texts);
+    const Bytes interlaced = png_bytes::Png_File(1, 1, 8, 2, {0, 1, 2, 3}, texts, 1);
+    const Bytes rgb_16 = png_bytes::Png_File(1, 1, 16, 2, {0, 1, 2, 3, 4, 5, 6}, texts);
+    Bytes bad_header = png_bytes::Png_File(1, 1, 8, 2, {0, 1, 2, 3}, texts);
     bad_header[20] ^= 1;
-    const Bytes rgb_8 = png_bytes::Png_File(1, 1, 8, 2, {0, 1, 2, 3});
+    const Bytes rgb_8 = png_bytes::Png_File(1, 1, 8, 2, {0, 1, 2, 3}, texts);
     Bytes not_png = rgb_8;
     not_png[1] = 'Q';
     const std::pair<Bytes, int> cases[] = {
@@ -269,6 +278,7 @@ TEST(Png_Output, FilesItCannotWriteOrReadBack) {
         {interlaced, OPEN_NOT_OURS},
         {rgb_16, OPEN_NOT_OURS},
         {bad_header, OPEN_NOT_OURS},
+        {png_bytes::Png_File(1, 1, 8, 2, {0, 1, 2, 3}), OPEN_NOT_OURS},  // no texts
         {rgb_8, OPEN_DONE},
     };
     for (const auto& [file, result] : cases) {
@@ -278,24 +288,142 @@ TEST(Png_Output, FilesItCannotWriteOrReadBack) {
         EXPECT_EQ(Open_Output(handle.get(), name, w, h, 0, OPEN_READ), result);
         EXPECT_EQ(File_Bytes(name), file);
     }
-    // Rows 9 and 10 of a picture 10 high: the second lies outside it.
-    Write_Bytes_To(name, png_bytes::Png_File(1, 2, 8, 2, {0, 1, 2, 3, 0, 4, 5, 6}));
-    EXPECT_EQ(Open_Output(Create(8, 10).get(), name, w, h, 0, OPEN_READ), OPEN_DONE);
-    EXPECT_EQ(Open_Output(Create(9, 10).get(), name, w, h, 0, OPEN_READ), OPEN_NOT_OURS);
+    // Rows 8 and 9 of a picture 10 high lie inside it; rows 9 and 10 do not.
+    const Bytes two_rows = {0, 1, 2, 3, 0, 4, 5, 6};
+    Write_Bytes_To(name, png_bytes::Png_File(1, 2, 8, 2, two_rows, Our_Texts("8", "10")));
+    EXPECT_EQ(Open_Output(Create(0, 4).get(), name, w, h, 0, OPEN_READ), OPEN_DONE);
+    Write_Bytes_To(name, png_bytes::Png_File(1, 2, 8, 2, two_rows, Our_Texts("9", "10")));
+    EXPECT_EQ(Open_Output(Create(0, 4).get(), name, w, h, 0, OPEN_READ), OPEN_NOT_OURS);
     EXPECT_EQ(Open_Output(Create(0, 4).get(), directory.File("none.png"), w, h, 0, OPEN_READ), 0);
 }
 
-// A file another program wrote, with no text chunks, reads back with the resuming run's start
-// line and height; its own filters and compression (pnmtopng's) are undone.
-TEST(Png_Output, WeReadBackAFileOfPnmtopng) {
+// Only a file whose chunks are those this family writes is resumed: the header, the program's
+// name, a start line from 0 to 32767 and a height from 1 to 32767 written as std::to_string
+// writes them, in that order and nothing between, rows inside that picture in IDAT chunks, and
+// at most the IEND after the last row. Anything else (texts damaged or missing, other chunks,
+// data that does not decode) is refused and left byte for byte as it was: trusting a damaged
+// height or start line would resume into a picture that differs from the uninterrupted one. The
+// file is 1 pixel wide and 2 rows high, from line 3 of a picture 10 high.
+TEST(Png_Output, AFileWhoseChunksAreNotOursIsRefused) {
+    Temporary_Directory directory;
+    const std::string name = directory.File("picture.png");
+    const Bytes rows = {0, 1, 2, 3, 0, 4, 5, 6};
+    using png_bytes::Chunk;
+    const Bytes software = Chunk("tEXt", Text_Data("Software", "halvo"));
+    const Bytes start = Chunk("tEXt", Text_Data("Start line", "3"));
+    const Bytes height = Chunk("tEXt", Text_Data("Picture height", "10"));
+    auto file = [&](const std::vector<Bytes>& chunks, const Bytes& scanlines) {
+        return png_bytes::Png_File(1, 2, 8, 2, scanlines, chunks);
+    };
+    auto with_start = [&](const std::string& text) {
+        return file({software, Chunk("tEXt", Text_Data("Start line", text)), height}, rows);
+    };
+    auto with_height = [&](const std::string& text) {
+        return file({software, start, Chunk("tEXt", Text_Data("Picture height", text))}, rows);
+    };
+    const Bytes ours = file({software, start, height}, rows);
+    // The same file with chunks added before the IEND (its last 12 bytes), or after it.
+    auto before_end = [&](const Bytes& chunk) {
+        Bytes changed(ours.begin(), ours.end() - 12);
+        changed.insert(changed.end(), chunk.begin(), chunk.end());
+        changed.insert(changed.end(), ours.end() - 12, ours.end());
+        return changed;
+    };
+    auto after_end = [&](const Bytes& more) {
+        Bytes changed = ours;
+        changed.insert(changed.end(), more.begin(), more.end());
+        return changed;
+    };
+    Bytes damaged_text = ours;
+    damaged_text[33 + 12 + 3] ^= 1;  // in the data of the first text, after the header's 33 bytes
+    Bytes bad_filter = file({software, start, height}, {0, 1, 2, 3, 7, 4, 5, 6});
+    // The image data in a chunk of its own, with its CRC right: a zlib stream whose first byte
+    // names no compression method (8 is deflate).
+    Bytes not_deflate = png_bytes::SIGNATURE;
+    for (const Bytes& chunk :
+         {Chunk("IHDR", png_bytes::Header_Data(1, 2, 8, 2)), software, start, height,
+          Chunk("IDAT", {0x77, 0x01, 0, 0, 0, 0}), Chunk("IEND", {})}) {
+        not_deflate.insert(not_deflate.end(), chunk.begin(), chunk.end());
+    }
+    struct Case {
+        const char* What;
+        Bytes Contents;
+        int Result;
+    };
+    const Case cases[] = {
+        {"ours", ours, OPEN_DONE},
+        {"ours, starting at line 0 of a picture 2 high",
+         file({software, Chunk("tEXt", Text_Data("Start line", "0")),
+               Chunk("tEXt", Text_Data("Picture height", "2"))},
+              rows),
+         OPEN_DONE},
+        {"height 32767", with_height("32767"), OPEN_DONE},
+        {"height 32768", with_height("32768"), OPEN_NOT_OURS},
+        {"height 0", with_height("0"), OPEN_NOT_OURS},
+        {"height -48", with_height("-48"), OPEN_NOT_OURS},
+        {"height 010", with_height("010"), OPEN_NOT_OURS},
+        {"height +10", with_height("+10"), OPEN_NOT_OURS},
+        {"height with a space", with_height("10 "), OPEN_NOT_OURS},
+        {"height empty", with_height(""), OPEN_NOT_OURS},
+        {"height 4, below the rows", with_height("4"), OPEN_NOT_OURS},
+        {"height missing", file({software, start}, rows), OPEN_NOT_OURS},
+        {"start abc", with_start("abc"), OPEN_NOT_OURS},
+        {"start 10^20", with_start("100000000000000000000"), OPEN_NOT_OURS},
+        {"start -1", with_start("-1"), OPEN_NOT_OURS},
+        {"start 03", with_start("03"), OPEN_NOT_OURS},
+        {"start 9, its rows below the picture", with_start("9"), OPEN_NOT_OURS},
+        {"start missing", file({software, height}, rows), OPEN_NOT_OURS},
+        {"another program",
+         file({Chunk("tEXt", Text_Data("Software", "povray")), start, height}, rows),
+         OPEN_NOT_OURS},
+        {"program missing", file({start, height}, rows), OPEN_NOT_OURS},
+        {"texts in another order", file({software, height, start}, rows), OPEN_NOT_OURS},
+        {"a comment among the texts",
+         file({software, Chunk("tEXt", Text_Data("Comment", "x")), start, height}, rows),
+         OPEN_NOT_OURS},
+        {"a gamma chunk before the data",
+         file({software, start, height, Chunk("gAMA", {0, 0, 0xB1, 0x8F})}, rows), OPEN_NOT_OURS},
+        {"a text whose CRC fails", damaged_text, OPEN_NOT_OURS},
+        {"a text after the data", before_end(Chunk("tEXt", Text_Data("Comment", "x"))),
+         OPEN_NOT_OURS},
+        {"data after the last row", before_end(Chunk("IDAT", {0})), OPEN_NOT_OURS},
+        {"bytes after the end", after_end({1, 2, 3}), OPEN_NOT_OURS},
+        {"a second end", after_end(Chunk("IEND", {})), OPEN_NOT_OURS},
+        {"a filter that does not exist", bad_filter, OPEN_NOT_OURS},
+        {"data that is no deflate stream", not_deflate, OPEN_NOT_OURS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        Write_Bytes_To(name, c.Contents);
+        Handle handle = Create(0, 100);
+        int16_t w = 1, h = 50;
+        EXPECT_EQ(Open_Output(handle.get(), name, w, h, 0, OPEN_READ), c.Result);
+        if (c.Result == OPEN_DONE) {
+            std::vector<Colour> line(1);
+            int number = -1;
+            EXPECT_EQ(Read_Line(handle.get(), line.data(), number), 1);
+            EXPECT_EQ(Read_Line(handle.get(), line.data(), number), 1);
+            EXPECT_EQ(Read_Line(handle.get(), line.data(), number), 0);
+        }
+        EXPECT_TRUE(Close_Output(handle.get()));
+        EXPECT_EQ(File_Bytes(name), c.Contents);
+    }
+}
+
+// A file another program wrote with this family's three texts reads back with the start line
+// and height they give; its own filters and compression (pnmtopng's) are undone. Without the
+// texts it is no picture of ours, and is refused.
+TEST(Png_Output, WeReadBackAFileOfPnmtopngWithOurTexts) {
     if (!picture_test::Missing_Tool({"pnmtopng"}).empty()) GTEST_SKIP() << "pnmtopng is missing";
     Temporary_Directory directory;
     const std::string ppm = directory.File("in.ppm"), name = directory.File("netpbm.png");
+    const std::string texts = directory.File("texts.txt");
     constexpr int width = 90, rows = 6;
     test_support::Write_File(ppm, Ppm(width, rows, Raster(width, 0, rows)));
-    picture_test::Shell("pnmtopng -force -compression 9 " + ppm + " > " + name);
-    Handle handle = Create(5, 100);
-    int16_t w = 1, h = 77;
+    test_support::Write_File(texts, "Software halvo\n\"Start line\" 5\n\"Picture height\" 77\n");
+    picture_test::Shell("pnmtopng -force -compression 9 -text " + texts + " " + ppm + " > " + name);
+    Handle handle = Create(0, 100);
+    int16_t w = 1, h = 12;
     ASSERT_EQ(Open_Output(handle.get(), name, w, h, 0, OPEN_READ), 1);
     EXPECT_EQ(w, width);
     EXPECT_EQ(h, 77);
@@ -313,6 +441,11 @@ TEST(Png_Output, WeReadBackAFileOfPnmtopng) {
     }
     EXPECT_EQ(Read_Line(handle.get(), line.data(), number), 0);
     EXPECT_EQ(read_back, Raster(width, 0, rows));
+
+    picture_test::Shell("pnmtopng -force " + ppm + " > " + name);
+    const Bytes plain = File_Bytes(name);
+    EXPECT_EQ(Open_Output(Create(5, 100).get(), name, w, h, 0, OPEN_READ), OPEN_NOT_OURS);
+    EXPECT_EQ(File_Bytes(name), plain);
 }
 
 }  // namespace

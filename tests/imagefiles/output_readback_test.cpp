@@ -152,12 +152,13 @@ TEST_F(Output_Readback, OpenFailuresGive0AndLeaveNothingOpen) {
     };
     std::string missing_directory = directory.File("none/picture");
     const std::string missing = ": No such file or directory";
+    const std::string cut = ": the file ends inside its header";
     const Case cases[] = {
         {"missing dump", Format::Dump, OPEN_READ, {}, {}, 0, name + missing},
         {"missing targa", Format::Targa, OPEN_READ, {}, {}, 0, name + missing},
         {"missing raw", Format::Raw, OPEN_READ, {}, {}, 0, name + ".r8" + missing},
-        {"dump header of 3 bytes", Format::Dump, OPEN_READ, {name}, Bytes(3, 1), 0, ""},
-        {"targa header of 17 bytes", Format::Targa, OPEN_READ, {name}, Bytes(17, 1), 0, ""},
+        {"dump header of 3 bytes", Format::Dump, OPEN_READ, {name}, Bytes(3, 1), 0, name + cut},
+        {"targa header of 17 bytes", Format::Targa, OPEN_READ, {name}, Bytes(17, 1), 0, name + cut},
         {"raw without blue",
          Format::Raw,
          OPEN_READ,
@@ -215,9 +216,11 @@ TEST_F(Output_Readback, OpenFailuresGive0AndLeaveNothingOpen) {
 
 // Resuming appends to the file read back, so a file that is not a picture of the family, or
 // that holds more than the lines its header describes (a whole number of them and at most one
-// cut short), is refused with OPEN_NOT_OURS, closed and left byte for byte as it was. Headers
-// are written out here from the layouts; the picture is WIDTH x HEIGHT, a Targa line 15 bytes,
-// a dump record 17.
+// cut short), is refused with OPEN_NOT_OURS, closed and left byte for byte as it was. A dump's
+// records must be numbered as they are written, one line after another, and a record cut short
+// carry, as far as it goes, the next line's number (with no whole record before it, the start
+// line of the resume). Headers are written out here from the layouts; the picture is WIDTH x
+// HEIGHT, a Targa line 15 bytes, a dump record 17.
 TEST_F(Output_Readback, FilesThatAreNotOurPicturesAreRefusedAndLeftAlone) {
     auto targa = [](int start, int width, int height, const std::vector<int>& changes = {}) {
         Bytes header = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0};
@@ -243,6 +246,15 @@ TEST_F(Output_Readback, FilesThatAreNotOurPicturesAreRefusedAndLeftAlone) {
         bytes.insert(bytes.end(), count, 9);
         return bytes;
     };
+    // A dump record cut short after count bytes, the first two its line number.
+    auto cut = [](Bytes bytes, int number, size_t count) {
+        Bytes record;
+        Put_16(record, number);
+        record.resize(count < 2 ? 2 : count, 7);
+        bytes.insert(bytes.end(), record.begin(), record.begin() + static_cast<long>(count));
+        return bytes;
+    };
+    auto text = [](const std::string& words) { return Bytes(words.begin(), words.end()); };
     struct Case {
         const char* What;
         Format Kind;
@@ -272,7 +284,32 @@ TEST_F(Output_Readback, FilesThatAreNotOurPicturesAreRefusedAndLeftAlone) {
         {"targa bottom line first", Format::Targa, targa(0, 5, 4, {17, 0}), OPEN_NOT_OURS},
         {"dump read as targa", Format::Targa, dump(5, 4, {0, 1}), OPEN_NOT_OURS},
         {"dump of 4 lines", Format::Dump, dump(5, 4, {0, 1, 2, 3}), OPEN_DONE},
-        {"dump from line 2 and a cut line", Format::Dump, plus(dump(5, 4, {2, 3}), 16), OPEN_DONE},
+        {"dump from line 1, 2 lines and a cut one", Format::Dump, cut(dump(5, 4, {1, 2}), 3, 16),
+         OPEN_DONE},
+        {"dump of lines 2 and 3 and a cut one below them", Format::Dump,
+         plus(dump(5, 4, {2, 3}), 16), OPEN_NOT_OURS},
+        {"dump header alone", Format::Dump, dump(5, 4, {}), OPEN_DONE},
+        {"dump cut inside its first line number", Format::Dump, plus(dump(5, 4, {}), 1),
+         OPEN_NOT_OURS},
+        {"dump cut inside the next line number", Format::Dump, cut(dump(5, 4, {0}), 1, 1),
+         OPEN_DONE},
+        {"dump cut inside a wrong line number", Format::Dump, cut(dump(5, 4, {0}), 2, 1),
+         OPEN_NOT_OURS},
+        {"dump cut in a line numbered wrong", Format::Dump, cut(dump(5, 4, {0}), 2, 5),
+         OPEN_NOT_OURS},
+        {"dump of one cut line, the start line", Format::Dump, cut(dump(5, 4, {}), 2, 9), OPEN_DONE,
+         2},
+        {"dump of one cut line, not the start line", Format::Dump, cut(dump(5, 4, {}), 2, 9),
+         OPEN_NOT_OURS},
+        {"dump with a line left out", Format::Dump, dump(5, 4, {0, 2}), OPEN_NOT_OURS},
+        // "my" is 31085 wide, " n" 28192 high, and the first record, cut short, is numbered
+        // "ot", 29807: no line of that picture.
+        {"text as a dump", Format::Dump, text("my notes\nimportant text\n"), OPEN_NOT_OURS},
+        // 89h "P" is 20617 wide, "NG" 18254 high, its first record cut short and numbered by
+        // CR LF, 2573: not the line a resume would start at.
+        {"png as a dump", Format::Dump,
+         Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'},
+         OPEN_NOT_OURS},
         {"dump of 4 lines and a cut one", Format::Dump, plus(dump(5, 4, {0, 1, 2, 3}), 1),
          OPEN_NOT_OURS},
         {"dump 65535 wide", Format::Dump, {0xFF, 0xFF, 0x01, 0x00}, OPEN_NOT_OURS},

@@ -26,7 +26,7 @@
 namespace picture_test {
 
 using Bytes = std::vector<uint8_t>;
-using Reader = void (*)(Picture&, const std::string&, const std::vector<std::string>&);
+using Reader = void (*)(Picture&, const std::string&, const Library_Path&);
 
 inline void Append(Bytes& bytes, const Bytes& more) {
     bytes.insert(bytes.end(), more.begin(), more.end());

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/fatal_error.h"
 #include "scene/parser.h"
@@ -65,6 +66,35 @@ class Map_Parser : public ::testing::Test {
     Scene_Settings settings;
     Frame frame;
 };
+
+// A scene read with a record of its files records the scene, each include file and each picture
+// a map or height field reads, once each, in the order first opened, under the names they opened
+// by (along the library path here); a file named twice is there once.
+TEST_F(Map_Parser, TheFilesReadAreRecorded) {
+    const std::string scene = directory.File("scene.dat"), part = directory.File("part.inc");
+    test_support::Write_File(part,
+                             "OBJECT HEIGHT_FIELD GIF \"h.gif\" END_HEIGHT_FIELD END_OBJECT\n");
+    test_support::Write_File(scene,
+                             "INCLUDE \"part.inc\"\n"
+                             "OBJECT PLANE <0 1 0> 0 END_PLANE TEXTURE IMAGEMAP GIF \"p.gif\" "
+                             "END_MAP END_TEXTURE END_OBJECT\n"
+                             "INCLUDE \"part.inc\"\n"
+                             "OBJECT PLANE <0 1 0> 0 END_PLANE TEXTURE BUMPMAP DUMP \"d.dis\" "
+                             "END_MAP END_TEXTURE END_OBJECT\n");
+    Files_Read record;
+    settings.Read_Files = &record;
+    Tokenizer tokenizer(settings);
+    tokenizer.Open_Scene(scene);
+    const std::optional<Fatal_Error> error =
+        test_support::Fatal_Of([&] { Parse_Scene(tokenizer, frame, settings); });
+    ASSERT_FALSE(error) << error->Text;
+    tokenizer.Close_Scene();
+    std::vector<std::string> paths;
+    for (const File_Read& file : record.Files()) paths.push_back(file.Path);
+    const std::string library = directory.Path() + "/";
+    EXPECT_EQ(paths, (std::vector<std::string>{scene, library + "part.inc", library + "h.gif",
+                                               library + "p.gif", library + "d.dis"}));
+}
 
 TEST_F(Map_Parser, ImageMapDefaultsAndPicture) {
     Texture* layer = Texture_Of("IMAGEMAP GIF \"p.gif\" END_MAP");

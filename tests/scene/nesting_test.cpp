@@ -12,6 +12,7 @@
 #include "scene/parser.h"
 #include "scene/scene_settings.h"
 #include "scene/tokenizer.h"
+#include "tests/support/error_text.h"
 #include "tests/support/run_program.h"
 #include "trace/scene_model.h"
 
@@ -92,7 +93,7 @@ std::string Parse_Error_Of(const std::string& text) {
     try {
         Parse_Scene(tokenizer, frame, settings);
     } catch (const Fatal_Error& error) {
-        return error.Text;
+        return test_support::Without_Source_Line(error.Text);
     }
     return "(no error)";
 }

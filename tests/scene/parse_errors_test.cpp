@@ -17,13 +17,13 @@
 #include "scene/scene_settings.h"
 #include "scene/tokenizer.h"
 #include "tests/scene/picture_files.h"
+#include "tests/support/error_text.h"
 #include "tests/support/expect_fatal.h"
 #include "tests/support/run_program.h"
 #include "trace/scene_model.h"
 
 namespace {
 
-using test_support::Expect_Fatal;
 using test_support::Fatal_Ending;
 using test_support::Program_Result;
 using test_support::Program_Run;
@@ -323,13 +323,19 @@ TEST_P(Parse_Error, EndsTheRunWithTheExactMessage) {
     Tokenizer tokenizer(settings);
     Frame frame;
     testing::internal::CaptureStdout();  // the line end of a finished scene file
-    Expect_Fatal(
-        [&] {
-            tokenizer.Open_Scene_Text("scene.dat", c.Scene);
-            Parse_Scene(tokenizer, frame, settings);
-        },
-        c.Message, c.Ending);
+    // The place and the message; the source line between them has tests of its own.
+    const std::optional<Fatal_Error> error = test_support::Fatal_Of([&] {
+        tokenizer.Open_Scene_Text("scene.dat", c.Scene);
+        Parse_Scene(tokenizer, frame, settings);
+    });
     testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(error) << "the run went on";
+    EXPECT_EQ(test_support::Without_Source_Line(error->Text), c.Message);
+    EXPECT_EQ(error->Stream, c.Ending.Stream);
+    EXPECT_EQ(error->Status, c.Ending.Status);
+    if (c.Ending.Shut_Down) {
+        EXPECT_EQ(error->Shut_Down, *c.Ending.Shut_Down);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, Parse_Error, testing::ValuesIn(Cases), Row_Name);
@@ -357,23 +363,27 @@ std::string After_Parsing(const std::string& err) {
 
 // A message with a line end and one without, one where the whole scene file was read (so the
 // line end that finishes it is on standard output) and one that points into an include file
-// found beside the scene.
+// found beside the scene. Between the place and the message stands the source line with a caret
+// under the token found (after the last token, for the end of the file).
 TEST(Parse_Error_Program, PrintsTheMessageAfterParsingAndEndsWithStatusOne) {
     const struct {
         const char* Row;
+        std::string Source_Line;
         std::string Out;
     } runs[] = {
-        {"TopLevelShape", ""},
-        {"TooManyConstants", ""},
-        {"ObjectEndsWithTheFile", "\n"},
-        {"ErrorInsideIncludeFile", ""},
+        {"TopLevelShape", "SPHERE < 0 0 0 > 1 END_SPHERE\n^\n", ""},
+        {"TooManyConstants", "DECLARE g = 1\n        ^\n", ""},
+        {"ObjectEndsWithTheFile", "END_SPHERE\n          ^\n", "\n"},
+        {"ErrorInsideIncludeFile", "OBJECT END_OBJECT\n       ^\n", ""},
     };
     for (const auto& r : runs) {
         SCOPED_TRACE(r.Row);
         Temporary_Directory directory;
         const Case& c = Row(r.Row);
         const Program_Result result = Run_Scene(directory, c.Scene);
-        EXPECT_EQ(After_Parsing(result.Err), c.Message);
+        const size_t place_end = c.Message.find('\n') + 1;
+        EXPECT_EQ(After_Parsing(result.Err),
+                  c.Message.substr(0, place_end) + r.Source_Line + c.Message.substr(place_end));
         EXPECT_EQ(result.Out, r.Out);
         EXPECT_EQ(result.Exit_Status, 1);
     }

@@ -17,6 +17,7 @@
 #include "shapes/poly.h"
 #include "shapes/quadric.h"
 #include "shapes/triangle.h"
+#include "tests/support/error_text.h"
 #include "tests/support/expect_fatal.h"
 #include "textures/texture.h"
 #include "trace/scene_model.h"
@@ -47,7 +48,7 @@ Outcome Parse(Scene_Text& scene) {
     if (error) {
         EXPECT_EQ(error->Status, 1);
         EXPECT_EQ(error->Stream, Message_Stream::Error);
-        outcome.Error = error->Text;
+        outcome.Error = test_support::Without_Source_Line(error->Text);
     }
     outcome.Err = testing::internal::GetCapturedStderr();
     return outcome;

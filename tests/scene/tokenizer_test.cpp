@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cstdio>
 #include <optional>
@@ -17,6 +19,7 @@
 #include "base/fatal_error.h"
 #include "scene/keywords.h"
 #include "scene/scene_settings.h"
+#include "tests/support/error_text.h"
 #include "tests/support/expect_fatal.h"
 #include "tests/support/run_program.h"
 
@@ -72,7 +75,8 @@ Reading Read_Scene(const std::string& text, const Scene_Settings& settings) {
         EXPECT_EQ(error->Status, 1);
         EXPECT_EQ(error->Stream, Message_Stream::Error);
         EXPECT_FALSE(error->Shut_Down);
-        reading.Error = error->Text;
+        // The place and the message: the source line between them has tests of its own.
+        reading.Error = test_support::Without_Source_Line(error->Text);
     }
     reading.Out = testing::internal::GetCapturedStdout();
     reading.Err = testing::internal::GetCapturedStderr();
@@ -155,6 +159,14 @@ const Scene_Case Scene_Cases[] = {
     {"NUL and Ctrl-Z are ignored", std::string("\0\x1a+\0", 4), "+", ""},
     {"white space counts lines", "+\n\r\n\t\v\f \"", "+",
      Lexical("scene.dat", 2, "No end quote for string")},
+    // A carriage return that no line feed follows ends a line too (a CR LF pair ends one), in
+    // white space and in comments, so a file of old Macintosh line ends counts its lines and its
+    // line comments end where their lines do.
+    {"carriage returns alone end lines", "+\r\r-\r\n\r\"", "+ -",
+     Lexical("scene.dat", 4, "No end quote for string")},
+    {"line comments end at a carriage return", "// a\r+ // b\r\n- // c\r~", "+ - ~", ""},
+    {"comments count carriage returns", "{ a\r b }\r/* c\r\n d\r*/\"", "",
+     Lexical("scene.dat", 4, "No end quote for string")},
     {"words with digits and underscores", "_a1 a_2 B__ ", "IDENTIFIER(_a1,1) IDENTIFIER(a_2,2) "
      "IDENTIFIER(B__,3)", ""},
     // INCLUDE without a proper name.
@@ -328,8 +340,10 @@ TEST(Tokens, CarryTheirPositionAndEndOfFileKeepsTheLast) {
         EXPECT_EQ(tokenizer.Current().Symbol_Number, 1);
     }
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n");  // once only
-    Expect_Fatal([&] { tokenizer.Undeclared_Error(); },
-                 "Error in file scene.dat line 2\nUndeclared identifier ball\n");
+    // The source line of a message about the End of File shows where the last token ended.
+    Expect_Fatal(
+        [&] { tokenizer.Undeclared_Error(); },
+        "Error in file scene.dat line 2\n  ball { a\n      ^\nUndeclared identifier ball\n");
 }
 
 // One token of look-ahead: a second hand-back before a read changes nothing.
@@ -362,21 +376,27 @@ TEST(Reporters, FormatTheirMessages) {
     testing::internal::CaptureStdout();
     tokenizer.Open_Scene_Text("scene.dat", "\n\nBall <\n");
     tokenizer.Get_Token();
+    // Between the place and the message, the token's source line and a caret under it.
+    const std::string at_ball = "Error in file scene.dat line 2\nBall <\n^\n";
     Expect_Fatal([&] { tokenizer.Wrong_Type_Error(); },
-                 "Error in file scene.dat line 2\nIdentifier Ball is the wrong type\n");
-    Expect_Fatal([&] { tokenizer.Undeclared_Error(); },
-                 "Error in file scene.dat line 2\nUndeclared identifier Ball\n");
+                 at_ball + "Identifier Ball is the wrong type\n");
+    Expect_Fatal([&] { tokenizer.Undeclared_Error(); }, at_ball + "Undeclared identifier Ball\n");
     tokenizer.Get_Token();
+    const std::string at_angle = "Error in file scene.dat line 2\nBall <\n     ^\n";
     Expect_Fatal([&] { tokenizer.Expected_Error(COLOUR_TOKEN); },
-                 "Error in file scene.dat line 2\nCOLOR expected but < found instead\n");
+                 at_angle + "COLOR expected but < found instead\n");
     Expect_Fatal([&] { tokenizer.Parse_Error("Cannot allocate object"); },
-                 "Error in file scene.dat line 2\nCannot allocate object");
-    // A lexical error names the line being read, not the token's.
-    Expect_Fatal([&] { tokenizer.Lexical_Error("Odd"); }, "Error in scene.dat line 2\nOdd\n\n");
+                 at_angle + "Cannot allocate object");
+    // A lexical error names the line being read, not the token's, and shows the place read:
+    // the "<" just read; then, past the last line end, nothing is left to show.
+    Expect_Fatal([&] { tokenizer.Lexical_Error("Odd"); },
+                 "Error in scene.dat line 2\nBall <\n     ^\nOdd\n\n");
     tokenizer.Get_Token();
     Expect_Fatal([&] { tokenizer.Lexical_Error("Odd"); }, "Error in scene.dat line 3\nOdd\n\n");
+    // At the End of File the caret stands after the last token.
     Expect_Fatal([&] { tokenizer.Expected_Error(RIGHT_ANGLE_TOKEN); },
-                 "Error in file scene.dat line 2\n> expected but End of File found instead\n");
+                 "Error in file scene.dat line 2\nBall <\n      ^\n"
+                 "> expected but End of File found instead\n");
     testing::internal::GetCapturedStdout();
 }
 
@@ -473,8 +493,9 @@ TEST_F(Includes, EndOfFileMayNameAFinishedIncludeFile) {
     tokenizer.Get_Token();
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(tokenizer.Current().Token_Id, END_OF_FILE_TOKEN);
-    Expect_Fatal([&] { tokenizer.Expected_Error(RIGHT_ANGLE_TOKEN); },
-                 "Error in file last.inc line 2\n> expected but End of File found instead\n");
+    Expect_Fatal(
+        [&] { tokenizer.Expected_Error(RIGHT_ANGLE_TOKEN); },
+        "Error in file last.inc line 2\n<\n ^\n> expected but End of File found instead\n");
 }
 
 // Ten levels of include files below the scene are accepted; the eleventh is refused where the
@@ -499,6 +520,72 @@ TEST_F(Includes, ReportErrorsWhereTheyAreRead) {
     Reading reading = Read_Scene("-\nINCLUDE \"open.inc\"", settings_);
     EXPECT_EQ(reading.Tokens, "- +");
     EXPECT_EQ(reading.Error, Lexical("open.inc", 2, "No end quote for string"));
+}
+
+// The tokens of a scene file read to its end, described and separated by blanks.
+std::string Tokens_Of_File(const std::string& path, const Scene_Settings& settings) {
+    Tokenizer tokenizer(settings);
+    testing::internal::CaptureStdout();  // the line end of a scene read to its end
+    tokenizer.Open_Scene(path);
+    std::string tokens;
+    for (tokenizer.Get_Token(); !tokenizer.Current().End_Reached; tokenizer.Get_Token())
+        tokens += (tokens.empty() ? "" : " ") + Describe(tokenizer.Current());
+    testing::internal::GetCapturedStdout();
+    return tokens;
+}
+
+// An include file that is not found under its name or along the library paths is looked for in
+// the folder of the file including it, then in the installed include folder (the last library
+// path). Each copy of part.inc holds the number of its place, so the tokens say which was read.
+TEST(Includes_Beside, AreFoundAfterTheLibraryPathsAndBeforeTheInstalledFolder) {
+    enum Place { LIBRARY = 1, BESIDE = 2, INSTALLED = 3 };
+    const struct {
+        std::vector<Place> Copies;
+        std::string Tokens;  // the tokens of the scene: "+", the copy's number, "-"
+    } cases[] = {
+        {{BESIDE}, "+ FLOAT(2=2) -"},
+        {{INSTALLED}, "+ FLOAT(3=3) -"},
+        {{BESIDE, INSTALLED}, "+ FLOAT(2=2) -"},
+        {{LIBRARY, BESIDE, INSTALLED}, "+ FLOAT(1=1) -"},
+        {{LIBRARY, INSTALLED}, "+ FLOAT(1=1) -"},
+    };
+    for (const auto& c : cases) {
+        Temporary_Directory root;
+        const std::string folder[] = {"", root.File("lib"), root.File("scenes/sub"),
+                                      root.File("installed")};
+        for (const char* made : {"lib", "scenes", "scenes/sub", "installed"})
+            ASSERT_EQ(mkdir(root.File(made).c_str(), 0755), 0);
+        for (Place place : c.Copies)
+            Write_File(folder[place] + "/part.inc", std::to_string(place) + "\n");
+        Write_File(root.File("scenes/sub/main.dat"), "+ INCLUDE \"part.inc\" -\n");
+        Scene_Settings settings;
+        settings.Library_Paths = {folder[LIBRARY], folder[INSTALLED]};
+        settings.Installed_Include_Folder = folder[INSTALLED];
+        EXPECT_EQ(Tokens_Of_File(root.File("scenes/sub/main.dat"), settings), c.Tokens);
+    }
+}
+
+// The folder searched is that of the file including, as it was found: an include found beside
+// the scene finds its own includes beside itself; a file found nowhere is still refused.
+TEST(Includes_Beside, NestFromTheFolderEachFileWasFoundIn) {
+    Temporary_Directory root;
+    for (const char* made : {"sub", "sub/deeper"})
+        ASSERT_EQ(mkdir(root.File(made).c_str(), 0755), 0);
+    Write_File(root.File("sub/main.dat"), "INCLUDE \"deeper/one.inc\" ~\n");
+    Write_File(root.File("sub/deeper/one.inc"), "+ INCLUDE \"two.inc\"\n");
+    Write_File(root.File("sub/deeper/two.inc"), "-\n");
+    Write_File(root.File("sub/two.inc"), "RED\n");  // beside the scene, not beside one.inc
+    Scene_Settings settings;
+    EXPECT_EQ(Tokens_Of_File(root.File("sub/main.dat"), settings), "+ - ~");
+
+    Write_File(root.File("sub/main.dat"), "INCLUDE \"absent.inc\"\n");
+    Tokenizer again(settings);
+    Expect_Fatal(
+        [&] {
+            again.Open_Scene(root.File("sub/main.dat"));
+            again.Get_Token();
+        },
+        "Cannot open include file: absent.inc\n");
 }
 
 TEST_F(Includes, MainSceneIsFoundAlongTheLibraryPath) {

@@ -117,7 +117,7 @@ TEST_F(Patch_Run, StepCountBelowOneIsAParseError) {
         Run("OBJECT BICUBIC_PATCH 1 4\n0\n" + std::string(POINTS) + "END_BICUBIC END_OBJECT\n",
             {"+fd", "-oout.dis", "+w8", "+h8"});
     EXPECT_EQ(result.Exit_Status, 1);
-    EXPECT_NE(result.Err.find("Error in file scene.dat line 1\n"
+    EXPECT_NE(result.Err.find("Error in file scene.dat line 1\n0\n^\n"
                               "Bicubic patch step count 0 is out of range (1 to 32767)\n"),
               std::string::npos)
         << result.Err;

@@ -5,8 +5,11 @@
 // repr's digits and compared within 1e-12. Their points avoid the edges where a last-digit
 // difference would matter: a band limit, or a step of the sine table.
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -100,6 +103,81 @@ TEST_F(Pattern_Test, KindsWithoutAPatternHereLeaveTheColour) {
          {int16_t{14}, int16_t{MATERIAL_MAP_PATTERN}, int16_t{IMAGEMAP_PATTERN}, int16_t{-3}}) {
         Expect_Colour(Evaluate(Layer(kind), {0.5, 0.5, 0.5}, {0.2, 0.4, 0.6, 0.8}),
                       {0.2, 0.4, 0.6, 0.8});
+    }
+}
+
+// The numbers a layer's Colour_Kind may hold with a pattern of its own, as documented: 0 to 13,
+// 15, 16 and 99 (14 was never used).
+TEST(Pattern_Rows, EveryDocumentedNumberHasARowAndNoOtherNumberHasOne) {
+    const int documented[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 99};
+    int found = 0;
+    for (int kind = INT16_MIN; kind <= INT16_MAX; ++kind) {
+        const Colour_Pattern* row = Find_Colour_Pattern(kind);
+        if (row == nullptr) continue;
+        SCOPED_TRACE(kind);
+        EXPECT_EQ(row->Kind, kind);
+        // Either it colours the point or it hands it on to another layer.
+        EXPECT_NE(row->Colour_At == nullptr, row->Tile == nullptr);
+        EXPECT_NE(std::find(std::begin(documented), std::end(documented), kind),
+                  std::end(documented));
+        ++found;
+    }
+    EXPECT_EQ(found, static_cast<int>(std::size(documented)));
+}
+
+// Only no pattern (clear) and a plain colour (its colour, or clear without one) give a layer one
+// colour at every point; every other pattern changes from point to point or, for a material
+// map, is found by the shading. The answer is written over whatever the colour held.
+TEST_F(Pattern_Test, OnlyNoPatternAndAPlainColourGiveOneColourEverywhere) {
+    Colour paint{0.1, 0.2, 0.3, 0.4}, other{0.9, 0.8, 0.7, 0.6};
+    const Colour clear{0, 0, 0, 0};
+    const struct {
+        int16_t Kind;
+        bool Painted;  // Colour1 and Colour2 hold paint and other (not for tiles)
+        bool Plain;
+        Colour Expected;
+    } cases[] = {
+        {NO_PATTERN, false, true, clear},
+        {NO_PATTERN, true, true, clear},  // a colour left in the slot is not its colour
+        {COLOUR_PATTERN, true, true, paint},
+        {COLOUR_PATTERN, false, true, clear},
+        {BOZO_PATTERN, true, false, clear},
+        {MARBLE_PATTERN, true, false, clear},
+        {WOOD_PATTERN, true, false, clear},
+        {CHECKER_PATTERN, true, false, clear},
+        {CHECKER_TEXTURE_PATTERN, false, false, clear},
+        {SPOTTED_PATTERN, true, false, clear},
+        {AGATE_PATTERN, true, false, clear},
+        {GRANITE_PATTERN, true, false, clear},
+        {GRADIENT_PATTERN, true, false, clear},
+        {IMAGEMAP_PATTERN, true, false, clear},
+        {PAINTED1_PATTERN, true, false, clear},
+        {PAINTED2_PATTERN, true, false, clear},
+        {ONION_PATTERN, true, false, clear},
+        {LEOPARD_PATTERN, true, false, clear},
+        {MATERIAL_MAP_PATTERN, true, false, clear},
+        {14, true, false, clear},
+        {-3, true, false, clear},
+        {100, true, false, clear},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Kind);
+        Texture* layer = Layer(c.Kind);
+        if (c.Painted) {
+            layer->Colour1.Colour = &paint;
+            layer->Colour2.Colour = &other;
+        }
+        Colour colour{5, 5, 5, 5};
+        EXPECT_EQ(Plain_Colour(*layer, colour), c.Plain);
+        Expect_Colour(colour, c.Expected);
+        if (!c.Plain) continue;
+        // Plain means what the layer's colour is at any point, moved or not, from a clear start.
+        for (const Vector& point : {Vector{0, 0, 0}, Vector{-2.5, 7, 0.25}, Vector{2e17, 1, 1}}) {
+            Expect_Colour(Evaluate(layer, point), c.Expected);
+            Move(layer, {0.5, -3, 11});
+            Expect_Colour(Evaluate(layer, point), c.Expected);
+            layer->Transform = nullptr;
+        }
     }
 }
 

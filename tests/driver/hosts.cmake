@@ -1,0 +1,8 @@
+# One picture rendered by processes on four test hosts (network namespaces of this machine)
+# that speak only TCP; skipped without MPI, without root or where namespaces cannot be made.
+halvo_test(driver_hosts_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/hosts_e2e_test.cpp
+  PROGRAMS halvo)
+if(HALVO_WITH_MPI)
+  target_compile_definitions(driver_hosts_tests PRIVATE HALVO_MPIEXEC="${HALVO_MPIEXEC}")
+endif()
