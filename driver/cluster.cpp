@@ -32,26 +32,43 @@ int Cluster::Processes() const {
     return link_->Size;
 }
 
-bool Cluster::Start(const Cluster_Start& start) {
+void Cluster::Hear_Ready(const Scene_Digest& digest) {
     Cluster_Link& link = *link_;
-    link.File_End = start.Start_Line;
-    // The first process that could not read the options or the scene ends the run.
+    // The first process that could not read the options or the scene, or read another one, ends
+    // the run.
     std::map<int, Fatal_Error> failures;
     link.Hear_Everyone([&](const Message& message) {
         if (message.Tag != TAG_READY) throw Damaged_Message();
         Unpacker in(message.Bytes);
         const Ready_Message ready = Get_Ready(in);
         link.Threads[static_cast<size_t>(message.Source)] = ready.Threads;
-        if (!ready.Ready) failures.emplace(message.Source, ready.Failure);
+        if (!ready.Ready) {
+            Fatal_Error failure = ready.Failure;
+            failure.Text =
+                Format_Text("\nRendering process %d could not start:\n", message.Source) +
+                failure.Text;
+            failures.emplace(message.Source, failure);
+            return;
+        }
+        const std::string difference = Scene_Difference(digest, ready.Digest);
+        if (!difference.empty()) {
+            failures.emplace(
+                message.Source,
+                Fatal(Format_Text("\nRendering process %d read another scene than process 0: ",
+                                  message.Source) +
+                      difference));
+        }
     });
     if (!failures.empty()) {
         Fatal_Error failure = failures.begin()->second;
-        failure.Text =
-            Format_Text("\nRendering process %d could not start:\n", failures.begin()->first) +
-            failure.Text;
         failure.Shut_Down = true;
         throw failure;
     }
+}
+
+bool Cluster::Start(const Cluster_Start& start) {
+    Cluster_Link& link = *link_;
+    link.File_End = start.Start_Line;
     if (!start.Shared) return false;
 
     const Render_Settings& settings = start.Settings;
@@ -169,6 +186,7 @@ bool Cluster::Is_Process_Zero() const {
 int Cluster::Processes() const {
     return 1;
 }
+void Cluster::Hear_Ready(const Scene_Digest&) {}
 bool Cluster::Start(const Cluster_Start&) {
     return false;
 }

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "base/render_settings.h"
+#include "driver/scene_digest.h"
 
 struct Frame;
 struct Noise_Tables;
@@ -44,10 +45,14 @@ class Cluster {
     bool Is_Process_Zero() const;
     int Processes() const;
 
-    // Process 0, once the scene is read and the file read back: hears from every other process
-    // that it read the options and the scene (the first that failed ends the run with its
-    // error), then, unless process 0 renders alone, tells them the picture's size and the
-    // tracer's settings. Whether the others trace the render.
+    // Process 0, once the scene is read and before the output file is touched: hears from every
+    // other process that it read the options and the scene, and the same scene as this digest
+    // says. The first that failed, or read another scene, ends the run ("Rendering process N
+    // could not start:" and its error, or "Rendering process N read another scene than process
+    // 0:" and what differs), so a run that cannot start changes nothing.
+    void Hear_Ready(const Scene_Digest& digest);
+    // Process 0, once the file is read back: unless process 0 renders alone, tells the others the
+    // picture's size and the tracer's settings. Whether the others trace the render.
     bool Start(const Cluster_Start& start);
     // Process 0: the source of the lines first to end - 1 of the frame's picture for the run's
     // renderer, traced by every process, this one on the pool given (started, not begun, of

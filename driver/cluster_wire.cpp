@@ -90,16 +90,38 @@ int Get_Line(Unpacker& in, Traced_Line& line, size_t width) {
     return y;
 }
 
-void Put_Ready(Packer& out, const Fatal_Error* failure, int threads) {
+void Put_Ready(Packer& out, const Fatal_Error* failure, int threads, const Scene_Digest& digest) {
     out.Put(static_cast<int32_t>(failure == nullptr));
     out.Put(static_cast<int32_t>(threads));
-    if (failure != nullptr) Put_Error(out, *failure);
+    if (failure != nullptr) {
+        Put_Error(out, *failure);
+        return;
+    }
+    out.Put_Text(digest.Options);
+    out.Put(static_cast<uint32_t>(digest.Files.size()));
+    for (const Scene_Digest::File& file : digest.Files) {
+        out.Put_Text(file.Name);
+        out.Put(static_cast<int32_t>(file.Checked));
+        out.Put(file.Content);
+    }
 }
 
 Ready_Message Get_Ready(Unpacker& in) {
     Ready_Message ready;
     ready.Ready = in.Get<int32_t>() != 0;
     ready.Threads = std::max(1, in.Get<int32_t>());
-    if (!ready.Ready) ready.Failure = Get_Error(in);
+    if (!ready.Ready) {
+        ready.Failure = Get_Error(in);
+        return ready;
+    }
+    ready.Digest.Options = in.Get_Text();
+    const uint32_t files = in.Get<uint32_t>();
+    for (uint32_t i = 0; i < files; ++i) {
+        Scene_Digest::File file;
+        file.Name = in.Get_Text();
+        file.Checked = in.Get<int32_t>() != 0;
+        file.Content = in.Get<uint64_t>();
+        ready.Digest.Files.push_back(file);
+    }
     return ready;
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/fatal_error.h"
+#include "driver/scene_digest.h"
 
 struct Traced_Line;
 
@@ -116,12 +117,13 @@ void Put_Line(Packer& out, int y, const Traced_Line& line, size_t width);
 // text end beyond its text, or a failed pixel beyond the line, is a damaged message.
 int Get_Line(Unpacker& in, Traced_Line& line, size_t width);
 
-// A process's first message: whether it is ready, the threads it traces with, and when it is not
-// ready, the error that ended its preparation.
-void Put_Ready(Packer& out, const Fatal_Error* failure, int threads);
+// A process's first message: whether it is ready, the threads it traces with, and the digest of
+// the scene it read when it is ready, the error that ended its preparation when it is not.
+void Put_Ready(Packer& out, const Fatal_Error* failure, int threads, const Scene_Digest& digest);
 struct Ready_Message {
     bool Ready = false;
     int Threads = 1;  // at least 1
     Fatal_Error Failure;
+    Scene_Digest Digest;
 };
 Ready_Message Get_Ready(Unpacker& in);

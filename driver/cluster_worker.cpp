@@ -54,8 +54,10 @@ void Trace_Band(Packer& out, Line_Pool& pool, bool tracing, Given_Ranges& bands,
 int Work_For_Process_Zero(Worker_Scene& scene) {
     Fatal_Error failure;
     bool failed = true;
+    Scene_Digest digest;
     try {
         scene.Prepare();
+        digest = scene.Digest();
         failed = false;
     } catch (const Fatal_Error& error) {
         failure = error;
@@ -66,7 +68,7 @@ int Work_For_Process_Zero(Worker_Scene& scene) {
     }
     {
         Packer ready;
-        Put_Ready(ready, failed ? &failure : nullptr, failed ? 1 : scene.Threads());
+        Put_Ready(ready, failed ? &failure : nullptr, failed ? 1 : scene.Threads(), digest);
         Send_To_Process_Zero(ready, TAG_READY);
     }
     Statistics stats;

@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "driver/scene_digest.h"
+
 struct Frame;
 struct Noise_Tables;
 class Line_Pool;
@@ -21,6 +23,8 @@ class Worker_Scene {
     virtual Frame& Scene() = 0;
     virtual const Noise_Tables& Noise() const = 0;
     virtual int Threads() const = 0;
+    // What process 0 compares with its own before the render starts.
+    virtual Scene_Digest Digest() const = 0;
     // The pool of those threads when it was started while the scene was read (once), else null.
     virtual std::unique_ptr<Line_Pool> Started_Threads() = 0;
 };

@@ -16,6 +16,7 @@
 #include "driver/output_writer.h"
 #include "driver/render.h"
 #include "driver/report.h"
+#include "driver/scene_digest.h"
 #include "imagefiles/output_formats.h"
 #include "scene/acceleration_build.h"
 #include "scene/parser.h"
@@ -258,6 +259,8 @@ void Prepare_Run(Run_State& run) {
     const bool resume = options.On(SW_FILE_OUTPUT) && options.On(SW_RESUME);
     // A file written on a thread of its own is opened there, as the last step here.
     const bool writer = Writes_On_A_Thread(run, resume);
+    // Under mpirun nothing is touched until every process has read the same scene.
+    if (run.Processes != nullptr) run.Processes->Hear_Ready(Scene_Digest_Of(run.Scene_Files, options));
     // The file is claimed (none of the scene's own, locked against other runs) just before it is
     // opened, here or by the writer's thread.
     if (options.On(SW_FILE_OUTPUT) && !writer) {

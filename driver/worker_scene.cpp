@@ -23,6 +23,7 @@ class Run_For_Worker final : public Worker_Scene {
     Frame& Scene() override { return run_.Frame; }
     const Noise_Tables& Noise() const override { return run_.Context->Noise; }
     int Threads() const override { return threads_; }
+    Scene_Digest Digest() const override { return Scene_Digest_Of(run_.Scene_Files, run_.Options); }
     // Prepare_Run started them for as many threads as Thread_Count gives, unless the scene keeps
     // its own render on one thread.
     std::unique_ptr<Line_Pool> Started_Threads() override {

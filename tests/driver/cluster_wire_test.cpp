@@ -135,24 +135,38 @@ TEST(Cluster_Wire, ALineWithoutMemoryTravelsWithZeros) {
     Expect_Same_Error(Raised_By(got.Error), {"Out of memory\n", Message_Stream::Error, 1, false});
 }
 
+// Ready, with the threads and the digest of the scene read; or not, with the error and nothing
+// of a scene.
 TEST(Cluster_Wire, ReadyOrWhyNot) {
     {
+        Scene_Digest digest;
+        digest.Options = "-a -q9 -w8 -h6 -to";
+        digest.Files = {{"scene.dat", 0x0123456789abcdefull, true}, {"/dev/stdin", 0, false}};
         Packer out;
-        Put_Ready(out, nullptr, 6);
+        Put_Ready(out, nullptr, 6, digest);
         Unpacker in(out.Bytes());
         const Ready_Message ready = Get_Ready(in);
         EXPECT_TRUE(ready.Ready);
         EXPECT_EQ(ready.Threads, 6);
+        EXPECT_EQ(ready.Digest.Options, digest.Options);
+        ASSERT_EQ(ready.Digest.Files.size(), 2u);
+        for (size_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(ready.Digest.Files[i].Name, digest.Files[i].Name);
+            EXPECT_EQ(ready.Digest.Files[i].Content, digest.Files[i].Content);
+            EXPECT_EQ(ready.Digest.Files[i].Checked, digest.Files[i].Checked);
+        }
+        EXPECT_EQ(Scene_Difference(digest, ready.Digest), "");
     }
     {
         const Fatal_Error failure{"Cannot open input file\n", Message_Stream::Error, 1, true};
         Packer out;
-        Put_Ready(out, &failure, 0);
+        Put_Ready(out, &failure, 0, Scene_Digest{});
         Unpacker in(out.Bytes());
         const Ready_Message ready = Get_Ready(in);
         EXPECT_FALSE(ready.Ready);
         EXPECT_EQ(ready.Threads, 1) << "a process traces with one thread at least";
         Expect_Same_Error(ready.Failure, failure);
+        EXPECT_THROW(in.Get<char>(), Fatal_Error) << "nothing more";
     }
 }
 
