@@ -1,6 +1,6 @@
 #pragma once
-// The few options the tracing, shading and texture code read: the driver fills this record from
-// its own options, so nothing below the driver knows the options record.
+// The few options the tracing, shading and texture code and the line renderer read: the driver
+// fills this record from its own options, so nothing below the driver knows the options record.
 
 #include <cstdint>
 
@@ -10,4 +10,6 @@ struct Render_Settings {
     // Rays skip the objects they cannot meet, through the frame's acceleration structure when it
     // has one; off, every object is tested for every ray.
     bool Accelerate = true;
+    // Option a: a pixel is refined when its colour differs from a neighbour's by this much.
+    double Antialias_Threshold = 0.3;
 };

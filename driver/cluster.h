@@ -3,22 +3,41 @@
 // 0 is the run everybody sees: it reads the options and the scene, owns the output file, the
 // screen and every text, and takes the lines in order as the serial render loop does. The other
 // processes read the same options and scene without a word, then trace bands of lines that
-// process 0 hands out one at a time, each band on the threads of their machine, and send back the
-// primary colours with the texts each pixel wrote. Process 0 traces bands on its own threads too.
-// Only this file pair knows of MPI; without MPI, or when mpirun did not start the program with
-// other processes, Join_Cluster gives nothing and the run is the serial one.
+// process 0 hands out one at a time, each band on the pool of threads of their machine, and send
+// back the primary colours with the texts each pixel wrote. Process 0 traces bands on its own
+// pool too. Only the cluster's files know of MPI (driver/mpi_library.h loads it,
+// driver/cluster_link.h talks through it, driver/cluster_wire.h says what is said,
+// driver/band_hand_out.h hands the bands out, driver/cluster_lines.h is process 0's source of
+// lines, driver/cluster_worker.h the other processes' run); without MPI, or when mpirun did not
+// start the program with other processes, Join_Cluster gives nothing and the run is the serial
+// one.
 
+#include <cstdint>
 #include <memory>
 
+#include "base/render_settings.h"
+#include "driver/scene_digest.h"
+
+struct Frame;
+struct Noise_Tables;
+class Line_Pool;
 class Line_Source;
-class Display;
-class Keyboard;
-struct Run_State;
-class Cluster_State;
+class Worker_Scene;
+class Cluster_Link;
+
+// What process 0 tells the others of the render once they are ready.
+struct Cluster_Start {
+    int16_t Width = 0, Height = 0;  // the picture's size (read back from the file when resuming)
+    Render_Settings Settings;
+    int Start_Line = 0;  // the first line of the picture traced: the file holds those before it
+    // False when process 0 renders the scene alone: random dither and debug texts depend on the
+    // order of every ray, and there may be nothing left to trace.
+    bool Shared = true;
+};
 
 class Cluster {
   public:
-    explicit Cluster(std::unique_ptr<Cluster_State> state);
+    explicit Cluster(std::unique_ptr<Cluster_Link> link);
     ~Cluster();
     Cluster(const Cluster&) = delete;
     Cluster& operator=(const Cluster&) = delete;
@@ -26,25 +45,31 @@ class Cluster {
     bool Is_Process_Zero() const;
     int Processes() const;
 
-    // Process 0, once Prepare_Run is done: hears from every other process that it read the
-    // options and the scene (the first that failed ends the run with its error), then tells them
-    // the picture's size (read back from the file when resuming) and the tracer's settings. False
-    // when the scene is rendered by process 0 alone (random dither and debug texts depend on
-    // the order of every ray; nothing left to trace), said once with option v.
-    bool Start(Run_State& run);
-    // Process 0: the source of the lines first to end - 1 for the run's renderer, traced by every
-    // process. A process that stopped ends the run with a resumable file.
-    std::unique_ptr<Line_Source> Lines(Run_State& run, int first, int end);
+    // Process 0, once the scene is read and before the output file is touched: hears from every
+    // other process that it read the options and the scene, and the same scene as this digest
+    // says. The first that failed, or read another scene, ends the run ("Rendering process N
+    // could not start:" and its error, or "Rendering process N read another scene than process
+    // 0:" and what differs), so a run that cannot start changes nothing.
+    void Hear_Ready(const Scene_Digest& digest);
+    // Process 0, once the file is read back: unless process 0 renders alone, tells the others the
+    // picture's size and the tracer's settings. Whether the others trace the render.
+    bool Start(const Cluster_Start& start);
+    // Process 0: the source of the lines first to end - 1 of the frame's picture for the run's
+    // renderer, traced by every process, this one on the pool given (started, not begun, of
+    // that many threads). A process that stopped ends the run with a resumable file.
+    std::unique_ptr<Line_Source> Lines(std::unique_ptr<Line_Pool> pool, const Frame& frame,
+                                       const Noise_Tables& noise, const Render_Settings& settings,
+                                       int threads, int start_line, int first, int end);
     // Process 0, at the end of its run with that exit status: tells the others to end with the
     // same status and leaves MPI. The status.
     int End(int status);
 
     // Every other process: its whole silent run, from the options to the last band. The exit
     // status process 0 ended with.
-    int Work(int argc, char** argv, Display& screen, Keyboard& keys);
+    int Work(Worker_Scene& scene);
 
   private:
-    std::unique_ptr<Cluster_State> state_;
+    std::unique_ptr<Cluster_Link> link_;
 };
 
 // When mpirun started this program with others and MPI was built in: joins them (MPI is started

@@ -1,12 +1,11 @@
 #include "driver/line_pool.h"
 
-#include <linux/futex.h>
 #include <sched.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <ctime>
+#include <new>
+#include <optional>
 #include <system_error>
 
 #include "imagefiles/output_handle.h"
@@ -29,105 +28,141 @@ constexpr size_t RING_BYTES = size_t{16} << 20;
 
 }  // namespace
 
-void Wake_Point::Sleep(std::atomic<int>& word, int value, long nanoseconds) {
-    static_assert(sizeof(std::atomic<int>) == sizeof(int) && std::atomic<int>::is_always_lock_free,
-                  "the kernel waits on the int itself");
-    timespec timeout{nanoseconds / 1000000000, nanoseconds % 1000000000};
-    syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAIT_PRIVATE, value,
-            nanoseconds >= 0 ? &timeout : nullptr, nullptr, 0);
-}
-
-void Wake_Point::Wake(std::atomic<int>& word) {
-    if (sleepers_.load() == 0) return;
-    syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAKE_PRIVATE, INT32_MAX, nullptr,
-            nullptr, 0);
-}
-
 void Trace_Primary_Line(Render_Context& context, Camera_Rays& camera, Ray& camera_ray, int y,
                         int width, Traced_Line& line) {
     line.Line = y;
-    line.Colours.resize(static_cast<size_t>(width) + 1);
-    line.Output_Ends.assign(static_cast<size_t>(width), 0);
-    line.Error_Ends.assign(static_cast<size_t>(width), 0);
     line.Error = nullptr;
     line.Error_Pixel = -1;
-    for (int x = 0; x < width; ++x) {
-        try {
-            Colour colour;
-            camera.Trace_Pixel(camera_ray, x, y, colour);
-            line.Colours[static_cast<size_t>(x)] = colour;
-        } catch (...) {
-            line.Error = std::current_exception();
-            line.Error_Pixel = x;
+    try {
+        line.Colours.resize(static_cast<size_t>(width) + 1);
+        line.Output_Ends.assign(static_cast<size_t>(width), 0);
+        line.Error_Ends.assign(static_cast<size_t>(width), 0);
+        for (int x = 0; x < width; ++x) {
+            try {
+                Colour colour;
+                camera.Trace_Pixel(camera_ray, x, y, colour);
+                line.Colours[static_cast<size_t>(x)] = colour;
+            } catch (...) {
+                line.Error = std::current_exception();
+                line.Error_Pixel = x;
+            }
+            line.Output_Ends[static_cast<size_t>(x)] =
+                static_cast<uint32_t>(context.Messages.Output_Text().size());
+            line.Error_Ends[static_cast<size_t>(x)] =
+                static_cast<uint32_t>(context.Messages.Error_Text().size());
+            if (line.Error != nullptr) break;
         }
-        line.Output_Ends[static_cast<size_t>(x)] =
-            static_cast<uint32_t>(context.Messages.Output_Text().size());
-        line.Error_Ends[static_cast<size_t>(x)] =
-            static_cast<uint32_t>(context.Messages.Error_Text().size());
-        if (line.Error != nullptr) break;
+        line.Output_Text = context.Messages.Output_Text();
+        line.Error_Text = context.Messages.Error_Text();
+    } catch (...) {
+        // No memory for the line or its texts: the line fails at its first pixel, with nothing
+        // said (the record keeps the memory it has).
+        line.Error = std::current_exception();
+        line.Error_Pixel = 0;
+        line.Output_Text.clear();
+        line.Error_Text.clear();
+        line.Output_Ends.clear();
+        line.Error_Ends.clear();
     }
-    line.Output_Text = context.Messages.Output_Text();
-    line.Error_Text = context.Messages.Error_Text();
     context.Messages.Clear();
+}
+
+void Given_Ranges::Add(int first, int end) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (int y = first; y < end; ++y) lines_.push_back(y);
+    }
+    changed_.notify_all();
+}
+
+int Given_Ranges::Line_At(int place) {
+    const auto at = static_cast<size_t>(place);
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return at < lines_.size() || stopping_; });
+    return at < lines_.size() ? lines_[at] : NO_MORE;
+}
+
+void Given_Ranges::Stop() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
 }
 
 Line_Pool::Line_Pool(int threads) : threads_asked_(threads > 0 ? threads : 1) {
     thread_stats_.resize(static_cast<size_t>(threads_asked_));
     threads_.reserve(static_cast<size_t>(threads_asked_ - 1));
-    first_thread_ = std::thread([this] {
-        Start_Others();
-        Work(0);
-    });
+    // Made under the lock, so that the count is right before the first thread starts others.
+    std::lock_guard<std::mutex> lock(start_mutex_);
+    try {
+        first_thread_ = std::thread([this] {
+            Start_Others();
+            Work(0);
+        });
+        created_ = 1;
+    } catch (const std::system_error&) {
+        start_over_ = true;
+    } catch (const std::bad_alloc&) {
+        start_over_ = true;
+    }
 }
 
-Line_Pool::Line_Pool(const Frame& frame, const Noise_Tables& noise, const Render_Settings& settings,
-                     int threads, int first, int end, const Output_Handle* encoding)
-    : Line_Pool(threads) {
-    Begin(frame, noise, settings, first, end, encoding);
-}
-
-// Threads that cannot be started leave the work to those that could.
+// Threads that cannot be started (the system's limit on threads, or the memory for their stacks)
+// leave the work to those that could.
 void Line_Pool::Start_Others() {
     for (int n = 1; n < threads_asked_; ++n) {
         std::lock_guard<std::mutex> lock(start_mutex_);
-        if (stopping_) return;
+        if (stopping_) break;
         try {
             threads_.emplace_back(&Line_Pool::Work, this, n);
         } catch (const std::system_error&) {
-            return;
+            break;
+        } catch (const std::bad_alloc&) {
+            break;
         }
+        created_ += 1;
     }
-}
-
-void Line_Pool::Begin(const Frame& frame, const Noise_Tables& noise,
-                      const Render_Settings& settings, int first, int end,
-                      const Output_Handle* encoding) {
     {
         std::lock_guard<std::mutex> lock(start_mutex_);
+        start_over_ = true;
+    }
+    started_.notify_all();
+}
+
+int Line_Pool::Begin(const Frame& frame, const Noise_Tables& noise,
+                      const Render_Settings& settings, Range_Source& lines, int most_lines,
+                      const Output_Handle* encoding, int ahead) {
+    {
+        std::unique_lock<std::mutex> lock(start_mutex_);
+        started_.wait(lock, [&] { return start_over_; });
         frame_ = &frame;
         noise_ = &noise;
         settings_ = settings;
-        first_ = first;
-        end_ = end;
+        lines_ = &lines;
         encoding_ = encoding != nullptr && Can_Encode_Lines(encoding) ? encoding : nullptr;
-        // Enough slots that every thread has a line to trace while the loop works on the
-        // oldest, and more: lines take unequal times and the loop takes them in order, so a
-        // thread whose next slot still holds a line the loop has not reached must wait. Sixteen
+        // Enough slots that every thread has a line to trace while the taker works on the
+        // oldest, and more: lines take unequal times and the taker takes them in order, so a
+        // thread whose next slot still holds a line the taker has not reached must wait. Sixteen
         // lines a thread as long as the ring fits in 16 MB, else fewer, and never fewer than
-        // two; never more than there are lines.
-        const auto threads = static_cast<size_t>(threads_asked_);
+        // two; as many as asked for; never more than there are lines.
+        const auto threads = static_cast<size_t>(std::max(created_, 1));
         const size_t width = static_cast<size_t>(frame.Screen_Width > 0 ? frame.Screen_Width : 0);
         const size_t line_bytes = (width + 1) * (sizeof(Colour) + 2 * sizeof(uint32_t) + 3);
         const size_t most = threads * SLOTS_PER_THREAD + 2;
-        const size_t lines = static_cast<size_t>(end > first ? end - first : 1);
-        const size_t count =
-            std::min(lines, std::max(threads * 2 + 2, std::min(most, RING_BYTES / line_bytes)));
+        const size_t usual = std::max(threads * 2 + 2, std::min(most, RING_BYTES / line_bytes));
+        const size_t count = std::min(static_cast<size_t>(std::max(most_lines, 1)),
+                                      std::max(usual, static_cast<size_t>(std::max(ahead, 0))));
         slots_ = std::vector<Slot>(count);
-        for (size_t i = 0; i < count; ++i) slots_[i].Free_For = first + static_cast<int>(i);
-        next_line_ = first;
+        for (size_t i = 0; i < count; ++i) slots_[i].Free_For = static_cast<int>(i);
+        next_place_ = 0;
+        taken_ = 0;
         begun_ = true;
     }
     start_.notify_all();
+    std::unique_lock<std::mutex> lock(start_mutex_);
+    started_.wait(lock, [&] { return set_up_ + not_set_up_ == created_; });
+    return set_up_;
 }
 
 Line_Pool::~Line_Pool() {
@@ -141,8 +176,9 @@ void Line_Pool::Finish(Statistics& stats) {
         stopping_ = true;
     }
     start_.notify_all();
-    // A thread waiting for a slot wakes to find it stopped. (Begun or not, no line is released
-    // after this.)
+    // A thread waiting for its line, or for a slot, wakes to find it stopped. (Begun or not, no
+    // line is released after this.)
+    if (lines_ != nullptr) lines_->Stop();
     for (Slot& slot : slots_) {
         slot.Free_For = STOPPED;
         slot_free_.Wake(slot.Free_For);
@@ -155,30 +191,43 @@ void Line_Pool::Finish(Statistics& stats) {
     thread_stats_.clear();
 }
 
-Traced_Line& Line_Pool::Take(int y) {
-    Slot& slot = Slot_Of(y);
-    if (slot.Ready.load() != y) {
-        // The loop is ahead of the threads: rather than be woken for every line (a wake is a
+Traced_Line& Line_Pool::Take(int coming) {
+    const int place = taken_;
+    Slot& slot = Slot_Of(place);
+    if (slot.Ready.load() != place) {
+        // The taker is ahead of the threads: rather than be woken for every line (a wake is a
         // system call the waking thread pays), it waits until a few lines further on are done,
         // then takes them one after the other. The line waited for is in the ring already, its
-        // slot's earlier line released; lines end nearly in order, so y is then mostly done too.
-        // That line may never come (after a failure the threads stop): the loop waits for it a
-        // millisecond at most, then for y itself.
-        const int further =
-            std::min({y + LOOP_BATCH, end_ - 1, y + static_cast<int>(slots_.size()) - 1});
+        // slot's earlier line released; lines end nearly in order, so this one is then mostly
+        // done too. That line may never come (after a failure the threads stop): the taker waits
+        // for it a millisecond at most, then for its own line.
+        const int further = place + std::min({LOOP_BATCH, std::max(coming, 0),
+                                              static_cast<int>(slots_.size()) - 1});
         Slot& later = Slot_Of(further);
-        // Briefly: the loop's own thread is one more than there are cores.
+        // Briefly: the taker's own thread is one more than there are cores.
         line_done_.Wait_Briefly(
             later.Ready, LOOP_SPINS, [&](int ready) { return ready == further; }, 1000000);
-        line_done_.Wait(slot.Ready, LOOP_SPINS, [&](int ready) { return ready == y; });
+        line_done_.Wait(slot.Ready, LOOP_SPINS, [&](int ready) { return ready == place; });
     }
     return slot.Line;
 }
 
-void Line_Pool::Release(int y) {
-    Slot& slot = Slot_Of(y);
-    slot.Ready = NO_LINE;
-    slot.Free_For = y + static_cast<int>(slots_.size());
+Traced_Line* Line_Pool::Take_Within(long nanoseconds) {
+    const int place = taken_;
+    Slot& slot = Slot_Of(place);
+    if (slot.Ready.load() == place ||
+        line_done_.Wait_Briefly(
+            slot.Ready, LOOP_SPINS, [&](int ready) { return ready == place; }, nanoseconds)) {
+        return &slot.Line;
+    }
+    return nullptr;
+}
+
+void Line_Pool::Release() {
+    const int place = taken_++;
+    Slot& slot = Slot_Of(place);
+    slot.Ready = NO_PLACE;
+    slot.Free_For = place + static_cast<int>(slots_.size());
     slot_free_.Wake(slot.Free_For);
 }
 
@@ -193,37 +242,65 @@ void Line_Pool::Work(int thread_number) {
 
 void Line_Pool::Trace_Lines(int thread_number) {
     const Frame& frame = *frame_;
-    Render_Context context(frame, *noise_, settings_);
-    Initialise_Queues(context.Queues);
-    Ray camera_ray;
-    camera_ray.Origin = frame.View_Point.Location;
-    context.Primary_Ray = &camera_ray;
     const int width = frame.Screen_Width > 0 ? frame.Screen_Width : 0;
-    Camera_Rays camera(width, frame.Screen_Height, context);
+    // A thread that cannot make its context and camera (memory) leaves the lines to the others.
+    std::optional<Render_Context> own_context;
+    std::optional<Camera_Rays> own_camera;
+    Ray camera_ray;
+    try {
+        own_context.emplace(frame, *noise_, settings_);
+        Initialise_Queues(own_context->Queues);
+        camera_ray.Origin = frame.View_Point.Location;
+        own_context->Primary_Ray = &camera_ray;
+        own_camera.emplace(width, frame.Screen_Height, *own_context);
+    } catch (...) {
+        {
+            std::lock_guard<std::mutex> lock(start_mutex_);
+            not_set_up_ += 1;
+        }
+        started_.notify_all();
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(start_mutex_);
+        set_up_ += 1;
+    }
+    started_.notify_all();
+    Render_Context& context = *own_context;
+    Camera_Rays& camera = *own_camera;
     for (;;) {
-        // Lines are handed out in order; a thread waits for the slot of its line to be free.
-        const int y = next_line_.fetch_add(1);
-        if (y >= end_) break;
-        Slot& slot = Slot_Of(y);
-        int free_for = NO_LINE;
+        // Places are taken up in order; a thread waits for the slot of its place to be free, then
+        // asks the source which line goes there.
+        const int place = next_place_.fetch_add(1);
+        Slot& slot = Slot_Of(place);
+        int free_for = NO_PLACE;
         slot_free_.Wait(slot.Free_For, THREAD_SPINS, [&](int value) {
             free_for = value;
-            return value == y || value == STOPPED;
+            return value == place || value == STOPPED;
         });
         if (free_for == STOPPED) break;
+        const int y = lines_->Line_At(place);
+        if (y == Range_Source::NO_MORE) break;
         // Only this thread touches the slot until it is marked ready.
         Traced_Line& line = slot.Line;
         Trace_Primary_Line(context, camera, camera_ray, y, width, line);
         line.Encoded.clear();
         if (encoding_ != nullptr && line.Error == nullptr) {
-            Encode_Line(encoding_, line.Colours.data(), static_cast<size_t>(width), y,
-                        line.Encoded);
+            // Without the memory for the bytes the render loop encodes the line itself.
+            try {
+                Encode_Line(encoding_, line.Colours.data(), static_cast<size_t>(width), y,
+                            line.Encoded);
+            } catch (const std::bad_alloc&) {
+                line.Encoded.clear();
+            }
         }
         const bool failed = line.Error != nullptr;
-        // From here the slot is the render loop's, then the next line's thread's.
-        slot.Ready = y;
+        // From here the slot is the taker's, then the next place's thread's.
+        slot.Ready = place;
         line_done_.Wake(slot.Ready);
-        if (failed) break;  // the render ends at that line; nothing after it is needed
+        // The render ends at that line; nothing after it is needed, and a context whose trace
+        // failed is not used again.
+        if (failed) break;
     }
     std::lock_guard<std::mutex> lock(start_mutex_);
     thread_stats_[static_cast<size_t>(thread_number)] = context.Stats;
@@ -240,4 +317,45 @@ int Thread_Count(int asked) {
     }
     const unsigned cores = std::thread::hardware_concurrency();
     return cores > 0 ? static_cast<int>(cores) : 1;
+}
+
+namespace {
+
+// The lines of one range, traced by the threads of this process.
+class Pool_Lines final : public Line_Source {
+  public:
+    Pool_Lines(std::unique_ptr<Line_Pool> pool, int first, int end)
+        : range_(first, end), end_(end), pool_(std::move(pool)) {}
+    ~Pool_Lines() override {
+        Statistics ignored;
+        Finish(ignored);
+    }
+    int Begin(const Frame& frame, const Noise_Tables& noise, const Render_Settings& settings,
+              int lines, const Output_Handle* encoding) {
+        return pool_->Begin(frame, noise, settings, range_, lines, encoding);
+    }
+    Traced_Line& Take(int y) override { return pool_->Take(end_ - 1 - y); }
+    void Release(int) override { pool_->Release(); }
+    void Finish(Statistics& stats) override {
+        if (pool_ == nullptr) return;
+        pool_->Finish(stats);
+        pool_.reset();
+    }
+
+  private:
+    One_Range range_;
+    const int end_;
+    std::unique_ptr<Line_Pool> pool_;
+};
+
+}  // namespace
+
+std::unique_ptr<Line_Source> Lines_From_Pool(std::unique_ptr<Line_Pool> pool, const Frame& frame,
+                                             const Noise_Tables& noise,
+                                             const Render_Settings& settings, int first, int end,
+                                             const Output_Handle* encoding, int& threads) {
+    auto lines = std::make_unique<Pool_Lines>(std::move(pool), first, end);
+    threads = lines->Begin(frame, noise, settings, end - first, encoding);
+    if (threads == 0) return nullptr;
+    return lines;
 }

@@ -1,11 +1,15 @@
 #pragma once
-// Lines traced ahead on other threads. Each thread has a render context of its own and traces the
-// primary rays of whole lines, in line order, into a ring of slots; the render loop takes the
-// lines in order and does everything that depends on the order of pixels (antialiasing, which
-// reads refined neighbours, the output, the statistics, the texts) itself, so the picture and the
-// report are the same on any number of threads.
+// The one pool of tracing threads. Each thread has a render context of its own, kept from the
+// first line to the last, and traces the primary rays of whole lines into a ring of slots; the
+// lines come from a source of line ranges: one range for the threads of one process, the bands
+// process 0 hands out under mpirun (driver/cluster_lines.h, driver/cluster_worker.cpp). The taker
+// (the render loop, or a process sending its bands) takes the lines in the order the source gave
+// them and does everything that depends on the order of pixels (antialiasing, which reads refined
+// neighbours, the output, the statistics, the texts) itself, so the picture and the report are the
+// same on any number of threads and processes.
 
 #include <atomic>
+#include <climits>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -18,6 +22,7 @@
 #include "base/render_settings.h"
 #include "base/statistics.h"
 #include "base/vector.h"
+#include "driver/wake_point.h"
 
 struct Frame;
 struct Noise_Tables;
@@ -30,11 +35,7 @@ class Camera_Rays;
 // With an output file whose family encodes its lines, also the line's bytes for the file, which
 // serve when the line is taken as traced.
 struct Traced_Line {
-    // Where a line is handed over under a lock (driver/cluster.cpp): a thread holds the record
-    // for Line, and has finished it. The pool's ring keeps these in atomics of its own.
-    bool Claimed = false;
     int Line = 0;  // the picture line held (-1 is the reference line above the picture)
-    bool Done = false;
     std::vector<Colour> Colours;
     std::string Output_Text, Error_Text;
     std::vector<uint32_t> Output_Ends, Error_Ends;  // per pixel
@@ -45,135 +46,152 @@ struct Traced_Line {
 };
 
 // The primary colours of line y (width pixels, and the spare entry the render loop's line buffer
-// holds) and the texts each pixel wrote, up to a pixel whose trace failed.
+// holds) and the texts each pixel wrote, up to a pixel whose trace failed. Raises nothing: when
+// the line's own memory cannot be had, the line fails at its first pixel with that error and
+// holds no texts (and no text ends).
 void Trace_Primary_Line(Render_Context& context, Camera_Rays& camera, Ray& camera_ray, int y,
                         int width, Traced_Line& line);
 
-// Where threads wait for a word that other threads change (an atomic int of the caller's). A
-// waiter spins for a moment, since the word usually changes within microseconds and sleeping and
-// waking costs more than that, then sleeps on the word itself (a Linux futex), so a change wakes
-// only the threads waiting on that word; a changer calls Wake, which costs nothing while nobody
-// sleeps.
-class Wake_Point {
+// Where a pool's threads learn which lines to trace: the lines in the order they are traced and
+// taken, each known by its place in that order (0, 1, 2 ...). The places are asked for by several
+// threads at once, not always in order.
+class Range_Source {
   public:
-    // Returns once ready(word's value) is true.
-    template <class Ready>
-    void Wait(std::atomic<int>& word, int spins, Ready&& ready);
-    // The same, but sleeping once at most, for at most the time given: whether ready came true.
-    template <class Ready>
-    bool Wait_Briefly(std::atomic<int>& word, int spins, Ready&& ready, long nanoseconds);
-    // After a store to word that may make a waiter's condition true.
-    void Wake(std::atomic<int>& word);
+    static constexpr int NO_MORE = INT32_MIN;
+    virtual ~Range_Source() = default;
+    // The line at that place, once it is known (a source fed by another process may wait for
+    // it); NO_MORE when no line will come there, and for every later place too.
+    virtual int Line_At(int place) = 0;
+    // Every wait in Line_At ends with NO_MORE, and so does every later call.
+    virtual void Stop() {}
+};
+
+// The lines first to end - 1, in order: what the threads of one process trace.
+class One_Range final : public Range_Source {
+  public:
+    One_Range(int first, int end) : first_(first), count_(end > first ? end - first : 0) {}
+    int Line_At(int place) override { return place < count_ ? first_ + place : NO_MORE; }
 
   private:
-    // Whether ready(word's value) came true within that many looks, a pause apart.
-    template <class Ready>
-    static bool Spin(std::atomic<int>& word, int spins, Ready& ready);
-    // Until the word no longer holds value (or a wake, or the time, if any, has passed).
-    static void Sleep(std::atomic<int>& word, int value, long nanoseconds = -1);
-    std::atomic<int> sleepers_{0};
+    const int first_, count_;
+};
+
+// Lines given a range at a time, in the order given, by another thread (the bands process 0
+// hands a process under mpirun); the pool's threads wait here for the next range.
+class Given_Ranges final : public Range_Source {
+  public:
+    // Lines first to end - 1 come next.
+    void Add(int first, int end);
+    int Line_At(int place) override;
+    void Stop() override;
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;  // a range came, or stop
+    std::vector<int> lines_;           // by place
+    bool stopping_ = false;
 };
 
 class Line_Pool {
   public:
     // Starts the threads, which wait for Begin. Starting a thread takes a while, so a run starts
-    // them before it reads the scene: the first of them starts the others.
+    // them before it reads the scene: the first of them starts the others. Threads the system
+    // cannot start (its limit on threads, or no memory for their stacks) are left out.
     explicit Line_Pool(int threads);
-    // The threads trace lines first to end - 1 of the frame's picture, with contexts of the
-    // settings; with an output handle that can encode lines, each line traced whole is also
-    // encoded for its file. Once only.
-    void Begin(const Frame& frame, const Noise_Tables& noise, const Render_Settings& settings,
-               int first, int end, const Output_Handle* encoding);
-    // Both at once.
-    Line_Pool(const Frame& frame, const Noise_Tables& noise, const Render_Settings& settings,
-              int threads, int first, int end, const Output_Handle* encoding);
+    // The threads trace the lines the source gives (at most the count given: the ring is sized
+    // by it) of the frame's picture, with contexts of the settings; with an output handle that
+    // can encode lines, each line traced whole is also encoded for its file. The threads trace
+    // ahead of the taker as far as the ring lets them: sixteen lines a thread while that fits in
+    // 16 MB, or at least the lines asked for (ahead). The source must outlive Finish. Once only.
+    // The threads tracing: those that started and could make their render context (memory);
+    // with none, nothing is traced and the taker must trace the lines itself.
+    int Begin(const Frame& frame, const Noise_Tables& noise, const Render_Settings& settings,
+              Range_Source& lines, int most_lines, const Output_Handle* encoding, int ahead = 0);
     ~Line_Pool();
     Line_Pool(const Line_Pool&) = delete;
     Line_Pool& operator=(const Line_Pool&) = delete;
 
-    // Waits until line y has been traced; it stays valid until Release(y). Lines are taken in
-    // order, by one thread. The taker may swap the line's Colours (width + 1 of them) and
+    // Waits until the next line in the source's order has been traced; it stays valid until
+    // Release. Lines are taken by one thread. coming is how many lines the taker knows follow this
+    // one: when it must wait, it waits for a few of them too, so that it is woken once for a run
+    // of lines, not for each. The taker may swap the line's Colours (width + 1 of them) and
     // Encoded for buffers of their own: a thread fills whatever buffers the slot holds next time.
-    Traced_Line& Take(int y);
-    void Release(int y);
-    // Stops the threads (after the line they are tracing) and adds their counters to stats.
+    Traced_Line& Take(int coming);
+    // The same without the run of lines, waiting at most that long: null when the line is not
+    // traced by then (a taker with other things to look after comes back for it).
+    Traced_Line* Take_Within(long nanoseconds);
+    // Gives the line taken last back to the threads.
+    void Release();
+    // Stops the source and the threads (after the line they are tracing) and adds their counters
+    // to stats.
     void Finish(Statistics& stats);
 
   private:
-    static constexpr int NO_LINE = INT32_MIN;
+    static constexpr int NO_PLACE = INT32_MIN;
     static constexpr int STOPPED = INT32_MIN + 1;  // in Free_For: no more lines are traced
     // A slot of the ring, on cache lines of its own: its two atomics are what a tracing thread
-    // and the render loop hand it over with. Lines y, y + slots, y + 2 slots ... use one slot,
-    // each once the line before it has been released.
+    // and the taker hand it over with. Places p, p + slots, p + 2 slots ... use one slot, each
+    // once the line before it has been released.
     struct alignas(64) Slot {
         Traced_Line Line;
-        std::atomic<int> Ready{NO_LINE};     // the line traced into it, once done
-        std::atomic<int> Free_For{NO_LINE};  // the line that may be traced into it next
+        std::atomic<int> Ready{NO_PLACE};     // the place traced into it, once done
+        std::atomic<int> Free_For{NO_PLACE};  // the place that may be traced into it next
     };
 
     void Start_Others();
     void Work(int thread_number);
     void Trace_Lines(int thread_number);
-    Slot& Slot_Of(int y) { return slots_[static_cast<size_t>(y - first_) % slots_.size()]; }
+    Slot& Slot_Of(int place) { return slots_[static_cast<size_t>(place) % slots_.size()]; }
 
     const int threads_asked_;
     // Set by Begin, then read-only.
     const Frame* frame_ = nullptr;
     const Noise_Tables* noise_ = nullptr;
     Render_Settings settings_;
-    int first_ = 0, end_ = 0;
+    Range_Source* lines_ = nullptr;
     const Output_Handle* encoding_ = nullptr;
     std::vector<Slot> slots_;  // sized by Begin; a vector of atomics is never resized again
 
-    std::atomic<int> next_line_{0};  // the next line a thread takes up
-    Wake_Point line_done_;           // the render loop waits here for a slot's Ready
-    Wake_Point slot_free_;           // threads wait here for a slot's Free_For
+    std::atomic<int> next_place_{0};  // the next place a thread takes up
+    int taken_ = 0;                   // the taker's: the place it takes next, or took last
+    Wake_Point line_done_;            // the taker waits here for a slot's Ready
+    Wake_Point slot_free_;            // threads wait here for a slot's Free_For
 
     std::vector<Statistics> thread_stats_;
     std::thread first_thread_;          // starts the others, then traces as they do
     std::vector<std::thread> threads_;  // the others, room made for all of them at once
-    // Guards the start: begun_, stopping_, and threads_ while the first thread fills it.
+    // Guards the start: the counts, begun_, stopping_, and threads_ while the first thread
+    // fills it.
     std::mutex start_mutex_;
-    std::condition_variable start_;  // begin, or stop
+    std::condition_variable start_;    // begin, or stop
+    std::condition_variable started_;  // the start is over, or a thread made its context or not
+    int created_ = 0;                  // threads started
+    bool start_over_ = false;          // no more will be
+    int set_up_ = 0, not_set_up_ = 0;  // threads that made their context, and that could not
     bool begun_ = false;
     bool stopping_ = false;
 };
 
-template <class Ready>
-bool Wake_Point::Spin(std::atomic<int>& word, int spins, Ready& ready) {
-    for (int spin = 0; spin < spins; ++spin) {
-        if (ready(word.load())) return true;
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
-    }
-    return false;
-}
+// Lines traced ahead of the render loop: by the pool of this process, or by every process under
+// mpirun (driver/cluster_lines.h). Lines are taken in order; a line taken stays valid until it
+// is released.
+class Line_Source {
+  public:
+    virtual ~Line_Source() = default;
+    // Waits until line y has been traced.
+    virtual Traced_Line& Take(int y) = 0;
+    virtual void Release(int y) = 0;
+    // Stops the tracing and adds what was counted for the lines to stats.
+    virtual void Finish(Statistics& stats) = 0;
+};
 
-template <class Ready>
-void Wake_Point::Wait(std::atomic<int>& word, int spins, Ready&& ready) {
-    if (Spin(word, spins, ready)) return;
-    // Counted before the word is looked at again, both sequentially consistent: a store made
-    // after the count is followed by a Wake that sees it, and one made before it is seen here.
-    // The sleep itself returns at once when the word no longer holds the value looked at.
-    sleepers_.fetch_add(1);
-    for (int value = word.load(); !ready(value); value = word.load()) Sleep(word, value);
-    sleepers_.fetch_sub(1);
-}
-
-template <class Ready>
-bool Wake_Point::Wait_Briefly(std::atomic<int>& word, int spins, Ready&& ready, long nanoseconds) {
-    if (Spin(word, spins, ready)) return true;
-    sleepers_.fetch_add(1);
-    const int value = word.load();
-    bool done = ready(value);
-    if (!done) {
-        Sleep(word, value, nanoseconds);
-        done = ready(word.load());
-    }
-    sleepers_.fetch_sub(1);
-    return done;
-}
+// The lines first to end - 1 traced by the pool's threads (started and not begun), with contexts
+// of the settings, and encoded for the handle's file when its family encodes lines; null when
+// none of its threads could start or make its context (threads gives how many do).
+std::unique_ptr<Line_Source> Lines_From_Pool(std::unique_ptr<Line_Pool> pool, const Frame& frame,
+                                             const Noise_Tables& noise,
+                                             const Render_Settings& settings, int first, int end,
+                                             const Output_Handle* encoding, int& threads);
 
 // Threads for a run asked for n (0: one per core the program may run on).
 int Thread_Count(int asked);

@@ -69,46 +69,39 @@ Line_Renderer::Line_Renderer(const Frame& frame, Render_Context& context, bool a
 
 Line_Renderer::~Line_Renderer() = default;
 
-void Line_Renderer::Trace_Ahead(std::unique_ptr<Line_Pool> threads, const Noise_Tables& noise,
-                                const Render_Settings& settings, int first, int end,
-                                const Output_Handle* encoding) {
-    pool_ = std::move(threads);
-    pool_->Begin(frame_, noise, settings, first, end, encoding);
+int Line_Renderer::Trace_Ahead(std::unique_ptr<Line_Pool> threads, const Noise_Tables& noise,
+                               const Render_Settings& settings, int first, int end,
+                               const Output_Handle* encoding) {
+    int tracing = 0;
+    source_ = Lines_From_Pool(std::move(threads), frame_, noise, settings, first, end, encoding,
+                              tracing);
+    return tracing;
 }
 
 void Line_Renderer::Take_Lines_From(std::unique_ptr<Line_Source> source) {
     source_ = std::move(source);
 }
 
-void Line_Renderer::Release_Traced(int y) {
-    if (pool_ != nullptr) {
-        pool_->Release(y);
-    } else {
-        source_->Release(y);
-    }
-}
-
 void Line_Renderer::Finish_Tracing_Ahead() {
-    if (source_ != nullptr) {
-        source_->Finish(context_.Stats);
-        source_.reset();
-    }
-    if (pool_ == nullptr) return;
-    pool_->Finish(context_.Stats);
-    pool_.reset();
+    if (source_ == nullptr) return;
+    source_->Finish(context_.Stats);
+    source_.reset();
 }
 
 void Line_Renderer::Use_Traced(const Traced_Line& line, int x, Colour& colour) {
     const size_t pixel = static_cast<size_t>(x);
-    const uint32_t output_start = pixel == 0 ? 0 : line.Output_Ends[pixel - 1];
-    const uint32_t error_start = pixel == 0 ? 0 : line.Error_Ends[pixel - 1];
-    // Most pixels say nothing.
-    if (line.Output_Ends[pixel] != output_start)
-        context_.Messages.Write(line.Output_Text.data() + output_start,
-                                line.Output_Ends[pixel] - output_start);
-    if (line.Error_Ends[pixel] != error_start)
-        context_.Messages.Write_Error(line.Error_Text.data() + error_start,
-                                      line.Error_Ends[pixel] - error_start);
+    // A line that failed for want of memory holds no texts.
+    if (pixel < line.Output_Ends.size() && pixel < line.Error_Ends.size()) {
+        const uint32_t output_start = pixel == 0 ? 0 : line.Output_Ends[pixel - 1];
+        const uint32_t error_start = pixel == 0 ? 0 : line.Error_Ends[pixel - 1];
+        // Most pixels say nothing.
+        if (line.Output_Ends[pixel] != output_start)
+            context_.Messages.Write(line.Output_Text.data() + output_start,
+                                    line.Output_Ends[pixel] - output_start);
+        if (line.Error_Ends[pixel] != error_start)
+            context_.Messages.Write_Error(line.Error_Text.data() + error_start,
+                                          line.Error_Ends[pixel] - error_start);
+    }
     if (x == line.Error_Pixel) std::rethrow_exception(line.Error);
     colour = line.Colours[pixel];
 }
@@ -143,7 +136,7 @@ void Line_Renderer::Trace_Pixel(int x, int y, Colour& colour) {
 }
 
 void Line_Renderer::Antialias_Pixel(int x, int y, Colour& colour) {
-    const double threshold = frame_.Antialias_Threshold;
+    const double threshold = context_.Settings.Antialias_Threshold;
     Colour* current = Current_Line;
     Colour* previous = Previous_Line;
 

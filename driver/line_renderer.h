@@ -20,18 +20,6 @@ struct Output_Handle;
 struct Render_Context;
 struct Statistics;
 
-// Lines traced ahead somewhere else than on this process's Line_Pool (other processes,
-// driver/cluster.h). Lines are taken in order; a line taken stays valid until it is released.
-class Line_Source {
-  public:
-    virtual ~Line_Source() = default;
-    // Waits until line y has been traced.
-    virtual Traced_Line& Take(int y) = 0;
-    virtual void Release(int y) = 0;
-    // Stops the tracing and adds what was counted for the lines to stats.
-    virtual void Finish(Statistics& stats) = 0;
-};
-
 class Line_Renderer {
   public:
     // Both line buffers cleared to black (and the refined flags, with antialiasing); the camera
@@ -54,11 +42,12 @@ class Line_Renderer {
     // From now on the primary rays of lines first to end - 1 are traced ahead on the pool's
     // threads (started and not begun; with contexts of the given settings); Trace_Line takes
     // them from there. With an output handle whose family encodes lines, the threads also encode
-    // the lines for its file.
-    void Trace_Ahead(std::unique_ptr<Line_Pool> threads, const Noise_Tables& noise,
-                     const Render_Settings& settings, int first, int end,
-                     const Output_Handle* encoding);
-    // The same with the lines coming from a source of lines instead (none encoded).
+    // the lines for its file. The threads tracing; with none (none could start or make its
+    // context) every ray is traced here after all.
+    int Trace_Ahead(std::unique_ptr<Line_Pool> threads, const Noise_Tables& noise,
+                    const Render_Settings& settings, int first, int end,
+                    const Output_Handle* encoding);
+    // The same with the lines coming from another source of traced lines (none encoded).
     void Take_Lines_From(std::unique_ptr<Line_Source> source);
     // Stops the threads tracing ahead, if any, and adds what they counted to the context.
     void Finish_Tracing_Ahead();
@@ -80,7 +69,6 @@ class Line_Renderer {
     const std::vector<uint8_t>& Previous_Encoded() const { return previous_encoded_; }
 
   private:
-    void Release_Traced(int y);
     void Count_Pixel();
     void Count_Pixels(int count);
     // Pixel x of a line traced ahead, with the texts its trace wrote; an error its trace ended
@@ -100,8 +88,7 @@ class Line_Renderer {
     uint8_t* previous_refined_ = nullptr;
     uint8_t* current_refined_ = nullptr;
     std::vector<uint8_t> previous_encoded_, current_encoded_;
-    std::unique_ptr<Line_Pool> pool_;
-    std::unique_ptr<Line_Source> source_;
+    std::unique_ptr<Line_Source> source_;  // null: every ray is traced here
 };
 
 // The jitter of the pixel's nine samples, in [-0.16666666, 0.16666666), from the noise tables'
@@ -112,9 +99,7 @@ template <class Pixel_Done>
 void Line_Renderer::Trace_Line(int y, bool pixels_wanted, Pixel_Done&& pixel_done) {
     Line_Refine_Count = 0;
     current_encoded_.clear();
-    Traced_Line* ahead = pool_ != nullptr     ? &pool_->Take(y)
-                         : source_ != nullptr ? &source_->Take(y)
-                                              : nullptr;
+    Traced_Line* ahead = source_ != nullptr ? &source_->Take(y) : nullptr;
     // A line traced ahead that said nothing and needs no refining is taken whole.
     if (ahead != nullptr && !antialias_ && ahead->Error_Pixel < 0 && ahead->Output_Text.empty() &&
         ahead->Error_Text.empty()) {
@@ -125,7 +110,7 @@ void Line_Renderer::Trace_Line(int y, bool pixels_wanted, Pixel_Done&& pixel_don
         current_encoded_.swap(ahead->Encoded);
         if (pixels_wanted)
             for (int x = 0; x < width_; ++x) pixel_done(x, Current_Line[x]);
-        Release_Traced(y);
+        source_->Release(y);
         return;
     }
     for (int x = 0; x < width_; ++x) {
@@ -140,5 +125,5 @@ void Line_Renderer::Trace_Line(int y, bool pixels_wanted, Pixel_Done&& pixel_don
         if (antialias_) Antialias_Pixel(x, y, colour);
         if (pixels_wanted) pixel_done(x, colour);
     }
-    if (ahead != nullptr) Release_Traced(y);
+    if (ahead != nullptr) source_->Release(y);
 }

@@ -18,9 +18,11 @@
 #include "display/vga_machine.h"
 #include "display/windowed_display.h"
 #include "driver/cluster.h"
+#include "driver/cluster_worker.h"
 #include "driver/keyboard.h"
 #include "driver/run.h"
 #include "driver/window_keyboard.h"
+#include "driver/worker_scene.h"
 
 namespace {
 
@@ -68,7 +70,7 @@ int main(int argc, char** argv) {
     // Under mpirun with other processes, this one may be one that only traces lines.
     std::unique_ptr<Cluster> processes = Join_Cluster(argc, argv);
     if (processes != nullptr && !processes->Is_Process_Zero())
-        return processes->Work(argc, argv, screen, keyboard);
+        return processes->Work(*Scene_For_Worker(argc, argv, screen, keyboard));
     Run_State run(screen, keyboard);
     run.Processes = processes.get();
     int status;
@@ -81,9 +83,12 @@ int main(int argc, char** argv) {
         status = error.Status;
     } catch (const Out_Of_Memory& error) {
         std::fprintf(stderr, "%s\n", error.Message);
+        Shut_Down_Outputs(run);
         status = 1;
     } catch (const std::bad_alloc&) {
+        // The file keeps the whole lines written, as after any other error.
         std::fprintf(stderr, "Out of memory\n");
+        Shut_Down_Outputs(run);
         status = 1;
     }
     // The other processes end with this one's status.

@@ -160,7 +160,6 @@ Scene_Settings Options::Scene() const {
     Scene_Settings settings;
     settings.Library_Paths = Library_Paths;
     settings.Case_Sensitivity = Case_Sensitivity;
-    settings.Antialias_Threshold = Antialias_Threshold;
     const std::string& installed = Installed_Include_Folder();
     if (!installed.empty()) {
         settings.Library_Paths.push_back(installed);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/library_path.h"
+#include "base/render_settings.h"
 #include "scene/scene_settings.h"
 
 constexpr uint16_t SW_DISPLAY = 1;
@@ -31,7 +32,7 @@ struct Options {
     int16_t Start_Line = 0;
     int16_t End_Line = -1;           // -1: the screen height, resolved once all options are read
     int16_t Output_Buffer_Size = 0;  // bytes; 0 commits every line to disk as it is written
-    double Antialias_Threshold = 0.3;
+    double Antialias_Threshold = Render_Settings{}.Antialias_Threshold;
     char Display_Type = 0;  // 0 until option d is seen
     char Palette_Option = 0;
     char Verbose_Format = 0;

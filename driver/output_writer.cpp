@@ -1,6 +1,7 @@
 #include "driver/output_writer.h"
 
 #include <chrono>
+#include <new>
 
 #include "base/fatal_error.h"
 #include "driver/run.h"
@@ -98,15 +99,26 @@ void Output_Writer::Finish() {
     End();
 }
 
-// The slots from first_ on are the thread's until it moves first_ past them.
+// The slots from first_ on are the thread's until it moves first_ past them. Without the memory
+// to join them, they are written one by one.
 bool Output_Writer::Write_Slots(size_t count) {
     const Slot& first = slots_[first_];
     if (count == 1)
         return ::Write_Encoded(handle_, first.Bytes.data(), first.Bytes.size(), first.Line);
-    joined_.clear();
-    for (size_t i = 0; i < count; ++i) {
-        const std::vector<uint8_t>& bytes = slots_[(first_ + i) % slots_.size()].Bytes;
-        joined_.insert(joined_.end(), bytes.begin(), bytes.end());
+    try {
+        joined_.clear();
+        for (size_t i = 0; i < count; ++i) {
+            const std::vector<uint8_t>& bytes = slots_[(first_ + i) % slots_.size()].Bytes;
+            joined_.insert(joined_.end(), bytes.begin(), bytes.end());
+        }
+    } catch (const std::bad_alloc&) {
+        std::vector<uint8_t>().swap(joined_);
+        for (size_t i = 0; i < count; ++i) {
+            const Slot& slot = slots_[(first_ + i) % slots_.size()];
+            if (!::Write_Encoded(handle_, slot.Bytes.data(), slot.Bytes.size(), slot.Line))
+                return false;
+        }
+        return true;
     }
     return ::Write_Encoded(handle_, joined_.data(), joined_.size(), first.Line);
 }

@@ -2,6 +2,7 @@
 
 #include "driver/render.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -79,6 +80,16 @@ struct Run_Sinks {
     }
 };
 
+// With option v: the threads the system would not start, or that had no memory for their render
+// context, leave the lines to the others (to the render loop itself when there are none).
+void Say_Fewer_Threads(int tracing, int asked) {
+    if (tracing == 0) {
+        std::fprintf(stderr, "No thread could be started: rendering on one thread\n");
+    } else {
+        std::fprintf(stderr, "Only %d of the %d threads could be started\n", tracing, asked);
+    }
+}
+
 bool Render_Lines(Run_State& run) {
     const Options& options = run.Options;
     Line_Renderer& renderer = *run.Renderer;
@@ -89,13 +100,22 @@ bool Render_Lines(Run_State& run) {
     // is compared with; it is never shown or written.
     const int first = options.On(SW_ANTIALIAS) ? start - 1 : start;
     if (options.On(SW_KEY_STOP)) run.Keys.Start_Listening();
-    if (run.Lines_From_Processes) {
-        renderer.Take_Lines_From(run.Processes->Lines(run, first, options.End_Line));
-    } else if (run.Threads > 1 && first < options.End_Line) {
-        std::unique_ptr<Line_Pool> threads = std::move(run.Started_Threads);
-        if (threads == nullptr) threads = std::make_unique<Line_Pool>(run.Threads);
-        renderer.Trace_Ahead(std::move(threads), run.Context->Noise, run.Context->Settings, first,
-                             options.End_Line, options.On(SW_FILE_OUTPUT) ? run.Output : nullptr);
+    // The pool of threads started while the scene was read, or one of the threads asked for;
+    // under mpirun this process traces its share of the bands on it, with at least one thread.
+    if (run.Lines_From_Processes || (run.Threads > 1 && first < options.End_Line)) {
+        const int threads = std::max(1, run.Threads);
+        std::unique_ptr<Line_Pool> pool = std::move(run.Started_Threads);
+        if (pool == nullptr) pool = std::make_unique<Line_Pool>(threads);
+        if (run.Lines_From_Processes) {
+            renderer.Take_Lines_From(run.Processes->Lines(std::move(pool), run.Frame,
+                                                          run.Context->Noise, run.Context->Settings,
+                                                          threads, start, first, options.End_Line));
+        } else {
+            const int tracing = renderer.Trace_Ahead(
+                std::move(pool), run.Context->Noise, run.Context->Settings, first,
+                options.End_Line, options.On(SW_FILE_OUTPUT) ? run.Output : nullptr);
+            if (tracing < threads && options.On(SW_VERBOSE)) Say_Fewer_Threads(tracing, threads);
+        }
     }
 
     for (int y = first; y < options.End_Line; ++y) {

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <system_error>
 
 #include "base/fatal_error.h"
 #include "driver/cluster.h"
@@ -15,6 +16,8 @@
 #include "driver/output_writer.h"
 #include "driver/render.h"
 #include "driver/report.h"
+#include "driver/scene_digest.h"
+#include "imagefiles/output_formats.h"
 #include "scene/acceleration_build.h"
 #include "scene/parser.h"
 #include "scene/primary_caches.h"
@@ -24,31 +27,15 @@
 
 namespace {
 
-// The handle of the family option f chose, with the default name when none was given.
+// The handle of the format option f chose, with the default name when none was given.
 void Create_Output_Handle(Run_State& run) {
     Options& options = run.Options;
     if (run.Output == nullptr) {
-        switch (options.Output_Format) {
-            case 'd':
-            case 'D':
-                run.Output = Create_Dump_Handle(options.Start_Line);
-                break;
-            case 'p':
-            case 'P':
-                run.Output = Create_Png_Handle(options.Start_Line, options.End_Line);
-                break;
-            case 'r':
-            case 'R':
-                run.Output = Create_Raw_Handle(options.Start_Line);
-                break;
-            case 't':
-            case 'T':
-                run.Output = Create_Targa_Handle(options.Start_Line);
-                break;
-            default:
-                throw Fatal(
-                    Format_Text("Unrecognized output file format %c\n", options.Output_Format));
+        const Output_Format* format = Find_Output_Format(options.Output_Format);
+        if (format == nullptr) {
+            throw Fatal(Format_Text("Unrecognized output file format %c\n", options.Output_Format));
         }
+        run.Output = format->Create(options.Start_Line, options.End_Line);
         // The create operation has said why.
         if (run.Output == nullptr) throw Fatal_Error{"", Message_Stream::Error, 1, true};
         run.Owns_Output = true;
@@ -147,6 +134,21 @@ bool Writes_On_A_Thread(const Run_State& run, bool resume) {
            Can_Encode_Lines(run.Output) && Threads_Wanted(run) > 1;
 }
 
+// What the other processes of a render under mpirun are told. Debug texts and random dither
+// follow the order of every ray, so either keeps the render in process 0.
+Cluster_Start Cluster_Start_Of(const Run_State& run) {
+    const Options& options = run.Options;
+    Cluster_Start start;
+    start.Width = run.Frame.Screen_Width;
+    start.Height = run.Frame.Screen_Height;
+    start.Settings = run.Context->Settings;
+    start.Start_Line = options.Start_Line;
+    const int first = options.On(SW_ANTIALIAS) ? options.Start_Line - 1 : options.Start_Line;
+    start.Shared =
+        !options.On(SW_DEBUG) && !Frame_Uses_Random_Dither(run.Frame) && first < options.End_Line;
+    return start;
+}
+
 }  // namespace
 
 Run_State::Run_State(Display& screen, Keyboard& keys) : Screen(screen), Keys(keys) {}
@@ -194,6 +196,7 @@ Render_Settings Render_Settings_From(const Options& options) {
     settings.Quality = options.Quality;
     settings.Debug = options.On(SW_DEBUG);
     settings.Accelerate = options.Accelerate;
+    settings.Antialias_Threshold = options.Antialias_Threshold;
     return settings;
 }
 
@@ -256,6 +259,8 @@ void Prepare_Run(Run_State& run) {
     const bool resume = options.On(SW_FILE_OUTPUT) && options.On(SW_RESUME);
     // A file written on a thread of its own is opened there, as the last step here.
     const bool writer = Writes_On_A_Thread(run, resume);
+    // Under mpirun nothing is touched until every process has read the same scene.
+    if (run.Processes != nullptr) run.Processes->Hear_Ready(Scene_Digest_Of(run.Scene_Files, options));
     // The file is claimed (none of the scene's own, locked against other runs) just before it is
     // opened, here or by the writer's thread.
     if (options.On(SW_FILE_OUTPUT) && !writer) {
@@ -282,9 +287,17 @@ void Prepare_Run(Run_State& run) {
     if (run.Threads <= 1) run.Started_Threads.reset();
     if (writer) {
         Claim_Output_Files(run, false);
-        run.Writer = std::make_unique<Output_Writer>(run.Output, options.Output_File_Name,
-                                                     frame.Screen_Width, frame.Screen_Height,
-                                                     options.Output_Buffer_Size);
+        // A thread the system will not start (or no memory for it) leaves the file to the render
+        // loop.
+        try {
+            run.Writer = std::make_unique<Output_Writer>(run.Output, options.Output_File_Name,
+                                                         frame.Screen_Width, frame.Screen_Height,
+                                                         options.Output_Buffer_Size);
+        } catch (const std::system_error&) {
+            Open_Output_File(run, OPEN_WRITE);
+        } catch (const std::bad_alloc&) {
+            Open_Output_File(run, OPEN_WRITE);
+        }
     }
 }
 
@@ -312,7 +325,8 @@ int Run_Halvo(int argc, char** argv, Run_State& run) {
     if (argc < 2) Show_Usage();
     Read_Options(argc, argv, run.Options);
     Prepare_Run(run);
-    if (run.Processes != nullptr) run.Lines_From_Processes = run.Processes->Start(run);
+    if (run.Processes != nullptr)
+        run.Lines_From_Processes = run.Processes->Start(Cluster_Start_Of(run));
 
     const Options& options = run.Options;
     run.Start_Time = std::time(nullptr);

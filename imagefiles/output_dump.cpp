@@ -3,6 +3,7 @@
 // resumed trace go on from the line the file actually reached.
 
 #include "imagefiles/output_common.h"
+#include "imagefiles/output_formats.h"
 
 namespace {
 
@@ -10,10 +11,6 @@ constexpr long DUMP_HEADER_SIZE = 4;
 
 size_t Record_Size(const Output_Handle& handle) {
     return 2 + 3 * Pixel_Count(handle);
-}
-
-const char* Dump_Default_Name(Output_Handle*) {
-    return "data.dis";
 }
 
 // True when the bytes after the header could be this family's writing of a picture of that
@@ -133,12 +130,12 @@ int Dump_Read_Line(Output_Handle* handle, Colour* line, int& line_number) {
     return 1;
 }
 
-const Output_Methods Dump_Methods = {
-    Dump_Default_Name, Dump_Open_Output, Write_By_Encoding,  Dump_Read_Line,
-    Close_Single_File, Dump_Encode_Line, Dump_Write_Encoded, true,
-};
-
 }  // namespace
+
+const Output_Methods Dump_Methods = {
+    Format_Default_Name, Dump_Open_Output, Write_By_Encoding,  Dump_Read_Line,
+    Close_Single_File,   Dump_Encode_Line, Dump_Write_Encoded, true,
+};
 
 Output_Handle* Create_Dump_Handle(int16_t start_line) {
     Output_Handle* handle = New_Output_Handle(Dump_Methods);

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "imagefiles/output_common.h"
+#include "imagefiles/output_formats.h"
 
 namespace {
 
@@ -87,10 +88,6 @@ void Stop_Stream(Png_Handle& handle) {
 Png_Handle::~Png_Handle() {
     Stop_Stream(*this);
     Close_Stream(File, Buffer, Failure, Name_Of(*this));
-}
-
-const char* Png_Default_Name(Output_Handle*) {
-    return "data.png";
 }
 
 // Big-endian 32-bit numbers, as every number in a PNG file is.
@@ -672,12 +669,12 @@ bool Png_Close_Output(Output_Handle* handle) {
     return Close_Stream(png.File, png.Buffer, png.Failure, Name_Of(png)) && closed;
 }
 
-const Output_Methods Png_Methods = {
-    Png_Default_Name, Png_Open_Output, Write_By_Encoding, Png_Read_Line,
-    Png_Close_Output, Png_Encode_Line, Png_Write_Encoded, false,
-};
-
 }  // namespace
+
+const Output_Methods Png_Methods = {
+    Format_Default_Name, Png_Open_Output, Write_By_Encoding, Png_Read_Line,
+    Png_Close_Output,    Png_Encode_Line, Png_Write_Encoded, false,
+};
 
 Output_Handle* Create_Png_Handle(int16_t start_line, int16_t end_line) {
     auto* handle = new (std::nothrow) Png_Handle(&Png_Methods, start_line, end_line);

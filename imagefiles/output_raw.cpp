@@ -3,6 +3,7 @@
 // files, and lines read back are counted.
 
 #include "imagefiles/output_common.h"
+#include "imagefiles/output_formats.h"
 
 namespace {
 
@@ -17,10 +18,6 @@ char*& Plane_Buffer(Raw_Handle& handle, int plane) {
 }
 double& Plane_Component(Colour& colour, int plane) {
     return plane == 0 ? colour.red : plane == 1 ? colour.green : colour.blue;
-}
-
-const char* Raw_Default_Name(Output_Handle*) {
-    return "data";
 }
 
 // Every handle of this family is a Raw_Handle: Create_Raw_Handle makes no other.
@@ -133,13 +130,13 @@ void Raw_File_Names(const std::string& name, std::vector<std::string>& names) {
     for (const char* suffix : PLANE_SUFFIX) names.push_back(name + suffix);
 }
 
+}  // namespace
+
 const Output_Methods Raw_Methods = {
-    Raw_Default_Name, Raw_Open_Output, Write_By_Encoding, Raw_Read_Line,
-    Raw_Close_Output, Raw_Encode_Line, Raw_Write_Encoded, false,
+    Format_Default_Name, Raw_Open_Output, Write_By_Encoding, Raw_Read_Line,
+    Raw_Close_Output,    Raw_Encode_Line, Raw_Write_Encoded, false,
     Raw_File_Names,
 };
-
-}  // namespace
 
 Output_Handle* Create_Raw_Handle(int16_t start_line) {
     Output_Handle* handle = New_Output_Handle<Raw_Handle>(Raw_Methods);

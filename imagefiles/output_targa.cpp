@@ -2,6 +2,7 @@
 // stored blue, green, red. The file holds no line numbers, so lines read back are counted.
 
 #include "imagefiles/output_common.h"
+#include "imagefiles/output_formats.h"
 
 namespace {
 
@@ -9,10 +10,6 @@ constexpr long TARGA_HEADER_SIZE = 18;
 constexpr uint8_t TARGA_TRUE_COLOUR = 2;  // uncompressed, no colour map
 constexpr uint8_t TARGA_PIXEL_BITS = 24;
 constexpr uint8_t TARGA_TOP_FIRST = 0x20;  // image descriptor: the first line stored is the top
-
-const char* Targa_Default_Name(Output_Handle*) {
-    return "data.tga";
-}
 
 // The y origin records where the picture started (the handle's Start_Line); reading back numbers
 // the lines from it.
@@ -141,12 +138,12 @@ int Targa_Read_Line(Output_Handle* handle, Colour* line, int& line_number) {
     return 1;
 }
 
-const Output_Methods Targa_Methods = {
-    Targa_Default_Name, Targa_Open_Output, Write_By_Encoding,   Targa_Read_Line,
-    Close_Single_File,  Targa_Encode_Line, Targa_Write_Encoded, true,
-};
-
 }  // namespace
+
+const Output_Methods Targa_Methods = {
+    Format_Default_Name, Targa_Open_Output, Write_By_Encoding,   Targa_Read_Line,
+    Close_Single_File,   Targa_Encode_Line, Targa_Write_Encoded, true,
+};
 
 Output_Handle* Create_Targa_Handle(int16_t start_line) {
     Output_Handle* handle = New_Output_Handle(Targa_Methods);

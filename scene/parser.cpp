@@ -73,7 +73,6 @@ void Parser::Start_Scene() {
     Scene.Light_Sources = nullptr;
     Scene.Objects = nullptr;
     Scene.Atmosphere_Ior = 1.0;
-    Scene.Antialias_Threshold = Settings.Antialias_Threshold;
     Scene.Fog_Distance = 0;
     Scene.Fog_Colour = Colour{};
 }

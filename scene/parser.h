@@ -8,5 +8,5 @@ struct Scene_Settings;
 
 // Fills the frame from the scene the tokenizer has open: the view point, the objects and
 // composites (in the reverse of the file's order), the light sources and the fog. The frame's
-// screen size is left as the driver set it; the antialiasing threshold comes from the options.
+// screen size is left as the driver set it.
 void Parse_Scene(Tokenizer& tokenizer, Frame& frame, const Scene_Settings& settings);

@@ -1,7 +1,6 @@
 #pragma once
-// What reading a scene takes from the run's options: where files are looked for, the case mode
-// the tokenizer starts in, and the antialiasing threshold the frame records; and where the files
-// it opens are recorded.
+// What reading a scene takes from the run's options: where files are looked for and the case mode
+// the tokenizer starts in; and where the files it opens are recorded.
 
 #include <cstdint>
 #include <string>
@@ -18,7 +17,6 @@ struct Scene_Settings {
     // order: the paths of option l, then the installed include folder when there is one.
     std::vector<std::string> Library_Paths;
     int16_t Case_Sensitivity = CASE_SENSITIVE_OPT;
-    double Antialias_Threshold = 0.3;
     // The record of the scene, include and picture files opened; none is kept when null.
     Files_Read* Read_Files = nullptr;
 

@@ -149,7 +149,6 @@ struct Frame {
     struct Object* Light_Sources = nullptr;
     Frame_Entry* Objects = nullptr;  // reverse of scene order
     double Atmosphere_Ior = 1.0;
-    double Antialias_Threshold = 0.3;
     double Fog_Distance = 0;  // 0 means no fog
     struct Colour Fog_Colour;
     // What lets rays skip objects, built once the scene and the camera are final; it belongs to

@@ -2,8 +2,10 @@
 // status of the same render in one process: every output format, with and without antialiasing,
 // with progress texts, a scene that ends in an error while tracing, a scene that does not parse,
 // random dither and debug texts (rendered by process 0 alone, and said so), a resumed file. A
-// process killed in the middle of a render ends the run with process 0's message and a file
-// that +c finishes, on another number of processes or on one.
+// process that cannot read its scene leaves every file as it was, and processes that read
+// different scenes (a file, an include, a map, the options) refuse to start, naming the process
+// and what differs. A process killed in the middle of a render ends the run with process 0's
+// message and a file that +c finishes, on another number of processes or on one.
 //
 // The tests need a build with MPI and mpirun; they are skipped without. They run as root in CI
 // and on machines with fewer cores than processes, hence the flags.
@@ -18,6 +20,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -297,6 +301,199 @@ TEST(Mpi_Render_Errors, AProcessThatCannotStartEndsTheRun) {
     ASSERT_GE(result.Err.size(), ending.size()) << result.Err;
     EXPECT_EQ(result.Err.substr(result.Err.size() - ending.size()), ending) << result.Err;
 }
+
+// ---- nothing is touched until every process is ready with the same scene ---------------------
+
+// One program of an mpirun command line: that many processes started in directory with the
+// arguments (mpirun's colon syntax joins several).
+struct Context {
+    int Processes;
+    std::string Directory;
+    std::vector<std::string> Arguments;
+};
+
+Program_Result Run_Contexts(const std::string& session, const std::vector<Context>& contexts) {
+    Program_Run run;
+    run.Directory = contexts[0].Directory;
+    run.Unset = {"HALVOOPT"};
+    run.Environment = Mpi_Environment(session);
+    // mpirun's own words, without the process count and the program, which each context gives.
+    const std::vector<std::string> words = Mpirun_Words(1);
+    run.Arguments.assign(words.begin(), words.end() - 3);
+    for (size_t i = 0; i < contexts.size(); ++i) {
+        if (i > 0) run.Arguments.push_back(":");
+        const Context& c = contexts[i];
+        for (const std::string& word : {std::string("-np"), std::to_string(c.Processes),
+                                        std::string("-wdir"), c.Directory,
+                                        std::string(HALVO_BINARY)})
+            run.Arguments.push_back(word);
+        run.Arguments.insert(run.Arguments.end(), c.Arguments.begin(), c.Arguments.end());
+    }
+    return Run_Program(MPIEXEC, run);
+}
+
+std::string Ending(const std::string& text, size_t size) {
+    return text.size() >= size ? text.substr(text.size() - size) : text;
+}
+
+struct Untouched_Case {
+    const char* Name;
+    const char* Format;
+    std::vector<std::string> Files;
+    const char* Threads;
+    bool Resume;  // a file cut at line 3, resumed
+};
+
+void PrintTo(const Untouched_Case& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+class Mpi_Render_Untouched : public testing::TestWithParam<Untouched_Case> {};
+
+// A finished picture (or one cut at line 3, to be resumed) stays as it is, byte for byte, when a
+// process of the run cannot read its scene: the run ends before any file is opened for writing.
+TEST_P(Mpi_Render_Untouched, AProcessThatCannotStartChangesNoFile) {
+    SKIP_WITHOUT_MPI();
+    const Untouched_Case& c = GetParam();
+    Temporary_Directory directory;
+    Write_File(directory.File("scene.dat"), Ball_Scene("COLOUR RED 1 GREEN 0.5"));
+    std::vector<std::string> arguments = {"-iscene.dat", c.Format, "-opicture", "+w8", "+h6",
+                                          c.Threads};
+    std::vector<std::string> first = arguments;
+    if (c.Resume) first.push_back("+e3");
+    ASSERT_EQ(Render_In(directory.Path(), 0, first, c.Files).Status, 0);
+    std::vector<std::string> before;
+    for (const std::string& file : c.Files) before.push_back(Read_File(directory.File(file)));
+    ASSERT_GT(before[0].size(), 0u);
+
+    if (c.Resume) arguments.push_back("+c");
+    std::vector<std::string> missing = arguments;
+    missing[0] = "-imissing.dat";
+    const Program_Result result =
+        Run_Contexts(directory.Path(), {{1, directory.Path(), arguments},
+                                        {2, directory.Path(), missing}});
+    EXPECT_EQ(result.Exit_Status, 1);
+    const std::string ending = "Rendering process 1 could not start:\nCannot open input file\n";
+    EXPECT_EQ(Ending(result.Err, ending.size()), ending) << result.Err;
+    for (size_t i = 0; i < c.Files.size(); ++i) {
+        EXPECT_TRUE(Read_File(directory.File(c.Files[i])) == before[i]) << c.Files[i] << " changed";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, Mpi_Render_Untouched,
+    testing::Values(
+        Untouched_Case{"targa", "+ft", {"picture"}, "+n1", false},
+        Untouched_Case{"targa_written_on_a_thread", "+ft", {"picture"}, "+n2", false},
+        Untouched_Case{"targa_resumed", "+ft", {"picture"}, "+n1", true},
+        Untouched_Case{"dump", "+fd", {"picture"}, "+n2", false},
+        Untouched_Case{"dump_resumed", "+fd", {"picture"}, "+n2", true},
+        Untouched_Case{"png", "+fp", {"picture"}, "+n1", false},
+        Untouched_Case{"png_resumed", "+fp", {"picture"}, "+n1", true},
+        Untouched_Case{"raw", "+fr", {"picture.r8", "picture.g8", "picture.b8"}, "+n2", false}),
+    [](const testing::TestParamInfo<Untouched_Case>& info) { return std::string(info.param.Name); });
+
+// A dump picture of 2 x 2 pixels for a map: width, height, then each line's number and its red,
+// green and blue bytes.
+std::string Dump_Map(char red) {
+    return std::string("\x02\x00\x02\x00", 4) + std::string("\x00\x00", 2) + red + "\x10" +
+           "\x20\x30" + "\x40\x50" + std::string("\x01\x00", 2) + "\x60\x70" + "\x80\x90" +
+           "\xa0\xb0";
+}
+
+struct Scene_Case {
+    const char* Name;
+    std::vector<std::pair<std::string, std::string>> Zero_Files, Other_Files;  // name, text
+    std::vector<std::string> Other_Arguments;  // given to process 1 besides process 0's
+    const char* Ending;  // of the error stream, or null when the run renders as one process
+};
+
+void PrintTo(const Scene_Case& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+class Mpi_Render_Same_Scene : public testing::TestWithParam<Scene_Case> {};
+
+const std::string LIT_BALL =
+    "VIEW_POINT LOCATION < 0 0 -5 > END_VIEW_POINT\n"
+    "OBJECT SPHERE < 0 0 0 > 0.1 END_SPHERE TRANSLATE < 5 5 -10 > "
+    "LIGHT_SOURCE COLOUR RED 1 GREEN 1 BLUE 1 END_OBJECT\n";
+const std::string INCLUDING = "INCLUDE \"ball.inc\"\n";
+const std::string MAPPED =
+    LIT_BALL + "OBJECT SPHERE < 0 0 0 > 1.5 END_SPHERE TEXTURE IMAGEMAP < 1 -1 0 > DUMP \"map.dis\" "
+               "END_MAP END_TEXTURE END_OBJECT\n";
+std::string Ball(const char* colour) {
+    return LIT_BALL + "OBJECT SPHERE < 0 0 0 > 1.5 END_SPHERE TEXTURE COLOUR " + colour +
+           " END_TEXTURE END_OBJECT\n";
+}
+
+// Process 0 works in one directory and process 1 in another, each with the files given: the
+// run starts only when every file the scene read has the same bytes in both (found by any name)
+// and the options that shape the picture agree; otherwise it ends naming the process and what
+// differs, before process 0's file is touched.
+TEST_P(Mpi_Render_Same_Scene, ProcessesStartOnlyOnTheSameScene) {
+    SKIP_WITHOUT_MPI();
+    const Scene_Case& c = GetParam();
+    Temporary_Directory zero, other, alone;
+    for (const auto& [name, text] : c.Zero_Files) {
+        Write_File(zero.File(name), text);
+        Write_File(alone.File(name), text);
+    }
+    for (const auto& [name, text] : c.Other_Files) {
+        std::filesystem::create_directories(std::filesystem::path(other.File(name)).parent_path());
+        Write_File(other.File(name), text);
+    }
+    const std::vector<std::string> arguments = {"-iscene.dat", "+ft", "-opicture.tga", "+w8",
+                                                "+h6", "+n1"};
+    std::vector<std::string> other_arguments = arguments;
+    other_arguments.insert(other_arguments.end(), c.Other_Arguments.begin(),
+                           c.Other_Arguments.end());
+    Write_File(zero.File("picture.tga"), "a finished picture");
+    const Program_Result result = Run_Contexts(
+        zero.Path(), {{1, zero.Path(), arguments}, {1, other.Path(), other_arguments}});
+    if (c.Ending != nullptr) {
+        EXPECT_EQ(result.Exit_Status, 1);
+        EXPECT_EQ(Ending(result.Err, std::strlen(c.Ending)), c.Ending) << result.Err;
+        EXPECT_EQ(Read_File(zero.File("picture.tga")), "a finished picture");
+        return;
+    }
+    const Render one = Render_In(alone.Path(), 0, arguments, {"picture.tga"});
+    ASSERT_EQ(one.Status, 0) << one.Err;
+    EXPECT_EQ(result.Exit_Status, 0) << result.Err;
+    EXPECT_TRUE(Read_File(zero.File("picture.tga")) == one.Picture) << "the pictures differ";
+    EXPECT_EQ(result.Err, one.Err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, Mpi_Render_Same_Scene,
+    testing::Values(
+        Scene_Case{"the_scene",
+                   {{"scene.dat", Ball("RED 1")}},
+                   {{"scene.dat", Ball("RED 0.9")}},
+                   {},
+                   "\nRendering process 1 read another scene than process 0: scene.dat differs\n"},
+        Scene_Case{"an_include",
+                   {{"scene.dat", INCLUDING}, {"ball.inc", Ball("RED 1")}},
+                   {{"scene.dat", INCLUDING}, {"ball.inc", Ball("GREEN 1")}},
+                   {},
+                   "\nRendering process 1 read another scene than process 0: ball.inc differs\n"},
+        Scene_Case{"a_map",
+                   {{"scene.dat", MAPPED}, {"map.dis", Dump_Map('\x01')}},
+                   {{"scene.dat", MAPPED}, {"map.dis", Dump_Map('\x02')}},
+                   {},
+                   "\nRendering process 1 read another scene than process 0: map.dis differs\n"},
+        Scene_Case{"the_options",
+                   {{"scene.dat", Ball("RED 1")}},
+                   {{"scene.dat", Ball("RED 1")}, {"halvo.def", "+q5\n"}},
+                   {},
+                   "\nRendering process 1 read another scene than process 0: its options -a -q5 "
+                   "-w8 -h6 -to are not -a -q9 -w8 -h6 -to\n"},
+        Scene_Case{"the_same_bytes_found_elsewhere",
+                   {{"scene.dat", INCLUDING}, {"ball.inc", Ball("RED 1")}},
+                   {{"scene.dat", INCLUDING}, {"library/ball.inc", Ball("RED 1")}},
+                   {"-llibrary"},
+                   nullptr}),
+    [](const testing::TestParamInfo<Scene_Case>& info) { return std::string(info.param.Name); });
 
 // A file whose render ended at line 7 (option e) is finished with +c by several processes into
 // the file, with the texts, that one process makes of it.

@@ -9,6 +9,7 @@
 
 #include "base/fatal_error.h"
 #include "driver/options.h"
+#include "driver/run.h"
 #include "tests/driver/usage_text.h"
 #include "tests/support/expect_fatal.h"
 #include "tests/support/run_program.h"
@@ -155,6 +156,37 @@ TEST(Option_Words, Defaults) {
     EXPECT_EQ(Describe(options),
               "switches=0 q=9 s=0 e=-1 b=0 a=0.300000 display=none palette=none verbose=none "
               "format=none i=object.dat o= l= files=0 box=0 center=0 svga=0 case=2 w=100 h=100 ");
+}
+
+// What the tracer and the line renderer are told: quality, debug texts, the skipping of objects a
+// ray cannot meet and the antialiasing threshold, each from its option word (and the documented
+// defaults, 9, off, on and 0.3, when no word is given).
+TEST(Option_Words, The_Render_Settings_Follow_Them) {
+    struct Case {
+        const char* Words;
+        int Quality;
+        bool Debug, Accelerate;
+        double Threshold;
+    };
+    const Case cases[] = {
+        {"", 9, false, true, 0.3},
+        {"+q4", 4, false, true, 0.3},
+        {"+z", 9, true, true, 0.3},
+        {"-u", 9, false, false, 0.3},
+        {"+a0.125", 9, false, true, 0.125},
+        {"-a0.75 +a", 9, false, true, 0.75},
+        {"+q0 +z -u +a0", 0, true, false, 0},
+    };
+    for (const Case& c : cases) {
+        Options options;
+        Set_Default_Options(options);
+        Apply_Option_Words(options, c.Words);
+        const Render_Settings settings = Render_Settings_From(options);
+        EXPECT_EQ(settings.Quality, c.Quality) << c.Words;
+        EXPECT_EQ(settings.Debug, c.Debug) << c.Words;
+        EXPECT_EQ(settings.Accelerate, c.Accelerate) << c.Words;
+        EXPECT_EQ(settings.Antialias_Threshold, c.Threshold) << c.Words;
+    }
 }
 
 TEST(Option_Words, File_Names_Keep_At_Most_149_Characters) {

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "driver/line_pool.h"
+#include "driver/wake_point.h"
 
 namespace {
 

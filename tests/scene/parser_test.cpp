@@ -130,7 +130,6 @@ TEST(Parse_Scene_Frame, EmptySceneGivesEmptyFrameWithDefaults) {
     scene.frame.Fog_Colour = {1, 1, 1, 1};
     scene.frame.Screen_Width = 320;
     scene.frame.Screen_Height = 200;
-    scene.settings.Antialias_Threshold = 0.125;
     Parse(scene);
 
     const Frame& frame = scene.frame;
@@ -144,7 +143,6 @@ TEST(Parse_Scene_Frame, EmptySceneGivesEmptyFrameWithDefaults) {
     Expect_Vector(frame.View_Point.Right, 1, 0, 0);
     Expect_Vector(frame.View_Point.Sky, 0, 1, 0);
     EXPECT_EQ(frame.Atmosphere_Ior, 1.0);
-    EXPECT_EQ(frame.Antialias_Threshold, 0.125);
     EXPECT_EQ(frame.Fog_Distance, 0);
     Expect_Colour(frame.Fog_Colour, 0, 0, 0, 0);
     EXPECT_EQ(frame.Screen_Width, 320);

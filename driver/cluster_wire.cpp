@@ -1,0 +1,127 @@
+#include "driver/cluster_wire.h"
+
+#include <algorithm>
+#include <new>
+
+#include "driver/line_pool.h"
+
+Fatal_Error Damaged_Message() {
+    return Fatal_Error{"A rendering process sent a damaged message\n", Message_Stream::Error, 1,
+                       true};
+}
+
+Fatal_Error As_Fatal_Error(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const Fatal_Error& fatal) {
+        return fatal;
+    } catch (const Out_Of_Memory& memory) {
+        return Fatal_Error{std::string(memory.Message) + "\n", Message_Stream::Error, 1, false};
+    } catch (const std::bad_alloc&) {
+        return Fatal_Error{"Out of memory\n", Message_Stream::Error, 1, false};
+    } catch (...) {
+        return Fatal_Error{"A rendering process failed\n", Message_Stream::Error, 1, true};
+    }
+}
+
+void Put_Error(Packer& out, const Fatal_Error& error) {
+    out.Put(static_cast<int32_t>(error.Status));
+    out.Put(static_cast<int32_t>(error.Stream == Message_Stream::Output));
+    out.Put(static_cast<int32_t>(error.Shut_Down));
+    out.Put_Text(error.Text);
+}
+
+Fatal_Error Get_Error(Unpacker& in) {
+    Fatal_Error error;
+    error.Status = in.Get<int32_t>();
+    error.Stream = in.Get<int32_t>() != 0 ? Message_Stream::Output : Message_Stream::Error;
+    error.Shut_Down = in.Get<int32_t>() != 0;
+    error.Text = in.Get_Text();
+    return error;
+}
+
+namespace {
+
+// The first count entries of the vector, zeros where it holds fewer (a line that failed for want
+// of memory holds no text ends, and maybe no colours).
+template <class T>
+void Put_Entries(Packer& out, const std::vector<T>& entries, size_t count) {
+    const size_t held = std::min(entries.size(), count);
+    out.Put_Bytes(entries.data(), held * sizeof(T));
+    for (size_t i = held; i < count; ++i) out.Put(T{});
+}
+
+}  // namespace
+
+void Put_Line(Packer& out, int y, const Traced_Line& line, size_t width) {
+    out.Put(static_cast<int32_t>(y));
+    out.Put(static_cast<int32_t>(line.Error_Pixel));
+    Put_Entries(out, line.Colours, width);
+    Put_Entries(out, line.Output_Ends, width);
+    Put_Entries(out, line.Error_Ends, width);
+    out.Put_Text(line.Output_Text);
+    out.Put_Text(line.Error_Text);
+    if (line.Error_Pixel >= 0) Put_Error(out, As_Fatal_Error(line.Error));
+}
+
+int Get_Line(Unpacker& in, Traced_Line& line, size_t width) {
+    const int y = in.Get<int32_t>();
+    line.Line = y;
+    line.Error_Pixel = in.Get<int32_t>();
+    line.Colours.resize(width);
+    line.Output_Ends.resize(width);
+    line.Error_Ends.resize(width);
+    in.Get_Bytes(line.Colours.data(), width * sizeof(Colour));
+    // The render loop takes the colours as its line buffer, which holds one spare entry.
+    line.Colours.resize(width + 1);
+    in.Get_Bytes(line.Output_Ends.data(), width * sizeof(uint32_t));
+    in.Get_Bytes(line.Error_Ends.data(), width * sizeof(uint32_t));
+    line.Output_Text = in.Get_Text();
+    line.Error_Text = in.Get_Text();
+    for (size_t x = 0; x < width; ++x) {
+        if (line.Output_Ends[x] > line.Output_Text.size() ||
+            line.Error_Ends[x] > line.Error_Text.size()) {
+            throw Damaged_Message();
+        }
+    }
+    if (line.Error_Pixel >= static_cast<int>(width)) throw Damaged_Message();
+    line.Error = nullptr;
+    if (line.Error_Pixel >= 0) line.Error = std::make_exception_ptr(Get_Error(in));
+    return y;
+}
+
+void Put_Ready(Packer& out, const Fatal_Error* failure, int threads, const Scene_Digest& digest) {
+    out.Put(static_cast<int32_t>(failure == nullptr));
+    out.Put(static_cast<int32_t>(threads));
+    if (failure != nullptr) {
+        Put_Error(out, *failure);
+        return;
+    }
+    out.Put_Text(digest.Options);
+    out.Put(static_cast<uint32_t>(digest.Files.size()));
+    for (const Scene_Digest::File& file : digest.Files) {
+        out.Put_Text(file.Name);
+        out.Put(static_cast<int32_t>(file.Checked));
+        out.Put(file.Content);
+    }
+}
+
+Ready_Message Get_Ready(Unpacker& in) {
+    Ready_Message ready;
+    ready.Ready = in.Get<int32_t>() != 0;
+    ready.Threads = std::max(1, in.Get<int32_t>());
+    if (!ready.Ready) {
+        ready.Failure = Get_Error(in);
+        return ready;
+    }
+    ready.Digest.Options = in.Get_Text();
+    const uint32_t files = in.Get<uint32_t>();
+    for (uint32_t i = 0; i < files; ++i) {
+        Scene_Digest::File file;
+        file.Name = in.Get_Text();
+        file.Checked = in.Get<int32_t>() != 0;
+        file.Content = in.Get<uint64_t>();
+        ready.Digest.Files.push_back(file);
+    }
+    return ready;
+}

@@ -1,0 +1,129 @@
+#pragma once
+// What the processes of one render under mpirun say to each other, as bytes. The processes are
+// the same program on machines of one kind, so numbers travel as their bytes, written and read
+// in the same order on both sides. Nothing here knows of MPI.
+//
+// Every process other than 0 sends a message and then waits for exactly one order:
+// TAG_READY (it read its options and scene, or why not), then TAG_LINES (the lines of its last
+// band, none at first, as the request for the next band), and TAG_STATS (its counters) when it is
+// asked for them. Process 0 answers each with an Order.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "base/fatal_error.h"
+#include "driver/scene_digest.h"
+
+struct Traced_Line;
+
+enum Cluster_Tag : int {
+    TAG_READY = 1,  // a process read its options and scene (or failed to)
+    TAG_LINES = 2,  // the lines of a band, and a request for the next one
+    TAG_STATS = 3,  // a process's counters
+    TAG_ORDER = 4,  // process 0's answer
+};
+
+enum Order_Kind : int32_t {
+    ORDER_START = 1,  // width, height, quality, debug, accelerate
+    ORDER_BAND = 2,   // first line, end line
+    ORDER_SEND_STATS = 3,
+    ORDER_STOP = 4,  // exit status
+};
+
+constexpr int ORDER_WORDS = 6;
+
+struct Order {
+    int32_t Words[ORDER_WORDS] = {};
+};
+
+// The bytes of a message being written.
+class Packer {
+  public:
+    template <class T>
+    void Put(const T& value) {
+        Put_Bytes(&value, sizeof value);
+    }
+    void Put_Bytes(const void* data, size_t size) {
+        const char* bytes = static_cast<const char*>(data);
+        bytes_.insert(bytes_.end(), bytes, bytes + size);
+    }
+    // The length, then the characters.
+    void Put_Text(const std::string& text) {
+        Put(static_cast<uint32_t>(text.size()));
+        Put_Bytes(text.data(), text.size());
+    }
+    // Overwrites a value put earlier at offset.
+    template <class T>
+    void Patch(size_t offset, const T& value) {
+        std::memcpy(bytes_.data() + offset, &value, sizeof value);
+    }
+    size_t Size() const { return bytes_.size(); }
+    const std::vector<char>& Bytes() const { return bytes_; }
+
+  private:
+    std::vector<char> bytes_;
+};
+
+// "A rendering process sent a damaged message\n": the error that ends a run when a message is
+// shorter than what it says it holds, or holds what no process sends.
+Fatal_Error Damaged_Message();
+
+// The bytes of a message being read; reading past its end is a damaged message.
+class Unpacker {
+  public:
+    explicit Unpacker(const std::vector<char>& bytes)
+        : next_(bytes.data()), end_(next_ + bytes.size()) {}
+    template <class T>
+    T Get() {
+        T value;
+        Get_Bytes(&value, sizeof value);
+        return value;
+    }
+    void Get_Bytes(void* data, size_t size) {
+        if (static_cast<size_t>(end_ - next_) < size) throw Damaged_Message();
+        std::memcpy(data, next_, size);
+        next_ += size;
+    }
+    std::string Get_Text() {
+        const uint32_t size = Get<uint32_t>();
+        if (static_cast<size_t>(end_ - next_) < size) throw Damaged_Message();
+        std::string text(next_, size);
+        next_ += size;
+        return text;
+    }
+
+  private:
+    const char* next_;
+    const char* end_;
+};
+
+// The error a trace ended with, as main would print it, so that it can travel: a Fatal_Error as
+// it is, running out of memory as its message with status 1, anything else as "A rendering
+// process failed\n".
+Fatal_Error As_Fatal_Error(const std::exception_ptr& error);
+
+void Put_Error(Packer& out, const Fatal_Error& error);
+Fatal_Error Get_Error(Unpacker& in);
+
+// Line y, width pixels: its number, the failed pixel (or -1), the colours, where each pixel's
+// texts end, the texts, and the error of the failed pixel. What a failed line does not hold
+// travels as zeros.
+void Put_Line(Packer& out, int y, const Traced_Line& line, size_t width);
+// The line put so, with the spare entry the render loop's line buffer holds; its number. A
+// text end beyond its text, or a failed pixel beyond the line, is a damaged message.
+int Get_Line(Unpacker& in, Traced_Line& line, size_t width);
+
+// A process's first message: whether it is ready, the threads it traces with, and the digest of
+// the scene it read when it is ready, the error that ended its preparation when it is not.
+void Put_Ready(Packer& out, const Fatal_Error* failure, int threads, const Scene_Digest& digest);
+struct Ready_Message {
+    bool Ready = false;
+    int Threads = 1;  // at least 1
+    Fatal_Error Failure;
+    Scene_Digest Digest;
+};
+Ready_Message Get_Ready(Unpacker& in);

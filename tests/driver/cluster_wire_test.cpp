@@ -1,0 +1,218 @@
+// What the processes of a render under mpirun send each other: a traced line comes out as it went
+// in (colours bit for bit, each pixel's texts, the failed pixel and its error, which an exception
+// cannot do across processes), a ready message with its threads or its failure likewise, and a
+// message cut short or holding what no process sends is a damaged message, never read past its
+// end.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <exception>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "base/fatal_error.h"
+#include "driver/cluster_wire.h"
+#include "driver/line_pool.h"
+
+namespace {
+
+const std::string DAMAGED = "A rendering process sent a damaged message\n";
+
+// Three pixels; the first says "ab" on standard output, the third "c" there and "warn" on the
+// error stream.
+Traced_Line Three_Pixels() {
+    Traced_Line line;
+    line.Line = 7;
+    line.Colours = {{0.25, 0.5, 1, 0}, {1.0 / 3, 0, 0.1, 0.5}, {0, 0, 0, 0}, {9, 9, 9, 9}};
+    line.Output_Text = "abc";
+    line.Output_Ends = {2, 2, 3};
+    line.Error_Text = "warn";
+    line.Error_Ends = {0, 0, 4};
+    return line;
+}
+
+struct Failure_Case {
+    const char* Name;
+    std::exception_ptr Raised;
+    Fatal_Error Expected;  // what the other side raises
+};
+
+std::vector<Failure_Case> Failure_Cases() {
+    return {
+        {"a fatal error as it is",
+         std::make_exception_ptr(Fatal_Error{"Out of prioqs\n", Message_Stream::Output, 3, true}),
+         {"Out of prioqs\n", Message_Stream::Output, 3, true}},
+        {"memory the parser ran out of",
+         std::make_exception_ptr(Out_Of_Memory{"Cannot allocate object"}),
+         {"Cannot allocate object\n", Message_Stream::Error, 1, false}},
+        {"a failed allocation",
+         std::make_exception_ptr(std::bad_alloc()),
+         {"Out of memory\n", Message_Stream::Error, 1, false}},
+        {"anything else",
+         std::make_exception_ptr(std::runtime_error("x")),
+         {"A rendering process failed\n", Message_Stream::Error, 1, true}},
+    };
+}
+
+void Expect_Same_Error(const Fatal_Error& got, const Fatal_Error& expected) {
+    EXPECT_EQ(got.Text, expected.Text);
+    EXPECT_EQ(got.Stream, expected.Stream);
+    EXPECT_EQ(got.Status, expected.Status);
+    EXPECT_EQ(got.Shut_Down, expected.Shut_Down);
+}
+
+Fatal_Error Raised_By(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const Fatal_Error& fatal) {
+        return fatal;
+    } catch (...) {
+    }
+    ADD_FAILURE() << "not a Fatal_Error";
+    return {};
+}
+
+TEST(Cluster_Wire, ALineComesOutAsItWentIn) {
+    const Traced_Line sent = Three_Pixels();
+    Packer out;
+    Put_Line(out, sent.Line, sent, 3);
+    Unpacker in(out.Bytes());
+    Traced_Line got;
+    got.Error_Pixel = 5;  // a record used before
+    EXPECT_EQ(Get_Line(in, got, 3), 7);
+    EXPECT_EQ(got.Line, 7);
+    ASSERT_EQ(got.Colours.size(), 4u) << "the spare entry of a line buffer";
+    EXPECT_EQ(std::memcmp(got.Colours.data(), sent.Colours.data(), 3 * sizeof(Colour)), 0);
+    EXPECT_EQ(got.Output_Text, "abc");
+    EXPECT_EQ(got.Output_Ends, sent.Output_Ends);
+    EXPECT_EQ(got.Error_Text, "warn");
+    EXPECT_EQ(got.Error_Ends, sent.Error_Ends);
+    EXPECT_EQ(got.Error_Pixel, -1);
+    EXPECT_EQ(got.Error, nullptr);
+    EXPECT_THROW(in.Get<char>(), Fatal_Error) << "nothing left";
+}
+
+TEST(Cluster_Wire, AFailedPixelTravelsWithItsError) {
+    for (const Failure_Case& c : Failure_Cases()) {
+        SCOPED_TRACE(c.Name);
+        Traced_Line sent = Three_Pixels();
+        sent.Error_Pixel = 1;
+        sent.Error = c.Raised;
+        Packer out;
+        Put_Line(out, 4, sent, 3);
+        Unpacker in(out.Bytes());
+        Traced_Line got;
+        EXPECT_EQ(Get_Line(in, got, 3), 4);
+        EXPECT_EQ(got.Error_Pixel, 1);
+        ASSERT_NE(got.Error, nullptr);
+        Expect_Same_Error(Raised_By(got.Error), c.Expected);
+    }
+}
+
+// A line whose thread had no memory for it holds no colours and no text ends: it travels with
+// zeros for them, failed at its first pixel.
+TEST(Cluster_Wire, ALineWithoutMemoryTravelsWithZeros) {
+    Traced_Line sent;
+    sent.Error_Pixel = 0;
+    sent.Error = std::make_exception_ptr(std::bad_alloc());
+    Packer out;
+    Put_Line(out, 9, sent, 3);
+    Unpacker in(out.Bytes());
+    Traced_Line got = Three_Pixels();
+    EXPECT_EQ(Get_Line(in, got, 3), 9);
+    EXPECT_EQ(got.Error_Pixel, 0);
+    ASSERT_EQ(got.Colours.size(), 4u);
+    for (size_t x = 0; x < 3; ++x) {
+        EXPECT_EQ(got.Colours[x].red, 0);
+        EXPECT_EQ(got.Output_Ends[x], 0u);
+        EXPECT_EQ(got.Error_Ends[x], 0u);
+    }
+    EXPECT_EQ(got.Output_Text, "");
+    EXPECT_EQ(got.Error_Text, "");
+    Expect_Same_Error(Raised_By(got.Error), {"Out of memory\n", Message_Stream::Error, 1, false});
+}
+
+// Ready, with the threads and the digest of the scene read; or not, with the error and nothing
+// of a scene.
+TEST(Cluster_Wire, ReadyOrWhyNot) {
+    {
+        Scene_Digest digest;
+        digest.Options = "-a -q9 -w8 -h6 -to";
+        digest.Files = {{"scene.dat", 0x0123456789abcdefull, true}, {"/dev/stdin", 0, false}};
+        Packer out;
+        Put_Ready(out, nullptr, 6, digest);
+        Unpacker in(out.Bytes());
+        const Ready_Message ready = Get_Ready(in);
+        EXPECT_TRUE(ready.Ready);
+        EXPECT_EQ(ready.Threads, 6);
+        EXPECT_EQ(ready.Digest.Options, digest.Options);
+        ASSERT_EQ(ready.Digest.Files.size(), 2u);
+        for (size_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(ready.Digest.Files[i].Name, digest.Files[i].Name);
+            EXPECT_EQ(ready.Digest.Files[i].Content, digest.Files[i].Content);
+            EXPECT_EQ(ready.Digest.Files[i].Checked, digest.Files[i].Checked);
+        }
+        EXPECT_EQ(Scene_Difference(digest, ready.Digest), "");
+    }
+    {
+        const Fatal_Error failure{"Cannot open input file\n", Message_Stream::Error, 1, true};
+        Packer out;
+        Put_Ready(out, &failure, 0, Scene_Digest{});
+        Unpacker in(out.Bytes());
+        const Ready_Message ready = Get_Ready(in);
+        EXPECT_FALSE(ready.Ready);
+        EXPECT_EQ(ready.Threads, 1) << "a process traces with one thread at least";
+        Expect_Same_Error(ready.Failure, failure);
+        EXPECT_THROW(in.Get<char>(), Fatal_Error) << "nothing more";
+    }
+}
+
+// Reading a line of width 3 from the bytes is refused as a damaged message.
+void Expect_Damaged(const std::vector<char>& bytes) {
+    Unpacker in(bytes);
+    Traced_Line got;
+    try {
+        Get_Line(in, got, 3);
+        ADD_FAILURE() << "read a damaged line";
+    } catch (const Fatal_Error& error) {
+        EXPECT_EQ(error.Text, DAMAGED);
+        EXPECT_TRUE(error.Shut_Down);
+    }
+}
+
+// Every message cut short, at every byte, is damaged; so is a line whose text ends lie beyond
+// its texts, or whose failed pixel lies beyond the line.
+TEST(Cluster_Wire, DamagedMessagesAreRefused) {
+    Traced_Line sent = Three_Pixels();
+    sent.Error_Pixel = 2;
+    sent.Error = std::make_exception_ptr(Fatal("boom\n"));
+    Packer whole;
+    Put_Line(whole, 1, sent, 3);
+    for (size_t size = 0; size < whole.Size(); ++size) {
+        SCOPED_TRACE(size);
+        Expect_Damaged(std::vector<char>(whole.Bytes().begin(), whole.Bytes().begin() + size));
+    }
+    struct Bad_Case {
+        const char* Name;
+        void (*Spoil)(Traced_Line& line);
+    };
+    const Bad_Case bad_cases[] = {
+        {"an output text end beyond the text", [](Traced_Line& l) { l.Output_Ends[1] = 4; }},
+        {"an error text end beyond the text", [](Traced_Line& l) { l.Error_Ends[2] = 5; }},
+        {"a failed pixel beyond the line", [](Traced_Line& l) { l.Error_Pixel = 3; }},
+    };
+    for (const Bad_Case& c : bad_cases) {
+        SCOPED_TRACE(c.Name);
+        Traced_Line spoilt = Three_Pixels();
+        c.Spoil(spoilt);
+        if (spoilt.Error_Pixel >= 0) spoilt.Error = std::make_exception_ptr(Fatal("boom\n"));
+        Packer out;
+        Put_Line(out, 1, spoilt, 3);
+        Expect_Damaged(out.Bytes());
+    }
+}
+
+}  // namespace
