@@ -130,9 +130,9 @@ void Line_Pool::Start_Others() {
     started_.notify_all();
 }
 
-int Line_Pool::Begin(const Frame& frame, const Noise_Tables& noise,
-                      const Render_Settings& settings, Range_Source& lines, int most_lines,
-                      const Output_Handle* encoding, int ahead) {
+int Line_Pool::Begin(const Frame& frame, const Noise_Tables& noise, const Render_Settings& settings,
+                     Range_Source& lines, int most_lines, const Output_Handle* encoding, int ahead,
+                     bool refine) {
     {
         std::unique_lock<std::mutex> lock(start_mutex_);
         started_.wait(lock, [&] { return start_over_; });
@@ -141,18 +141,25 @@ int Line_Pool::Begin(const Frame& frame, const Noise_Tables& noise,
         settings_ = settings;
         lines_ = &lines;
         encoding_ = encoding != nullptr && Can_Encode_Lines(encoding) ? encoding : nullptr;
+        refining_ = refine;
         // Enough slots that every thread has a line to trace while the taker works on the
         // oldest, and more: lines take unequal times and the taker takes them in order, so a
         // thread whose next slot still holds a line the taker has not reached must wait. Sixteen
         // lines a thread as long as the ring fits in 16 MB, else fewer, and never fewer than
-        // two; as many as asked for; never more than there are lines.
+        // two; as many as asked for; never more than there are lines. Refining ahead, a line's
+        // refinements are traced by the thread of the line below, the place after the last line
+        // traces the last line's, and the line above stays until the next is released: three
+        // slots at least, or one more than there are lines.
         const auto threads = static_cast<size_t>(std::max(created_, 1));
         const size_t width = static_cast<size_t>(frame.Screen_Width > 0 ? frame.Screen_Width : 0);
-        const size_t line_bytes = (width + 1) * (sizeof(Colour) + 2 * sizeof(uint32_t) + 3);
+        const size_t pixel_bytes = sizeof(Colour) + 2 * sizeof(uint32_t) + 3 +
+                                   (refine ? sizeof(Colour) + 4 + sizeof(Refinement) / 4 : 0);
+        const size_t line_bytes = (width + 1) * pixel_bytes;
         const size_t most = threads * SLOTS_PER_THREAD + 2;
         const size_t usual = std::max(threads * 2 + 2, std::min(most, RING_BYTES / line_bytes));
-        const size_t count = std::min(static_cast<size_t>(std::max(most_lines, 1)),
-                                      std::max(usual, static_cast<size_t>(std::max(ahead, 0))));
+        const auto lines = static_cast<size_t>(std::max(most_lines, 1));
+        size_t count = std::min(lines, std::max(usual, static_cast<size_t>(std::max(ahead, 0))));
+        if (refine) count = std::max(count, std::min(lines + 1, size_t{3}));
         slots_ = std::vector<Slot>(count);
         for (size_t i = 0; i < count; ++i) slots_[i].Free_For = static_cast<int>(i);
         next_place_ = 0;
@@ -182,6 +189,12 @@ void Line_Pool::Finish(Statistics& stats) {
     for (Slot& slot : slots_) {
         slot.Free_For = STOPPED;
         slot_free_.Wake(slot.Free_For);
+        // A thread waiting to refine a line that will not come wakes too.
+        if (refining_) {
+            slot.Ready = STOPPED;
+            line_done_.Wake(slot.Ready);
+            Stop_Walk(slot.Refinements);
+        }
     }
     // The first thread starts no more once it sees the stop; after it, the others are all there.
     if (first_thread_.joinable()) first_thread_.join();
@@ -194,20 +207,22 @@ void Line_Pool::Finish(Statistics& stats) {
 Traced_Line& Line_Pool::Take(int coming) {
     const int place = taken_;
     Slot& slot = Slot_Of(place);
-    if (slot.Ready.load() != place) {
+    if (Taken_Word(slot).load() != place) {
         // The taker is ahead of the threads: rather than be woken for every line (a wake is a
         // system call the waking thread pays), it waits until a few lines further on are done,
         // then takes them one after the other. The line waited for is in the ring already, its
         // slot's earlier line released; lines end nearly in order, so this one is then mostly
         // done too. That line may never come (after a failure the threads stop): the taker waits
         // for it a millisecond at most, then for its own line.
+        // Refining ahead, the slot before the place is still held, and so is this one.
+        const int held = refining_ ? 2 : 1;
         const int further = place + std::min({LOOP_BATCH, std::max(coming, 0),
-                                              static_cast<int>(slots_.size()) - 1});
+                                              static_cast<int>(slots_.size()) - held});
         Slot& later = Slot_Of(further);
         // Briefly: the taker's own thread is one more than there are cores.
         line_done_.Wait_Briefly(
-            later.Ready, LOOP_SPINS, [&](int ready) { return ready == further; }, 1000000);
-        line_done_.Wait(slot.Ready, LOOP_SPINS, [&](int ready) { return ready == place; });
+            Taken_Word(later), LOOP_SPINS, [&](int ready) { return ready == further; }, 1000000);
+        line_done_.Wait(Taken_Word(slot), LOOP_SPINS, [&](int ready) { return ready == place; });
     }
     return slot.Line;
 }
@@ -215,9 +230,9 @@ Traced_Line& Line_Pool::Take(int coming) {
 Traced_Line* Line_Pool::Take_Within(long nanoseconds) {
     const int place = taken_;
     Slot& slot = Slot_Of(place);
-    if (slot.Ready.load() == place ||
+    if (Taken_Word(slot).load() == place ||
         line_done_.Wait_Briefly(
-            slot.Ready, LOOP_SPINS, [&](int ready) { return ready == place; }, nanoseconds)) {
+            Taken_Word(slot), LOOP_SPINS, [&](int ready) { return ready == place; }, nanoseconds)) {
         return &slot.Line;
     }
     return nullptr;
@@ -225,10 +240,52 @@ Traced_Line* Line_Pool::Take_Within(long nanoseconds) {
 
 void Line_Pool::Release() {
     const int place = taken_++;
+    if (!refining_) {
+        Free_Slot(place);
+    } else if (place > 0) {
+        Free_Slot(place - 1);
+    }
+}
+
+void Line_Pool::Free_Slot(int place) {
     Slot& slot = Slot_Of(place);
     slot.Ready = NO_PLACE;
+    slot.Refined = NO_PLACE;
     slot.Free_For = place + static_cast<int>(slots_.size());
     slot_free_.Wake(slot.Free_For);
+}
+
+bool Line_Pool::Wait_Traced(int place) {
+    Slot& slot = Slot_Of(place);
+    int ready = NO_PLACE;
+    line_done_.Wait(slot.Ready, THREAD_SPINS, [&](int value) {
+        ready = value;
+        return value == place || value == STOPPED;
+    });
+    return ready == place;
+}
+
+bool Line_Pool::Refine_Place(int place, Render_Context& context, Ray& camera_ray,
+                             const Traced_Line* below) {
+    // The line and the one above are traced on other threads, as a rule before this thread's
+    // own line, and are held until these refinements are done: the taker waits for them.
+    if (!Wait_Traced(place)) return false;
+    Slot& slot = Slot_Of(place);
+    // A line that failed is taken as it is; its own thread said it was done.
+    if (slot.Line.Error != nullptr) return true;
+    const Traced_Line* above = nullptr;
+    if (place > 0) {
+        if (!Wait_Traced(place - 1)) return false;
+        above = &Slot_Of(place - 1).Line;
+    }
+    if (slot.Line.Refined != nullptr) {
+        const Frame& frame = *frame_;
+        const int width = frame.Screen_Width > 0 ? frame.Screen_Width : 0;
+        Refine_Ahead(context, camera_ray, width, frame.Screen_Height, above, slot.Line, below);
+    }
+    slot.Refined = place;
+    line_done_.Wake(slot.Refined);
+    return true;
 }
 
 void Line_Pool::Work(int thread_number) {
@@ -280,27 +337,51 @@ void Line_Pool::Trace_Lines(int thread_number) {
         });
         if (free_for == STOPPED) break;
         const int y = lines_->Line_At(place);
-        if (y == Range_Source::NO_MORE) break;
-        // Only this thread touches the slot until it is marked ready.
-        Traced_Line& line = slot.Line;
-        Trace_Primary_Line(context, camera, camera_ray, y, width, line);
-        line.Encoded.clear();
-        if (encoding_ != nullptr && line.Error == nullptr) {
-            // Without the memory for the bytes the render loop encodes the line itself.
-            try {
-                Encode_Line(encoding_, line.Colours.data(), static_cast<size_t>(width), y,
-                            line.Encoded);
-            } catch (const std::bad_alloc&) {
-                line.Encoded.clear();
+        // Refining ahead, the place after the last line still refines that line.
+        if (y == Range_Source::NO_MORE &&
+            !(refining_ && place > 0 && lines_->Line_At(place - 1) != Range_Source::NO_MORE))
+            break;
+        bool failed = false;
+        if (y != Range_Source::NO_MORE) {
+            // Only this thread touches the slot until it is marked ready.
+            Traced_Line& line = slot.Line;
+            Trace_Primary_Line(context, camera, camera_ray, y, width, line);
+            line.Encoded.clear();
+            if (encoding_ != nullptr && line.Error == nullptr) {
+                // Without the memory for the bytes the render loop encodes the line itself.
+                try {
+                    Encode_Line(encoding_, line.Colours.data(), static_cast<size_t>(width), y,
+                                line.Encoded);
+                } catch (const std::bad_alloc&) {
+                    line.Encoded.clear();
+                }
             }
+            failed = line.Error != nullptr;
+            if (refining_) {
+                // Without the memory for the record the loop refines the line itself.
+                line.Refined = nullptr;
+                try {
+                    Clear_Refinements(slot.Refinements, width);
+                    line.Refined = &slot.Refinements;
+                } catch (const std::bad_alloc&) {
+                }
+                // The render ends in a line that failed: its refinements are the loop's.
+                if (failed) slot.Refined = place;
+            }
+            // From here the slot is the taker's, then the next place's thread's.
+            slot.Ready = place;
+            line_done_.Wake(slot.Ready);
+            if (failed) line_done_.Wake(slot.Refined);
         }
-        const bool failed = line.Error != nullptr;
-        // From here the slot is the taker's, then the next place's thread's.
-        slot.Ready = place;
-        line_done_.Wake(slot.Ready);
-        // The render ends at that line; nothing after it is needed, and a context whose trace
-        // failed is not used again.
-        if (failed) break;
+        // The line above this one is refined here: its neighbours are traced by now, or soon.
+        if (failed) Recover_From_Failed_Trace(context);
+        if (refining_ && place > 0 &&
+            !Refine_Place(place - 1, context, camera_ray,
+                          y != Range_Source::NO_MORE ? &slot.Line : nullptr))
+            break;
+        // The render ends at a failed line; nothing after it is needed, and a context whose
+        // trace failed is not used again.
+        if (y == Range_Source::NO_MORE || failed) break;
     }
     std::lock_guard<std::mutex> lock(start_mutex_);
     thread_stats_[static_cast<size_t>(thread_number)] = context.Stats;
@@ -331,8 +412,8 @@ class Pool_Lines final : public Line_Source {
         Finish(ignored);
     }
     int Begin(const Frame& frame, const Noise_Tables& noise, const Render_Settings& settings,
-              int lines, const Output_Handle* encoding) {
-        return pool_->Begin(frame, noise, settings, range_, lines, encoding);
+              int lines, const Output_Handle* encoding, bool refine) {
+        return pool_->Begin(frame, noise, settings, range_, lines, encoding, 0, refine);
     }
     Traced_Line& Take(int y) override { return pool_->Take(end_ - 1 - y); }
     void Release(int) override { pool_->Release(); }
@@ -353,9 +434,10 @@ class Pool_Lines final : public Line_Source {
 std::unique_ptr<Line_Source> Lines_From_Pool(std::unique_ptr<Line_Pool> pool, const Frame& frame,
                                              const Noise_Tables& noise,
                                              const Render_Settings& settings, int first, int end,
-                                             const Output_Handle* encoding, int& threads) {
+                                             const Output_Handle* encoding, bool refine,
+                                             int& threads) {
     auto lines = std::make_unique<Pool_Lines>(std::move(pool), first, end);
-    threads = lines->Begin(frame, noise, settings, end - first, encoding);
+    threads = lines->Begin(frame, noise, settings, end - first, encoding, refine);
     if (threads == 0) return nullptr;
     return lines;
 }

@@ -1,0 +1,85 @@
+#pragma once
+// The antialiasing of one pixel, and the refinements traced ahead of the render loop. A refined
+// pixel is the mean of nine jittered camera rays whose jitter comes from the noise tables' hash
+// table, so its colour, its counters and its texts depend on the pixel alone (random dither,
+// whose draws follow the order of every ray, keeps a render on one thread): a thread may trace a
+// refinement before the loop knows it is needed, and the loop takes it as if traced there.
+
+#include <atomic>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/statistics.h"
+#include "base/vector.h"
+#include "driver/wake_point.h"
+
+struct Ray;
+struct Render_Context;
+struct Traced_Line;
+
+// The jitter of the pixel's nine samples, in [-0.16666666, 0.16666666), from the noise tables'
+// hash table.
+double Pixel_Jitter(int x, int y, const uint16_t* hash_table);
+
+// One sample through (x, y) of a width x height picture with the camera ray (the context's
+// primary ray), clipped to [0, 1].
+void Trace_Sample(Render_Context& context, Ray& camera, int width, int height, double x, double y,
+                  Colour& colour);
+
+// The mean of nine jittered samples around pixel (x, y), counted as a pixel supersampled.
+void Refine_Pixel(Render_Context& context, Ray& camera, int width, int height, int x, int y,
+                  Colour& colour);
+
+// A pixel refined ahead: what its trace counted and where its texts lie in the line's
+// Refined_Output and Refined_Error.
+struct Refinement {
+    Statistics Counted;
+    uint32_t Output_Begin = 0, Output_End = 0;
+    uint32_t Error_Begin = 0, Error_End = 0;
+};
+
+// The refinements traced ahead of one line. The thread tracing the next line's refinements walks
+// that line as the render loop will, behind this line's walk: it reads which pixels of this line
+// the walk left refined, and their colours, as far as Walked_Up_To says they are settled. The
+// records and texts are read by the render loop only, once the line is done.
+struct Line_Refinements {
+    std::unique_ptr<std::atomic<int32_t>[]> Index;  // per pixel: its record, or NONE (or FAILED)
+    size_t Width = 0;                               // pixels Index, Colours and Walked hold
+    std::vector<Colour> Colours;                    // per pixel, once its index is stored
+    std::vector<Refinement> Records;
+    std::string Output, Error;  // the texts the refinements wrote, one after the other
+    // Per pixel: whether the loop's walk along the line, as foreseen, leaves it refined; settled
+    // for the pixels before Walked_Up_To, which is -1 until the walk begins (WALKED_ALL once the
+    // pool stops).
+    std::unique_ptr<uint8_t[]> Walked;
+    std::atomic<int> Walked_Up_To{0};
+    Wake_Point Walk_Moved;  // where the next line's walk waits for Walked_Up_To
+
+    static constexpr int32_t NONE = -1;
+    static constexpr int32_t FAILED = -2;  // its trace failed: the loop traces it itself
+    static constexpr int WALKED_ALL = INT32_MAX;
+};
+
+// Readies the record for a line of that width: no refinement traced. Raises std::bad_alloc.
+void Clear_Refinements(Line_Refinements& refined, int width);
+
+// Makes a context whose trace failed part way fit to trace again: the queues it kept given back,
+// its trace level and shadow test ended, the failed trace's texts dropped (not its counters).
+void Recover_From_Failed_Trace(Render_Context& context);
+
+// Traces ahead, on a thread of its own with the context (the camera ray its primary ray), the
+// refinements the render loop may want of line (y, of a width x height picture) once it walks it:
+// the pixels that differ by the threshold from their right or lower neighbour, which are refined
+// whatever happens, then those the loop's decisions would refine were the line above as refined
+// as it is so far (above: null for the first line of the render, which is compared with nothing
+// above; below: null for the last). The counters and texts of each are kept with it, apart from
+// the context's. A refinement whose trace fails is left out (the loop traces it, and fails, in
+// order), and the context is made ready for the next trace.
+void Refine_Ahead(Render_Context& context, Ray& camera, int width, int height,
+                  const Traced_Line* above, Traced_Line& line, const Traced_Line* below);
+// Ends every wait of the next line's walk for this one: the pool stops.
+void Stop_Walk(Line_Refinements& refined);
