@@ -4,12 +4,30 @@
 #include <utility>
 
 #include "base/fatal_error.h"
+#include "driver/refinement.h"
 #include "textures/noise.h"
+#include "trace/ray.h"
 #include "trace/render_context.h"
 #include "trace/scene_model.h"
 
 namespace {
 
+// The offsets of the nine samples of a refined pixel, a third of a pixel apart, in the order
+// they are traced.
+constexpr double SAMPLE_STEP = 0.3333333;
+constexpr double SAMPLE_OFFSETS[9][2] = {
+    {0, 0},
+    {-SAMPLE_STEP, -SAMPLE_STEP},
+    {-SAMPLE_STEP, 0},
+    {-SAMPLE_STEP, SAMPLE_STEP},
+    {0, -SAMPLE_STEP},
+    {0, SAMPLE_STEP},
+    {SAMPLE_STEP, -SAMPLE_STEP},
+    {SAMPLE_STEP, 0},
+    {SAMPLE_STEP, SAMPLE_STEP},
+};
+// Slightly less than 1/9, so that nine white samples add up to just under white.
+constexpr double SAMPLE_WEIGHT = 0.11111111;
 Fatal_Error Line_Buffers_Error() {
     return Fatal_Error{"Cannot allocate memory for line buffers\n", Message_Stream::Error, 1, true};
 }
@@ -22,6 +40,39 @@ std::unique_ptr<T[]> Allocate_Cleared(size_t count) {
 }
 
 }  // namespace
+
+double Pixel_Jitter(int x, int y, const uint16_t* hash_table) {
+    const auto& crc16 = Crc16_Table();
+    // The coordinates are 16-bit values, so the reference line's -1 counts as 0xFFFF.
+    uint16_t h = hash_table[static_cast<uint16_t>(x) & 0xFFF];
+    h = hash_table[(h ^ static_cast<uint16_t>(y)) & 0xFFF];
+    const int r = crc16[h & 0xFF] & 0x7FFF;
+    return r / 32768.0 * 0.33333333 - 0.16666666;
+}
+
+void Trace_Sample(Render_Context& context, Ray& camera, int width, int height, double x, double y,
+                  Colour& colour) {
+    Make_Primary_Ray(camera, width, height, x, y, context);
+    context.Trace_Level = 0;
+    colour = Colour{};
+    Trace(camera, colour, context);
+    Clip_Colour(colour, colour);
+}
+
+void Refine_Pixel(Render_Context& context, Ray& camera, int width, int height, int x, int y,
+                  Colour& colour) {
+    context.Stats.Pixels_Supersampled += 1;
+    const double jitter = Pixel_Jitter(x, y, context.Noise.Hash_Table.data());
+    Colour sum;
+    for (const auto& offset : SAMPLE_OFFSETS) {
+        Colour sample;
+        Trace_Sample(context, camera, width, height, x + jitter + offset[0], y + jitter + offset[1],
+                     sample);
+        Scale_Colour(sample, sample, SAMPLE_WEIGHT);
+        Sum_Colours(sum, sum, sample);
+    }
+    colour = sum;
+}
 
 Line_Renderer::Line_Renderer(const Frame& frame, Render_Context& context, bool antialias,
                              int start_line)

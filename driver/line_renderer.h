@@ -102,6 +102,21 @@ class Line_Renderer {
     bool refined_ahead_ = false;  // the source traces refinements ahead
 };
 
+// The refinement of a pixel, for the render loop and the threads refining ahead alike.
+
+// The jitter of the pixel's nine samples, in [-0.16666666, 0.16666666), from the noise tables'
+// hash table.
+double Pixel_Jitter(int x, int y, const uint16_t* hash_table);
+
+// One sample through (x, y) of a width x height picture with the camera ray (the context's
+// primary ray), clipped to [0, 1].
+void Trace_Sample(Render_Context& context, Ray& camera, int width, int height, double x, double y,
+                  Colour& colour);
+
+// The mean of nine jittered samples around pixel (x, y), counted as a pixel supersampled.
+void Refine_Pixel(Render_Context& context, Ray& camera, int width, int height, int x, int y,
+                  Colour& colour);
+
 template <class Pixel_Done>
 void Line_Renderer::Trace_Line(int y, bool pixels_wanted, Pixel_Done&& pixel_done) {
     Line_Refine_Count = 0;

@@ -4,29 +4,13 @@
 #include <new>
 
 #include "driver/line_pool.h"
-#include "textures/noise.h"
+#include "driver/line_renderer.h"
 #include "trace/ray.h"
 #include "trace/render_context.h"
 #include "trace/scene_model.h"
 
 namespace {
 
-// The offsets of the nine samples of a refined pixel, a third of a pixel apart, in the order
-// they are traced.
-constexpr double SAMPLE_STEP = 0.3333333;
-constexpr double SAMPLE_OFFSETS[9][2] = {
-    {0, 0},
-    {-SAMPLE_STEP, -SAMPLE_STEP},
-    {-SAMPLE_STEP, 0},
-    {-SAMPLE_STEP, SAMPLE_STEP},
-    {0, -SAMPLE_STEP},
-    {0, SAMPLE_STEP},
-    {SAMPLE_STEP, -SAMPLE_STEP},
-    {SAMPLE_STEP, 0},
-    {SAMPLE_STEP, SAMPLE_STEP},
-};
-// Slightly less than 1/9, so that nine white samples add up to just under white.
-constexpr double SAMPLE_WEIGHT = 0.11111111;
 // Spins before sleeping while the walk along the line above is behind: about a refinement's time.
 constexpr int WALK_SPINS = 2000;
 
@@ -101,39 +85,6 @@ void Recover_From_Failed_Trace(Render_Context& context) {
     context.Trace_Level = 0;
     context.Shadow_Test = 0;
     context.Messages.Clear();
-}
-
-double Pixel_Jitter(int x, int y, const uint16_t* hash_table) {
-    const auto& crc16 = Crc16_Table();
-    // The coordinates are 16-bit values, so the reference line's -1 counts as 0xFFFF.
-    uint16_t h = hash_table[static_cast<uint16_t>(x) & 0xFFF];
-    h = hash_table[(h ^ static_cast<uint16_t>(y)) & 0xFFF];
-    const int r = crc16[h & 0xFF] & 0x7FFF;
-    return r / 32768.0 * 0.33333333 - 0.16666666;
-}
-
-void Trace_Sample(Render_Context& context, Ray& camera, int width, int height, double x, double y,
-                  Colour& colour) {
-    Make_Primary_Ray(camera, width, height, x, y, context);
-    context.Trace_Level = 0;
-    colour = Colour{};
-    Trace(camera, colour, context);
-    Clip_Colour(colour, colour);
-}
-
-void Refine_Pixel(Render_Context& context, Ray& camera, int width, int height, int x, int y,
-                  Colour& colour) {
-    context.Stats.Pixels_Supersampled += 1;
-    const double jitter = Pixel_Jitter(x, y, context.Noise.Hash_Table.data());
-    Colour sum;
-    for (const auto& offset : SAMPLE_OFFSETS) {
-        Colour sample;
-        Trace_Sample(context, camera, width, height, x + jitter + offset[0], y + jitter + offset[1],
-                     sample);
-        Scale_Colour(sample, sample, SAMPLE_WEIGHT);
-        Sum_Colours(sum, sum, sample);
-    }
-    colour = sum;
 }
 
 void Clear_Refinements(Line_Refinements& refined, int width) {

@@ -1,9 +1,10 @@
 #pragma once
-// The antialiasing of one pixel, and the refinements traced ahead of the render loop. A refined
-// pixel is the mean of nine jittered camera rays whose jitter comes from the noise tables' hash
-// table, so its colour, its counters and its texts depend on the pixel alone (random dither,
-// whose draws follow the order of every ray, keeps a render on one thread): a thread may trace a
-// refinement before the loop knows it is needed, and the loop takes it as if traced there.
+// The refinements traced ahead of the render loop. A refined pixel is the mean of nine jittered
+// camera rays whose jitter comes from the noise tables' hash table (Refine_Pixel,
+// driver/line_renderer.h), so its colour, its counters and its texts depend on the pixel alone
+// (random dither, whose draws follow the order of every ray, keeps a render on one thread): a
+// thread may trace a refinement before the loop knows it is needed, and the loop takes it as if
+// traced there.
 
 #include <atomic>
 #include <climits>
@@ -20,19 +21,6 @@
 struct Ray;
 struct Render_Context;
 struct Traced_Line;
-
-// The jitter of the pixel's nine samples, in [-0.16666666, 0.16666666), from the noise tables'
-// hash table.
-double Pixel_Jitter(int x, int y, const uint16_t* hash_table);
-
-// One sample through (x, y) of a width x height picture with the camera ray (the context's
-// primary ray), clipped to [0, 1].
-void Trace_Sample(Render_Context& context, Ray& camera, int width, int height, double x, double y,
-                  Colour& colour);
-
-// The mean of nine jittered samples around pixel (x, y), counted as a pixel supersampled.
-void Refine_Pixel(Render_Context& context, Ray& camera, int width, int height, int x, int y,
-                  Colour& colour);
 
 // A pixel refined ahead: what its trace counted and where its texts lie in the line's
 // Refined_Output and Refined_Error.
