@@ -153,7 +153,7 @@ int Line_Pool::Begin(const Frame& frame, const Noise_Tables& noise, const Render
         const auto threads = static_cast<size_t>(std::max(created_, 1));
         const size_t width = static_cast<size_t>(frame.Screen_Width > 0 ? frame.Screen_Width : 0);
         const size_t pixel_bytes = sizeof(Colour) + 2 * sizeof(uint32_t) + 3 +
-                                   (refine ? sizeof(Colour) + 4 + sizeof(Refinement) / 4 : 0);
+                                   (refine ? sizeof(Colour) + 5 + sizeof(Refinement) / 4 : 0);
         const size_t line_bytes = (width + 1) * pixel_bytes;
         const size_t most = threads * SLOTS_PER_THREAD + 2;
         const size_t usual = std::max(threads * 2 + 2, std::min(most, RING_BYTES / line_bytes));
@@ -214,10 +214,11 @@ Traced_Line& Line_Pool::Take(int coming) {
         // slot's earlier line released; lines end nearly in order, so this one is then mostly
         // done too. That line may never come (after a failure the threads stop): the taker waits
         // for it a millisecond at most, then for its own line.
-        // Refining ahead, the slot before the place is still held, and so is this one.
-        const int held = refining_ ? 2 : 1;
-        const int further = place + std::min({LOOP_BATCH, std::max(coming, 0),
-                                              static_cast<int>(slots_.size()) - held});
+        // Refining ahead, the slot before the place is still held, and a line's refinements
+        // wait for the line below it: the lines three slots round the ring are the last that
+        // can be done before the taker releases this one.
+        const int reach = static_cast<int>(slots_.size()) - (refining_ ? 3 : 1);
+        const int further = place + std::max(0, std::min({LOOP_BATCH, coming, reach}));
         Slot& later = Slot_Of(further);
         // Briefly: the taker's own thread is one more than there are cores.
         line_done_.Wait_Briefly(
@@ -373,14 +374,14 @@ void Line_Pool::Trace_Lines(int thread_number) {
             line_done_.Wake(slot.Ready);
             if (failed) line_done_.Wake(slot.Refined);
         }
-        // The line above this one is refined here: its neighbours are traced by now, or soon.
+        // A failed trace may have kept queues, which the refinements below need.
         if (failed) Recover_From_Failed_Trace(context);
+        // The line above this one is refined here: its neighbours are traced by now, or soon.
         if (refining_ && place > 0 &&
             !Refine_Place(place - 1, context, camera_ray,
                           y != Range_Source::NO_MORE ? &slot.Line : nullptr))
             break;
-        // The render ends at a failed line; nothing after it is needed, and a context whose
-        // trace failed is not used again.
+        // The render ends at a failed line: nothing after it is needed.
         if (y == Range_Source::NO_MORE || failed) break;
     }
     std::lock_guard<std::mutex> lock(start_mutex_);

@@ -107,8 +107,9 @@ int Line_Renderer::Trace_Ahead(std::unique_ptr<Line_Pool> threads, const Noise_T
                                const Render_Settings& settings, int first, int end,
                                const Output_Handle* encoding) {
     int tracing = 0;
-    source_ = Lines_From_Pool(std::move(threads), frame_, noise, settings, first, end, encoding,
-                              antialias_, tracing);
+    // An antialiased line is encoded here, once refined: bytes encoded ahead would go unused.
+    source_ = Lines_From_Pool(std::move(threads), frame_, noise, settings, first, end,
+                              antialias_ ? nullptr : encoding, antialias_, tracing);
     refined_ahead_ = source_ != nullptr && antialias_;
     return tracing;
 }

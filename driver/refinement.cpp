@@ -158,7 +158,10 @@ void Refine_Ahead(Render_Context& context, Ray& camera, int width, int height,
                     if (above_walked >= 0 && x >= above_walked)
                         above_walked = Wait_For_Walk(*above_refined, x + 1);
                 }
-                const bool walked = x >= above_walked || above_refined->Walked[pixel];
+                // Unsettled (or the pool stopping): whatever is refined so far.
+                const bool settled =
+                    x < above_walked && above_walked != Line_Refinements::WALKED_ALL;
+                const bool walked = !settled || above_refined->Walked[pixel];
                 if (walked && above_refined->Index[pixel].load(std::memory_order_acquire) >= 0)
                     up = &above_refined->Colours[pixel];
             }
