@@ -22,8 +22,8 @@ struct Ray;
 struct Render_Context;
 struct Traced_Line;
 
-// A pixel refined ahead: what its trace counted and where its texts lie in the line's
-// Refined_Output and Refined_Error.
+// A pixel refined ahead: what its trace counted and where its texts lie in the Output and Error
+// of its line's Line_Refinements.
 struct Refinement {
     Statistics Counted;
     uint32_t Output_Begin = 0, Output_End = 0;
@@ -60,13 +60,13 @@ void Clear_Refinements(Line_Refinements& refined, int width);
 void Recover_From_Failed_Trace(Render_Context& context);
 
 // Traces ahead, on a thread of its own with the context (the camera ray its primary ray), the
-// refinements the render loop may want of line (y, of a width x height picture) once it walks it:
-// the pixels that differ by the threshold from their right or lower neighbour, which are refined
-// whatever happens, then those the loop's decisions would refine were the line above as refined
-// as it is so far (above: null for the first line of the render, which is compared with nothing
-// above; below: null for the last). The counters and texts of each are kept with it, apart from
-// the context's. A refinement whose trace fails is left out (the loop traces it, and fails, in
-// order), and the context is made ready for the next trace.
+// refinements the render loop may want of the line (of a width x height picture) once it walks
+// it: every pixel that differs by the threshold from a neighbour as traced (left, right, above,
+// below), then those the loop's own walk refines besides, walking the line as the loop does
+// behind the walk along the line above (above: null for the first line of the render, which is
+// compared with nothing above; below: null for the last). The counters and texts of each are
+// kept with it, apart from the context's. A refinement whose trace fails is left out (the loop
+// traces it, and fails, in order), and the context is made ready for the next trace.
 void Refine_Ahead(Render_Context& context, Ray& camera, int width, int height,
                   const Traced_Line* above, Traced_Line& line, const Traced_Line* below);
 // Ends every wait of the next line's walk for this one: the pool stops.
