@@ -147,9 +147,8 @@ int Line_Pool::Begin(const Frame& frame, const Noise_Tables& noise, const Render
         // thread whose next slot still holds a line the taker has not reached must wait. Sixteen
         // lines a thread as long as the ring fits in 16 MB, else fewer, and never fewer than
         // two; as many as asked for; never more than there are lines. Refining ahead, a line's
-        // refinements are traced by the thread of the line below, the place after the last line
-        // traces the last line's, and the line above stays until the next is released: three
-        // slots at least, or one more than there are lines.
+        // refinements read the lines beside it, and the line above stays until the next is
+        // released: three slots at least, or one more than there are lines.
         const auto threads = static_cast<size_t>(std::max(created_, 1));
         const size_t width = static_cast<size_t>(frame.Screen_Width > 0 ? frame.Screen_Width : 0);
         const size_t pixel_bytes = sizeof(Colour) + 2 * sizeof(uint32_t) + 3 +
@@ -189,12 +188,6 @@ void Line_Pool::Finish(Statistics& stats) {
     for (Slot& slot : slots_) {
         slot.Free_For = STOPPED;
         slot_free_.Wake(slot.Free_For);
-        // A thread waiting to refine a line that will not come wakes too.
-        if (refining_) {
-            slot.Ready = STOPPED;
-            line_done_.Wake(slot.Ready);
-            Stop_Walk(slot.Refinements);
-        }
     }
     // The first thread starts no more once it sees the stop; after it, the others are all there.
     if (first_thread_.joinable()) first_thread_.join();
@@ -256,37 +249,32 @@ void Line_Pool::Free_Slot(int place) {
     slot_free_.Wake(slot.Free_For);
 }
 
-bool Line_Pool::Wait_Traced(int place) {
+void Line_Pool::Try_Refining(int place, Render_Context& context, Ray& camera_ray) {
+    if (place < 0 || lines_->Line_At(place) == Range_Source::NO_MORE) return;
+    // The three lines are held until these refinements are done: the taker waits for them
+    // before it releases the line, which frees the line above.
     Slot& slot = Slot_Of(place);
-    int ready = NO_PLACE;
-    line_done_.Wait(slot.Ready, THREAD_SPINS, [&](int value) {
-        ready = value;
-        return value == place || value == STOPPED;
-    });
-    return ready == place;
-}
-
-bool Line_Pool::Refine_Place(int place, Render_Context& context, Ray& camera_ray,
-                             const Traced_Line* below) {
-    // The line and the one above are traced on other threads, as a rule before this thread's
-    // own line, and are held until these refinements are done: the taker waits for them.
-    if (!Wait_Traced(place)) return false;
-    Slot& slot = Slot_Of(place);
+    if (slot.Ready.load() != place) return;
+    if (place > 0 && Slot_Of(place - 1).Ready.load() != place - 1) return;
+    const bool last = lines_->Line_At(place + 1) == Range_Source::NO_MORE;
+    if (!last && Slot_Of(place + 1).Ready.load() != place + 1) return;
+    // Taken up once, by the first thread to see all three traced: the word only grows, and a
+    // thread that saw them long ago finds a later place there.
+    int seen = slot.Refining.load();
+    do {
+        if (seen >= place) return;
+    } while (!slot.Refining.compare_exchange_weak(seen, place));
     // A line that failed is taken as it is; its own thread said it was done.
-    if (slot.Line.Error != nullptr) return true;
-    const Traced_Line* above = nullptr;
-    if (place > 0) {
-        if (!Wait_Traced(place - 1)) return false;
-        above = &Slot_Of(place - 1).Line;
-    }
+    if (slot.Line.Error != nullptr) return;
     if (slot.Line.Refined != nullptr) {
         const Frame& frame = *frame_;
         const int width = frame.Screen_Width > 0 ? frame.Screen_Width : 0;
-        Refine_Ahead(context, camera_ray, width, frame.Screen_Height, above, slot.Line, below);
+        Refine_Ahead(context, camera_ray, width, frame.Screen_Height,
+                     place > 0 ? &Slot_Of(place - 1).Line : nullptr, slot.Line,
+                     last ? nullptr : &Slot_Of(place + 1).Line);
     }
     slot.Refined = place;
     line_done_.Wake(slot.Refined);
-    return true;
 }
 
 void Line_Pool::Work(int thread_number) {
@@ -338,51 +326,46 @@ void Line_Pool::Trace_Lines(int thread_number) {
         });
         if (free_for == STOPPED) break;
         const int y = lines_->Line_At(place);
-        // Refining ahead, the place after the last line still refines that line.
-        if (y == Range_Source::NO_MORE &&
-            !(refining_ && place > 0 && lines_->Line_At(place - 1) != Range_Source::NO_MORE))
-            break;
-        bool failed = false;
-        if (y != Range_Source::NO_MORE) {
-            // Only this thread touches the slot until it is marked ready.
-            Traced_Line& line = slot.Line;
-            Trace_Primary_Line(context, camera, camera_ray, y, width, line);
-            line.Encoded.clear();
-            if (encoding_ != nullptr && line.Error == nullptr) {
-                // Without the memory for the bytes the render loop encodes the line itself.
-                try {
-                    Encode_Line(encoding_, line.Colours.data(), static_cast<size_t>(width), y,
-                                line.Encoded);
-                } catch (const std::bad_alloc&) {
-                    line.Encoded.clear();
-                }
+        if (y == Range_Source::NO_MORE) break;
+        // Only this thread touches the slot until it is marked ready.
+        Traced_Line& line = slot.Line;
+        Trace_Primary_Line(context, camera, camera_ray, y, width, line);
+        line.Encoded.clear();
+        if (encoding_ != nullptr && line.Error == nullptr) {
+            // Without the memory for the bytes the render loop encodes the line itself.
+            try {
+                Encode_Line(encoding_, line.Colours.data(), static_cast<size_t>(width), y,
+                            line.Encoded);
+            } catch (const std::bad_alloc&) {
+                line.Encoded.clear();
             }
-            failed = line.Error != nullptr;
-            if (refining_) {
-                // Without the memory for the record the loop refines the line itself.
-                line.Refined = nullptr;
-                try {
-                    Clear_Refinements(slot.Refinements, width);
-                    line.Refined = &slot.Refinements;
-                } catch (const std::bad_alloc&) {
-                }
-                // The render ends in a line that failed: its refinements are the loop's.
-                if (failed) slot.Refined = place;
-            }
-            // From here the slot is the taker's, then the next place's thread's.
-            slot.Ready = place;
-            line_done_.Wake(slot.Ready);
-            if (failed) line_done_.Wake(slot.Refined);
         }
-        // A failed trace may have kept queues, which the refinements below need.
-        if (failed) Recover_From_Failed_Trace(context);
-        // The line above this one is refined here: its neighbours are traced by now, or soon.
-        if (refining_ && place > 0 &&
-            !Refine_Place(place - 1, context, camera_ray,
-                          y != Range_Source::NO_MORE ? &slot.Line : nullptr))
-            break;
-        // The render ends at a failed line: nothing after it is needed.
-        if (y == Range_Source::NO_MORE || failed) break;
+        const bool failed = line.Error != nullptr;
+        if (refining_) {
+            // Without the memory for the record the loop refines the line itself.
+            line.Refined = nullptr;
+            try {
+                Clear_Refinements(slot.Refinements, width);
+                line.Refined = &slot.Refinements;
+            } catch (const std::bad_alloc&) {
+            }
+            // The render ends in a line that failed: its refinements are the loop's.
+            if (failed) slot.Refined = place;
+        }
+        // From here the slot is the taker's, then the next place's thread's.
+        slot.Ready = place;
+        line_done_.Wake(slot.Ready);
+        if (failed) line_done_.Wake(slot.Refined);
+        if (refining_) {
+            // A failed trace may have kept queues, which the refinements need.
+            if (failed) Recover_From_Failed_Trace(context);
+            // The lines whose neighbours this line may have been the last of, the oldest first:
+            // no thread waits for another's line.
+            for (int beside = place - 1; beside <= place + 1; ++beside)
+                Try_Refining(beside, context, camera_ray);
+        }
+        // The render ends at that line; nothing after it is needed.
+        if (failed) break;
     }
     std::lock_guard<std::mutex> lock(start_mutex_);
     thread_stats_[static_cast<size_t>(thread_number)] = context.Stats;

@@ -108,7 +108,8 @@ class Line_Pool {
     // 16 MB, or at least the lines asked for (ahead). With refine, for an antialiased render of
     // consecutive lines from a source that knows every line at once (One_Range), the threads
     // also trace ahead the refinements each line may need (Refine_Ahead: the line above and the
-    // line below are its neighbours), and a line is taken once they are traced. The source must
+    // line below are its neighbours) once those three lines are traced, and a line is taken
+    // once its refinements are traced too. The source must
     // outlive Finish. Once only. The threads tracing: those that started and could make their
     // render context (memory); with none, nothing is traced and the taker must trace the lines
     // itself.
@@ -147,18 +148,16 @@ class Line_Pool {
         Line_Refinements Refinements;         // the line's, when refining ahead
         std::atomic<int> Ready{NO_PLACE};     // the place traced into it, once done
         std::atomic<int> Refined{NO_PLACE};   // the same, once its refinements are traced too
+        std::atomic<int> Refining{NO_PLACE};  // the last place whose refinements a thread took up
         std::atomic<int> Free_For{NO_PLACE};  // the place that may be traced into it next
     };
 
     void Start_Others();
     void Work(int thread_number);
     void Trace_Lines(int thread_number);
-    // Traces ahead the refinements of the line at place, once it and the line above are traced
-    // (below: the line after it, or null at the end); false when the pool stops first.
-    bool Refine_Place(int place, Render_Context& context, Ray& camera_ray,
-                      const Traced_Line* below);
-    // Waits until the place's line is traced; false when the pool stops first.
-    bool Wait_Traced(int place);
+    // Traces ahead the refinements of the line at place if it and the lines beside it are traced
+    // and no other thread has taken them up: the thread that traced the last of the three does.
+    void Try_Refining(int place, Render_Context& context, Ray& camera_ray);
     // The slot of place may take the place that many slots on.
     void Free_Slot(int place);
     Slot& Slot_Of(int place) { return slots_[static_cast<size_t>(place) % slots_.size()]; }
@@ -177,8 +176,7 @@ class Line_Pool {
 
     std::atomic<int> next_place_{0};  // the next place a thread takes up
     int taken_ = 0;                   // the taker's: the place it takes next, or took last
-    Wake_Point line_done_;            // the taker (and a thread refining) waits here for a slot's
-                                      // Ready or Refined
+    Wake_Point line_done_;            // the taker waits here for a slot's Ready or Refined
     Wake_Point slot_free_;            // threads wait here for a slot's Free_For
 
     std::vector<Statistics> thread_stats_;

@@ -11,33 +11,16 @@
 
 namespace {
 
-// Spins before sleeping while the walk along the line above is behind: about a refinement's time.
-constexpr int WALK_SPINS = 2000;
-
 // The pixels of a traced line that hold colours: those before a pixel whose trace failed.
 int Traced_Width(const Traced_Line& line, int width) {
     return line.Error_Pixel >= 0 ? std::min(line.Error_Pixel, width) : width;
 }
 
-// Pixels a walk settles between the times it says how far it is: each time may wake the walk
-// along the next line.
+// Pixels a walk settles between the times it says how far it is.
 constexpr int WALK_STEP = 32;
 
 void Publish_Walk(Line_Refinements& refined, int settled) {
     refined.Walked_Up_To.store(settled, std::memory_order_release);
-    refined.Walk_Moved.Wake(refined.Walked_Up_To);
-}
-
-// Waits until the walk along the line has settled pixels before the count (or the pool stops);
-// how many it has.
-int Wait_For_Walk(Line_Refinements& refined, int count) {
-    int settled = 0;
-    // The walk is mostly far ahead; when not, it is moving on another thread.
-    refined.Walk_Moved.Wait(refined.Walked_Up_To, WALK_SPINS, [&](int value) {
-        settled = value;
-        return value >= count;
-    });
-    return settled;
 }
 
 // Refines pixel x of the line ahead unless that was done or tried; whether its colour is there.
@@ -123,8 +106,9 @@ void Refine_Ahead(Render_Context& context, Ray& camera, int width, int height,
     }
     // Then the loop's own walk along the line, for the few more that refined neighbours make: a
     // pixel is refined when it differs from its left neighbour (as that one ended its own step)
-    // or from the pixel above (as the walk along the line above left it, where that walk is
-    // done; else as refined so far). A line above that failed, or whose refinements are not
+    // or from the pixel above (as the walk along the line above left it, where that walk has
+    // got to; else as refined so far: no walk waits for another, and a wrong guess costs at most
+    // a pixel the loop traces itself). A line above that failed, or whose refinements are not
     // traced ahead, is taken as it was traced.
     Line_Refinements* above_refined =
         above != nullptr && above->Error == nullptr ? above->Refined : nullptr;
@@ -152,16 +136,9 @@ void Refine_Ahead(Render_Context& context, Ray& camera, int width, int height,
             const auto pixel = static_cast<size_t>(x);
             const Colour* up = &above->Colours[pixel];
             if (above_refined != nullptr) {
-                if (x >= above_walked) {
+                if (x >= above_walked)
                     above_walked = above_refined->Walked_Up_To.load(std::memory_order_acquire);
-                    // A walk under way is soon past this pixel; one not begun may take a while.
-                    if (above_walked >= 0 && x >= above_walked)
-                        above_walked = Wait_For_Walk(*above_refined, x + 1);
-                }
-                // Unsettled (or the pool stopping): whatever is refined so far.
-                const bool settled =
-                    x < above_walked && above_walked != Line_Refinements::WALKED_ALL;
-                const bool walked = !settled || above_refined->Walked[pixel];
+                const bool walked = x >= above_walked || above_refined->Walked[pixel];
                 if (walked && above_refined->Index[pixel].load(std::memory_order_acquire) >= 0)
                     up = &above_refined->Colours[pixel];
             }
@@ -174,8 +151,4 @@ void Refine_Ahead(Render_Context& context, Ray& camera, int width, int height,
     }
     if (traced > 0) refined.Walked[static_cast<size_t>(traced - 1)] = left_refined ? 1 : 0;
     Publish_Walk(refined, traced);
-}
-
-void Stop_Walk(Line_Refinements& refined) {
-    Publish_Walk(refined, Line_Refinements::WALKED_ALL);
 }

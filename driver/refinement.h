@@ -7,7 +7,6 @@
 // traced there.
 
 #include <atomic>
-#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -16,7 +15,6 @@
 
 #include "base/statistics.h"
 #include "base/vector.h"
-#include "driver/wake_point.h"
 
 struct Ray;
 struct Render_Context;
@@ -31,9 +29,9 @@ struct Refinement {
 };
 
 // The refinements traced ahead of one line. The thread tracing the next line's refinements walks
-// that line as the render loop will, behind this line's walk: it reads which pixels of this line
-// the walk left refined, and their colours, as far as Walked_Up_To says they are settled. The
-// records and texts are read by the render loop only, once the line is done.
+// that line as the render loop will: it reads which pixels of this line the walk along it left
+// refined, and their colours, as far as Walked_Up_To says they are settled. The records and
+// texts are read by the render loop only, once the line is done.
 struct Line_Refinements {
     std::unique_ptr<std::atomic<int32_t>[]> Index;  // per pixel: its record, or NONE (or FAILED)
     size_t Width = 0;                               // pixels Index, Colours and Walked hold
@@ -41,15 +39,12 @@ struct Line_Refinements {
     std::vector<Refinement> Records;
     std::string Output, Error;  // the texts the refinements wrote, one after the other
     // Per pixel: whether the loop's walk along the line, as foreseen, leaves it refined; settled
-    // for the pixels before Walked_Up_To, which is -1 until the walk begins (WALKED_ALL once the
-    // pool stops).
+    // for the pixels before Walked_Up_To, which is -1 until the walk begins.
     std::unique_ptr<uint8_t[]> Walked;
     std::atomic<int> Walked_Up_To{0};
-    Wake_Point Walk_Moved;  // where the next line's walk waits for Walked_Up_To
 
     static constexpr int32_t NONE = -1;
     static constexpr int32_t FAILED = -2;  // its trace failed: the loop traces it itself
-    static constexpr int WALKED_ALL = INT32_MAX;
 };
 
 // Readies the record for a line of that width: no refinement traced. Raises std::bad_alloc.
@@ -62,12 +57,10 @@ void Recover_From_Failed_Trace(Render_Context& context);
 // Traces ahead, on a thread of its own with the context (the camera ray its primary ray), the
 // refinements the render loop may want of the line (of a width x height picture) once it walks
 // it: every pixel that differs by the threshold from a neighbour as traced (left, right, above,
-// below), then those the loop's own walk refines besides, walking the line as the loop does
-// behind the walk along the line above (above: null for the first line of the render, which is
-// compared with nothing above; below: null for the last). The counters and texts of each are
-// kept with it, apart from the context's. A refinement whose trace fails is left out (the loop
-// traces it, and fails, in order), and the context is made ready for the next trace.
+// below), then those the loop's own walk refines besides, walking the line as the loop does with
+// the line above as far as its own walk has got (above: null for the first line of the render,
+// which is compared with nothing above; below: null for the last). The counters and texts of
+// each are kept with it, apart from the context's. A refinement whose trace fails is left out
+// (the loop traces it, and fails, in order), and the context is made ready for the next trace.
 void Refine_Ahead(Render_Context& context, Ray& camera, int width, int height,
                   const Traced_Line* above, Traced_Line& line, const Traced_Line* below);
-// Ends every wait of the next line's walk for this one: the pool stops.
-void Stop_Walk(Line_Refinements& refined);
