@@ -232,7 +232,7 @@ TEST(Line_Pool_Threads, RefinesAheadAsEachPixelIsRefinedAlone) {
                 EXPECT_EQ(above->Line, y - 1) << "the line above was given up";
                 EXPECT_TRUE(Same_Bits(above->Colours.data(), above_colours.data(), WIDTH));
             }
-            // The line below is traced by now: its refinements wait for it.
+            // The line below is traced by now: the refinements needed it.
             for (int x = 0; x < WIDTH; ++x) {
                 const int32_t index = line.Refined->Index[x].load();
                 if (index < 0) {
@@ -296,7 +296,7 @@ TEST(Line_Pool_Threads, StopsWhereverItsThreadsWait) {
         Statistics counts;
         pool.Finish(counts);
     }
-    // Refining ahead, threads also wait for the lines beside the one they refine.
+    // Refining ahead, with lines held for the taker and refinements waiting for their lines.
     for (int threads : {1, 3, 6}) {
         One_Range lines(-1, HEIGHT);
         Line_Pool pool(threads);
