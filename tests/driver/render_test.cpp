@@ -252,6 +252,62 @@ TEST(Render_Frame, Threshold_Bounds) {
     EXPECT_EQ(all.Run.Context->Stats.Pixels_Supersampled, 7u * 8u);
 }
 
+// Two flat colours, black where no ray hits and red 0.5 on a plane: the colour distance across
+// their border is exactly 0.5. The plane x = 0 seen from x = -1 fills the right of the picture
+// (a border between left and right neighbours), the plane y = 0 seen from y = 1 its lower part
+// (a border between a pixel and the one above it).
+constexpr const char* HALF_PLANE_RIGHT = R"(
+VIEW_POINT LOCATION <-1 0 -5> DIRECTION <0 0 1> UP <0 1 0> RIGHT <1.333 0 0> END_VIEW_POINT
+OBJECT PLANE <1 0 0> 0 END_PLANE
+  TEXTURE COLOUR RED 0.5 AMBIENT 1.0 DIFFUSE 0.0 END_TEXTURE
+END_OBJECT
+)";
+constexpr const char* HALF_PLANE_BELOW = R"(
+VIEW_POINT LOCATION <0 1 -5> DIRECTION <0 0 1> UP <0 1 0> RIGHT <1.333 0 0> END_VIEW_POINT
+OBJECT PLANE <0 1 0> 0 END_PLANE
+  TEXTURE COLOUR RED 0.5 AMBIENT 1.0 DIFFUSE 0.0 END_TEXTURE
+END_OBJECT
+)";
+
+// A pixel is refined when its distance from the left or the upper neighbour reaches the
+// threshold: at exactly 0.5 the border is refined, at the next double above 0.5 nothing is.
+TEST(Render_Frame, A_Distance_Equal_To_The_Threshold_Refines) {
+    const struct {
+        const char* Name;
+        const char* Scene;
+    } borders[] = {{"left neighbour", HALF_PLANE_RIGHT}, {"upper neighbour", HALF_PLANE_BELOW}};
+    for (const auto& border : borders) {
+        SCOPED_TRACE(border.Name);
+        // Unrefined, the picture holds the two colours only, and both of them.
+        Prepared_Run plain;
+        plain.Prepare("+w8 +h6 +f", border.Scene);
+        ASSERT_TRUE(Render_Frame(plain.Run));
+        int black = 0, red = 0;
+        for (const auto& line : plain.Output.Written) {
+            for (const Colour& c : line.Colours) {
+                ASSERT_EQ(c.green, 0);
+                ASSERT_EQ(c.blue, 0);
+                ASSERT_TRUE(c.red == 0 || c.red == 0.5) << c.red;
+                (c.red == 0 ? black : red) += 1;
+            }
+        }
+        ASSERT_GT(black, 0);
+        ASSERT_GT(red, 0);
+
+        Prepared_Run at;
+        at.Prepare("+w8 +h6 +f +a0.5", border.Scene);
+        ASSERT_EQ(at.Run.Options.Antialias_Threshold, 0.5);
+        ASSERT_TRUE(Render_Frame(at.Run));
+        EXPECT_GT(at.Run.Context->Stats.Pixels_Supersampled, 0u);
+
+        Prepared_Run above;
+        above.Prepare("+w8 +h6 +f +a0.5000000000000001", border.Scene);
+        ASSERT_GT(above.Run.Options.Antialias_Threshold, 0.5);
+        ASSERT_TRUE(Render_Frame(above.Run));
+        EXPECT_EQ(above.Run.Context->Stats.Pixels_Supersampled, 0u);
+    }
+}
+
 TEST(Render_Frame, A_Key_Stops_The_Trace_With_Two_Lines_Unwritten) {
     Prepared_Run prepared;
     prepared.Prepare("+w8 +h6 +f +x");
