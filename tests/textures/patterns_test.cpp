@@ -1,9 +1,10 @@
 // The colour of a texture layer at a point. Expected colours are worked out from the pattern
 // formulas: by hand where the pattern is plain arithmetic. Where it is built on noise they come
-// from a separate evaluation in Python of the written definitions (the noise lattice with its
-// tables, the octave sums, the pattern's own formula), in IEEE 754 doubles like ours, pasted with
-// repr's digits and compared within 1e-12. Their points avoid the edges where a last-digit
-// difference would matter: a band limit, or a step of the sine table.
+// from the independent evaluation of the written definitions in tests/oracle/ (the noise lattice
+// with its tables, the octave sums, the pattern's own formula), in IEEE 754 doubles like ours,
+// with repr's digits, compared within 1e-12; tests/oracle/check_constants.py works them out again.
+// Their points avoid the edges where a last-digit difference would matter: a band limit, or a step
+// of the sine table.
 
 #include <cmath>
 #include <cstdio>
