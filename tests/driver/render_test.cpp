@@ -17,6 +17,7 @@
 #include "driver/report.h"
 #include "driver/run.h"
 #include "driver/sinks.h"
+#include "driver/test_hold.h"
 #include "tests/driver/driver_test_support.h"
 #include "tests/support/expect_fatal.h"
 #include "textures/noise.h"
@@ -323,6 +324,53 @@ TEST(Render_Frame, A_Key_Stops_The_Trace_With_Two_Lines_Unwritten) {
     ASSERT_EQ(written.size(), 2u);
     EXPECT_EQ(written[0].Number, 0);
     EXPECT_EQ(written[1].Number, 1);
+}
+
+// A key waiting when the trace starts stops it before the first line: nothing is traced.
+TEST(Render_Frame, A_Key_Before_The_First_Line_Stops_Before_Any_Pixel) {
+    for (const char* words : {"+w8 +h6 +f +x", "+w8 +h6 +f +x +a0.3"}) {
+        SCOPED_TRACE(words);
+        Prepared_Run prepared;
+        prepared.Prepare(words);
+        prepared.Keys.Key_At = 1;
+        EXPECT_FALSE(Render_Frame(prepared.Run));
+        EXPECT_EQ(prepared.Keys.Polls, 1);
+        EXPECT_EQ(prepared.Run.Context->Stats.Pixels, 0u);
+        EXPECT_TRUE(prepared.Output.Written.empty());
+    }
+}
+
+// The test-only hold asks for a line and a file; anything else asks for no hold, so a stray
+// value never stops a render.
+TEST(Test_Hold, Only_A_Line_And_A_File_Ask_For_A_Hold) {
+    const struct {
+        const char* Value;  // nullptr: not set
+        int Line;
+        const char* Path;
+    } cases[] = {
+        {"7:/tmp/held", 7, "/tmp/held"},
+        {"0:held", 0, "held"},
+        {nullptr, -1, ""},
+        {"", -1, ""},
+        {"7", -1, ""},
+        {"7:", -1, ""},
+        {":held", -1, ""},
+        {"x:held", -1, ""},
+        {"-1:held", -1, ""},
+        {"7/held", -1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Value ? c.Value : "(not set)");
+        if (c.Value != nullptr) {
+            setenv("HALVO_TEST_HOLD", c.Value, 1);
+        } else {
+            unsetenv("HALVO_TEST_HOLD");
+        }
+        const Test_Hold hold = Read_Test_Hold();
+        EXPECT_EQ(hold.Line, c.Line);
+        EXPECT_EQ(hold.Path, c.Path);
+    }
+    unsetenv("HALVO_TEST_HOLD");
 }
 
 TEST(Render_Frame, Keys_Are_Not_Looked_At_Without_Option_X) {
