@@ -173,6 +173,7 @@ TEST_F(Pattern_Test, ColourMapBlendsWithinTheFirstEntryThatHoldsTheValue) {
         {0.15, {0.3, 0.15, 0.45, 0.5}},  // halfway through the first entry
         {0, {0, 0, 0, 0}},               // its start
         {-3, {0, 0, 0, 0}},              // clamped to 0
+        {-0.5, {0, 0, 0, 0}},            // so is a value just below it
         {0.65, {0.5, 1, 0.5, 0.25}},     // halfway through the second
         {0.75, {1 - 0.25 / 0.3, 1, 1 - 0.25 / 0.3, 0.25 / 0.3 * 0.5}},  // both: the first wins
         {1, {0.4, 0.4, 0.4, 0.4}},                                      // the end of the last
