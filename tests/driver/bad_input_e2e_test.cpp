@@ -236,7 +236,8 @@ TEST_F(Bad_Input, TheReasonAnOutputFileCannotBeMadeIsGiven) {
 }
 
 // The superuser may write anywhere, so only another user can see a permission refused: run as
-// root (as CI is), the program runs as the unprivileged user nobody, through setpriv.
+// root (as CI is), the program runs as the unprivileged user nobody, through setpriv, from a copy
+// in the test's folder (the build folder may lie where nobody cannot reach it).
 TEST_F(Bad_Input, APermissionRefusedIsGivenAsTheReason) {
     constexpr int NOBODY = 65534;
     std::vector<std::string> words = {"-iball.dat", "+ft", "-olocked/out.tga", "+w4", "+h3"};
@@ -245,16 +246,27 @@ TEST_F(Bad_Input, APermissionRefusedIsGivenAsTheReason) {
     if (geteuid() == 0) {
         program = test_support::Find_On_Path("setpriv");
         if (program.empty()) GTEST_SKIP() << "running as root without setpriv to run as nobody";
-        words.insert(words.begin(),
-                     {"--reuid=" + std::to_string(NOBODY), "--regid=" + std::to_string(NOBODY),
-                      "--clear-groups", HALVO_BINARY});
-        // nobody reads the scene and owns the folder it may not write to.
-        std::filesystem::permissions(directory.Path(), std::filesystem::perms::owner_all |
-                                                           std::filesystem::perms::group_read |
-                                                           std::filesystem::perms::group_exec |
-                                                           std::filesystem::perms::others_read |
-                                                           std::filesystem::perms::others_exec);
+        const std::vector<std::string> as_nobody = {"--reuid=" + std::to_string(NOBODY),
+                                                    "--regid=" + std::to_string(NOBODY),
+                                                    "--clear-groups"};
+        std::filesystem::copy_file(HALVO_BINARY, File("halvo"));
+        // nobody reads the scene and runs the copy, and owns the folder it may not write to.
+        const auto readable =
+            std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+            std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+            std::filesystem::perms::others_exec;
+        std::filesystem::permissions(directory.Path(), readable);
+        std::filesystem::permissions(File("halvo"), readable);
         ASSERT_EQ(chown(File("locked").c_str(), NOBODY, NOBODY), 0);
+        Program_Run reach;
+        reach.Arguments = as_nobody;
+        reach.Arguments.insert(reach.Arguments.end(),
+                               {"/bin/sh", "-c", "test -x ./halvo && test -r ball.dat"});
+        reach.Directory = directory.Path();
+        if (Run_Program(program, reach).Exit_Status != 0)
+            GTEST_SKIP() << "nobody cannot reach " << directory.Path();
+        words.insert(words.begin(), "./halvo");
+        words.insert(words.begin(), as_nobody.begin(), as_nobody.end());
     }
     std::filesystem::permissions(
         File("locked"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
