@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/find_program.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -234,17 +235,51 @@ TEST_F(Bad_Input, TheReasonAnOutputFileCannotBeMadeIsGiven) {
     }
 }
 
-// The superuser may write anywhere, so only another user can see a permission refused.
+// The superuser may write anywhere, so only another user can see a permission refused: run as
+// root (as CI is), the program runs as the unprivileged user nobody, through setpriv, from a copy
+// in the test's folder (the build folder may lie where nobody cannot reach it).
 TEST_F(Bad_Input, APermissionRefusedIsGivenAsTheReason) {
-    if (geteuid() == 0) GTEST_SKIP() << "running as root: permissions are not enforced";
+    constexpr int NOBODY = 65534;
+    std::vector<std::string> words = {"-iball.dat", "+ft", "-olocked/out.tga", "+w4", "+h3"};
+    std::string program = HALVO_BINARY;
     std::filesystem::create_directory(File("locked"));
+    if (geteuid() == 0) {
+        program = test_support::Find_On_Path("setpriv");
+        if (program.empty()) GTEST_SKIP() << "running as root without setpriv to run as nobody";
+        const std::vector<std::string> as_nobody = {"--reuid=" + std::to_string(NOBODY),
+                                                    "--regid=" + std::to_string(NOBODY),
+                                                    "--clear-groups"};
+        std::filesystem::copy_file(HALVO_BINARY, File("halvo"));
+        // nobody reads the scene and runs the copy, and owns the folder it may not write to.
+        const auto readable =
+            std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+            std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+            std::filesystem::perms::others_exec;
+        std::filesystem::permissions(directory.Path(), readable);
+        std::filesystem::permissions(File("halvo"), readable);
+        ASSERT_EQ(chown(File("locked").c_str(), NOBODY, NOBODY), 0);
+        Program_Run reach;
+        reach.Arguments = as_nobody;
+        reach.Arguments.insert(reach.Arguments.end(),
+                               {"/bin/sh", "-c", "test -x ./halvo && test -r ball.dat"});
+        reach.Directory = directory.Path();
+        if (Run_Program(program, reach).Exit_Status != 0)
+            GTEST_SKIP() << "nobody cannot reach " << directory.Path();
+        words.insert(words.begin(), "./halvo");
+        words.insert(words.begin(), as_nobody.begin(), as_nobody.end());
+    }
     std::filesystem::permissions(
         File("locked"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    Program_Result locked = Halvo({"-iball.dat", "+ft", "-olocked/out.tga", "+w4", "+h3"});
+    Program_Run run;
+    run.Arguments = words;
+    run.Directory = directory.Path();
+    run.Unset = {"HALVOOPT"};
+    Program_Result locked = Run_Program(program, run);
     std::filesystem::permissions(File("locked"), std::filesystem::perms::owner_all);
-    EXPECT_EQ(locked.Exit_Status, 1);
+    EXPECT_EQ(locked.Exit_Status, 1) << locked.Err;
     EXPECT_ENDS_WITH(locked.Err,
                      "Parsing...Error opening output file\nlocked/out.tga: Permission denied\n");
+    EXPECT_FALSE(File_Exists(File("locked/out.tga")));
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "base/picture.h"
 #include "imagefiles/picture_readers.h"
 #include "tests/support/expect_fatal.h"
+#include "tests/support/find_program.h"
 #include "tests/support/run_program.h"
 
 namespace picture_test {
@@ -316,16 +317,7 @@ class Sequence {
 
 constexpr const char* INSTALL_HINT = "run scripts/install-deps to install netpbm and imagemagick";
 
-// The full path of an executable found along PATH, or empty.
-inline std::string Find_On_Path(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::stringstream directories(path != nullptr ? path : "");
-    for (std::string directory; std::getline(directories, directory, ':');) {
-        std::string candidate = (directory.empty() ? "." : directory) + "/" + program;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return "";
-}
+using test_support::Find_On_Path;
 
 // The first of the programs that is missing, or empty when all are there. ImageMagick's convert
 // must be the real one: it says so in its version text.

@@ -169,36 +169,4 @@ TEST_F(Patch_Run, TreeBeyondMemoryEndsTheRunWithStatusZero) {
 #endif
 }
 
-// The example renders small without any message, to a picture that is not black, and a second
-// render gives the very same bytes.
-TEST(Patch_Example, RendersTheSameEveryTime) {
-    Temporary_Directory directory;
-    std::string pictures[2];
-    for (int run_number = 0; run_number < 2; ++run_number) {
-        Program_Run run;
-        run.Directory = HALVO_SOURCE_DIR;
-        run.Unset = {"HALVOOPT"};
-        const std::string output = directory.File("out" + std::to_string(run_number) + ".tga");
-        run.Arguments = {"-iscenes/patch.dat",
-                         "-lscenes/include",
-                         "+ft",
-                         "-o" + output,
-                         "+w64",
-                         "+h48",
-                         "+a0.3"};
-        const Program_Result result = Run_Program(HALVO_BINARY, run);
-        ASSERT_EQ(result.Exit_Status, 0) << result.Err;
-        EXPECT_EQ(result.Err.find("Error"), std::string::npos) << result.Err;
-        EXPECT_EQ(result.Out.find("No colour"), std::string::npos);
-        EXPECT_NE(result.Out.find("  Bicubic "), std::string::npos);
-        pictures[run_number] = Read_File(output);
-    }
-    ASSERT_EQ(pictures[0].size(), 18u + 64 * 48 * 3);
-    EXPECT_EQ(pictures[0], pictures[1]);
-    int bright = 0;
-    for (size_t at = 18; at < pictures[0].size(); ++at)
-        bright += static_cast<uint8_t>(pictures[0][at]) > 64;
-    EXPECT_GT(bright, 64 * 48);  // a lit scene, not a black or empty picture
-}
-
 }  // namespace

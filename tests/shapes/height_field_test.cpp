@@ -134,6 +134,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, Peak_Hits,
                                       {60 / peak_norm, 1 / peak_norm, 60 / peak_norm},
                                       1},
                              Hit_Case{"BesideTheBox", {5, 200, 0.5}, {0, -1, 0}, 0, {}, 0},
+                             // the box holds x in [0, 3) and z in [0, 2): its far edges are
+                             // outside, so a ray straight down them meets no face
+                             Hit_Case{"DownTheFarXEdge", {3, 200, 0.5}, {0, -1, 0}, 0, {}, 0},
+                             Hit_Case{"DownTheFarZEdge", {1.2, 200, 2}, {0, -1, 0}, 0, {}, 0},
+                             // a ray from the far x face itself crosses one face only, and its
+                             // origin is not in the box: no hit, though it heads for the peak
+                             Hit_Case{"FromTheFarXFace", {3, 30, 0.5}, {-1, 0, 0}, 0, {}, 0},
                              Hit_Case{"AwayFromTheBox", {1, 300, 1}, {0, 1, 0}, 0, {}, 0}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
