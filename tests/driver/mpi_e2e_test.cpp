@@ -35,6 +35,7 @@ namespace {
 using test_support::File_Size;
 using test_support::Program_Result;
 using test_support::Program_Run;
+using test_support::Read_File;
 using test_support::Run_Program;
 using test_support::Temporary_Directory;
 using test_support::Write_File;
