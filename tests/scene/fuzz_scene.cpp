@@ -1,8 +1,8 @@
-// A libFuzzer target: any bytes as a scene file held in memory. Built by scripts/fuzz-scene.sh,
-// which defines HALVO_FUZZ_PARSER when the parser is there to read the scene, and
-// HALVO_FUZZ_RENDER when the line renderer is there too: a scene that parses, and is small enough
-// to render quickly, is then rendered as an 8 x 6 picture at quality 9 with antialiasing.
-// Otherwise the tokens are read to the end of the scene. A run that ends with a fatal error of the
+// A libFuzzer target: any bytes as a scene file held in memory. Built by scripts/fuzz-build twice:
+// as fuzz_scene with HALVO_FUZZ_PARSER, which parses the whole scene, and as fuzz_render with
+// HALVO_FUZZ_RENDER too: a scene that parses, and is small enough to render quickly, is then
+// rendered as an 8 x 6 picture at quality 9 with antialiasing. Without either, the tokens are
+// read to the end of the scene. A run that ends with a fatal error of the
 // program is a normal end; a crash, a hang or a sanitizer report is a finding.
 
 #include <cstdint>
@@ -112,7 +112,7 @@ void Render_Tiny(Frame& frame) {
     Fill_Primary_Caches(frame);
     Line_Renderer renderer(frame, context, true, 0);
     for (int y = -1; y < frame.Screen_Height; ++y) {
-        renderer.Trace_Line(y, [](int, const Colour&) {});
+        renderer.Trace_Line(y, false, [](int, const Colour&) {});
         context.Messages.Clear();
         renderer.Next_Line();
     }
