@@ -18,8 +18,12 @@
 constexpr int PATCH_MAX_HITS = 32;  // hits one collect reports at most
 constexpr double DEFAULT_FLATNESS = 0.1;
 // The most a patch's grid or tree may take: a tree of flatness 0 with 10 halvings each way
-// (a million leaves) fits; 20 each way would need terabytes.
-constexpr size_t PATCH_MEMORY_LIMIT = size_t{256} << 20;
+// (a million leaves) fits; 20 each way would need terabytes. The fuzz build lowers it (in
+// megabytes), so that a patch at the limit costs its fuzzer milliseconds rather than a second.
+#ifndef HALVO_PATCH_MEGABYTES
+#define HALVO_PATCH_MEGABYTES 256
+#endif
+constexpr size_t PATCH_MEMORY_LIMIT = size_t{HALVO_PATCH_MEGABYTES} << 20;
 
 // A node of the precomputed subdivision tree. Node_Data indexes the tree's Children (four slots,
 // the first Child_Count used) for an interior node, and its Vertices (the sub-patch's corners
