@@ -20,6 +20,6 @@ halvo_fuzz(fuzz_dat2hlv tests/convert/dat2hlv_fuzz.cpp LIBS dat2hlv_convert)
 set(reader_number 0)
 foreach(reader iff gif dump png png-resume)
   halvo_fuzz(fuzz_picture_${reader} tests/imagefiles/picture_fuzz.cpp LIBS halvo_imagefiles
-             DEFINES HALVO_FUZZ_READER=${reader_number})
+             ZLIB::ZLIB DEFINES HALVO_FUZZ_READER=${reader_number})
   math(EXPR reader_number "${reader_number} + 1")
 endforeach()

@@ -1,12 +1,14 @@
 // A libFuzzer target: any bytes as a picture file, held in memory, read by the reader that
-// HALVO_FUZZ_READER names (0 IFF, 1 GIF, 2 dump, 3 PNG). Built by scripts/fuzz-pictures.sh. A run
-// that ends with a fatal error of the program is a normal end; a crash, a hang, a sanitizer report,
-// a leak, or a picture that does not hold what its size and kind promise is a finding.
+// HALVO_FUZZ_READER names (0 IFF, 1 GIF, 2 dump, 3 PNG). Built by scripts/fuzz-build. A run that
+// ends with a fatal error of the program is a normal end; a crash, a hang, a sanitizer report, a
+// leak, or a picture that does not hold what its size and kind promise is a finding.
 // HALVO_FUZZ_READER 4 takes the bytes as a PNG output file to resume instead: whatever it holds,
 // the lines read back are numbered in order, and once rewritten and finished the file reads back
-// whole.
+// whole. The two PNG fuzzers set right the CRCs of the chunks of most mutated inputs (a custom
+// mutator), which would otherwise nearly all fail the CRC check and never reach the decoder.
 
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -117,7 +119,35 @@ void Resume_Png(const uint8_t* data, size_t size) {
     std::remove(path.c_str());
 }
 
+#if HALVO_FUZZ_READER >= 3
+// Sets the CRC of every whole chunk after the signature to what its type and data give, so that
+// a mutation inside a chunk reaches the decoder instead of failing the CRC check.
+void Mend_Chunk_Crcs(uint8_t* data, size_t size) {
+    for (size_t at = 8; size - at >= 12;) {
+        const uint32_t length = static_cast<uint32_t>(data[at]) << 24 | data[at + 1] << 16 |
+                                data[at + 2] << 8 | data[at + 3];
+        if (length > size - at - 12) return;
+        const uint32_t crc = static_cast<uint32_t>(crc32(0L, data + at + 4, length + 4));
+        for (int k = 0; k < 4; ++k)
+            data[at + 8 + length + k] = static_cast<uint8_t>(crc >> (24 - 8 * k));
+        at += 12 + size_t{length};
+    }
+}
+#endif
+
 }  // namespace
+
+#if HALVO_FUZZ_READER >= 3
+// PNG inputs: libFuzzer's own mutation, then every chunk's CRC set right, but for one mutation in
+// eight, which keeps the CRC check itself fuzzed.
+extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t max_size);
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max_size,
+                                          unsigned int seed) {
+    size = LLVMFuzzerMutate(data, size, max_size);
+    if (size >= 8 && seed % 8 != 0) Mend_Chunk_Crcs(data, size);
+    return size;
+}
+#endif
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 #if HALVO_FUZZ_READER == 4
