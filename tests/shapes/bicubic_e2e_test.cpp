@@ -139,8 +139,8 @@ TEST_F(Patch_Run, BadTypeEndsTheRenderAtItsStatement) {
 // A patch's grid or tree may take 256 MB. With flatness 0 a tree of h halvings in v and k in u
 // has 2^(h + k) leaves, (4^10 - 1) / 3 interior nodes for 10 and 10: 1,398,101 nodes of 48 bytes,
 // 4 x 2^20 corners of 24 and 4 x 349,525 child indices of 4 bytes, 173.4 MB, which is built; 11
-// and 10 double the leaves and the corners, 347 MB, which is refused, as is every count up to
-// the largest. A grid point of type 1 holds 88 bytes (a point, two normals, two plane
+// and 10 give 2^21 leaves below 1,398,101 interior nodes, 391.5 MB, which is refused, as is
+// every count up to the largest. A grid point of type 1 holds 88 bytes (a point, two normals, two plane
 // constants), of type 4 112 (its smooth normal too): 1000 x 1000 cells (1001^2 points, 88 or
 // 112 MB) are built, 1800 x 1800 (3.2 million points, 285 MB at 88 bytes) are not.
 TEST_F(Patch_Run, PatchMemoryIsBounded) {
