@@ -37,7 +37,8 @@ fuzz_run() {
                     tail -60 "$log" >&2
                 fi
             done
-            echo "$name: finding saved under $findings/" >&2
+            echo "$name: finding saved under $findings/ after $executions executions" \
+                "(the round that found it not counted)" >&2
             return "$status"
         fi
     done
