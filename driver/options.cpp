@@ -87,6 +87,10 @@ class Word_Scanner {
     explicit Word_Scanner(Options& options) : options_(options) {}
 
     void Feed(char c) {
+        // A NUL byte (a file saved by a tool that pads with them) separates words as a space
+        // does, as the scene tokenizer skips it; inside a word it used to end the word's text
+        // silently and drop the rest of the word.
+        if (c == '\0') c = ' ';
         if (inside_word_) {
             if (Is_Option_Space(c)) {
                 End_Word();

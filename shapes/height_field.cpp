@@ -46,12 +46,11 @@ inline double Index_At(const Map_Record& picture, int row, int column) {
     return bytes[static_cast<size_t>(column)];
 }
 
-// The grey sample at a row and column of a grey picture, in 256ths; 0 where there is none.
-inline double Grey_At(const Map_Record& picture, int row, int column) {
-    if (row < 0 || static_cast<size_t>(row) >= picture.Grey_Rows.size()) return 0;
-    const auto& samples = picture.Grey_Rows[static_cast<size_t>(row)];
-    if (column < 0 || static_cast<size_t>(column) >= samples.size()) return 0;
-    return samples[static_cast<size_t>(column)];
+// The grey sample at a row and column of a grey picture, in 256ths; 0 where there is none. Kept
+// out of line: inlined, its two kinds of rows made Vertex_Height larger and every kind of field
+// slower by about 1%.
+[[gnu::noinline]] double Grey_At(const Map_Record& picture, int row, int column) {
+    return picture.Grey_Sample(row, column);
 }
 
 // The height of the grid point (x, z): z = 0 is the bottom row of the picture, and rows run up

@@ -282,4 +282,39 @@ TEST_F(Bad_Input, APermissionRefusedIsGivenAsTheReason) {
     EXPECT_FALSE(File_Exists(File("locked/out.tga")));
 }
 
+// Pictures read as maps and height fields: one past the limit on a picture's memory is refused
+// by its size before its pixels are read, and a dump cut inside a record names the line it was
+// to hold; each ends the run with status 1 and no file. A dump header asks for 600 x 600 colour
+// pixels, 1,080,000 bytes, past the 1 MB (1,048,576 bytes) that HALVO_PICTURE_LIMIT=1 allows.
+TEST_F(Bad_Input, PicturesPastTheLimitOrCutShort) {
+    const std::string big = std::string("\x58\x02\x58\x02", 4);  // 600 x 600, no record
+    const std::string cut = std::string("\x02\x00\x02\x00", 4) + std::string("\x01\x00", 2) +
+                            std::string(3, '\x10');  // 2 x 2, line 1 holds 3 of its 6 bytes
+    Write_File(File("big.dis"), big);
+    Write_File(File("cut.dis"), cut);
+    const struct {
+        const char* shape;
+        const char* message;
+    } cases[] = {
+        {"SPHERE <0 0 0> 1 END_SPHERE TEXTURE IMAGEMAP DUMP \"big.dis\" END_MAP END_TEXTURE",
+         "Picture big.dis of 600 x 600 pixels takes 1080000 bytes, more than the limit of 1 MB "
+         "(HALVO_PICTURE_LIMIT sets it)\n"},
+        {"SPHERE <0 0 0> 1 END_SPHERE TEXTURE IMAGEMAP DUMP \"cut.dis\" END_MAP END_TEXTURE",
+         "Dump file cut.dis ends inside line 1\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shape);
+        Write_File(File("map.dat"), std::string("OBJECT ") + c.shape + " END_OBJECT\n");
+        Program_Run run;
+        run.Arguments = {"-imap.dat", "+ft", "-oout.tga", "+w4", "+h3"};
+        run.Directory = directory.Path();
+        run.Environment = {"HALVO_PICTURE_LIMIT=1"};
+        run.Unset = {"HALVOOPT"};
+        const Program_Result result = Run_Program(HALVO_BINARY, run);
+        EXPECT_EQ(result.Exit_Status, 1);
+        EXPECT_ENDS_WITH(result.Err, std::string("Parsing...") + c.message);
+        EXPECT_FALSE(File_Exists(File("out.tga")));
+    }
+}
+
 }  // namespace

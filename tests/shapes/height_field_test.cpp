@@ -228,7 +228,7 @@ TEST_F(Field_Test, PngHeightsAreGreySamplesOrIndices) {
     Map_Record grey;
     grey.Pixel_Width = 2;
     grey.Pixel_Height = 1;
-    grey.Grey_Rows = {{2688, 5184}};
+    grey.Wide_Grey_Rows = {{2688, 5184}};
     Height_Field* field = Make_Field(grey, PNG_HEIGHTS);
     records.Keep(Make_Object(field));
     EXPECT_EQ(2, field->Grid_Width);
@@ -238,7 +238,7 @@ TEST_F(Field_Test, PngHeightsAreGreySamplesOrIndices) {
 
     Map_Record top;
     top.Pixel_Width = top.Pixel_Height = 1;
-    top.Grey_Rows = {{65535}};
+    top.Wide_Grey_Rows = {{65535}};
     Height_Field* peak = Make_Field(top, PNG_HEIGHTS);
     records.Keep(Make_Object(peak));
     hits = Hits(peak, {0.25, 300, 0.25}, {0, -1, 0});
