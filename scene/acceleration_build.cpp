@@ -507,10 +507,10 @@ void Fill_Grid(Direction_Grid& grid, const Vector& origin, const std::vector<Gri
         // A footprint of the whole grid leaves the cells given here, every one.
         Seen at{item.Code, 0, grid.Columns - 1, 0, grid.Rows - 1};
         const Footprint footprint =
-            cube_axis >= 0 ? Face_Footprint(grid, cube_axis, cube_sign, item.Box, origin,
-                                            at.Column0, at.Column1, at.Row0, at.Row1)
-                           : Box_Footprint(grid, origin, item.Box, at.Column0, at.Column1,
-                                           at.Row0, at.Row1);
+            cube_axis >= 0
+                ? Face_Footprint(grid, cube_axis, cube_sign, item.Box, origin, at.Column0,
+                                 at.Column1, at.Row0, at.Row1)
+                : Box_Footprint(grid, origin, item.Box, at.Column0, at.Column1, at.Row0, at.Row1);
         if (footprint != Footprint::None) seen.push_back(at);
     }
     const size_t columns = static_cast<size_t>(grid.Columns);
@@ -625,7 +625,7 @@ void Make_Sphere_Cubes(Acceleration& acceleration, const std::vector<Grid_Item>&
         const int32_t code = items[i].Code;
         if (code < 0) continue;
         const Flat_Sphere& sphere = acceleration.Spheres[static_cast<size_t>(code)];
-        if (May_Leave_Rays(sphere.Shape, sphere.Owner) &&
+        if (Describe_Surface(sphere.Shape, sphere.Owner).May_Leave_Rays &&
             within_safe(Widened(items[i].Box, 2 * REFLECTION_OFFSET)))
             sources.push_back(i);
     }
@@ -651,7 +651,8 @@ void Make_Sphere_Cubes(Acceleration& acceleration, const std::vector<Grid_Item>&
         for (int face = 0; face < 6; ++face)
             Fill_Grid(cube.Faces[face], Vector{0, 0, 0}, seen, nullptr, face / 2,
                       face % 2 == 0 ? 1 : -1);
-        acceleration.Spheres[static_cast<size_t>(source.Code)].Leaving_Cube = static_cast<int16_t>(k + 1);
+        acceleration.Spheres[static_cast<size_t>(source.Code)].Leaving_Cube =
+            static_cast<int16_t>(k + 1);
     }
 }
 
@@ -738,7 +739,9 @@ void Sort_Entries(const Frame& frame, Box_Maker& maker, Acceleration& accelerati
             flat.Owner = sphere->Parent;
             flat.Entry = entry;
             flat.Inverse_Radius = sphere->Inverse_Radius;
-            flat.Plain_Layer = Plain_Opaque_Texture(sphere, sphere->Parent);
+            const Surface_Facts facts = Describe_Surface(sphere, sphere->Parent);
+            flat.Plain_Layer = facts.Plain_Layer;
+            flat.Stops_Light = facts.Stops_Light;
             const Bounding_Box box = maker.Surface(sphere);
             items.push_back(
                 {box, sphere->Center, static_cast<int32_t>(acceleration.Spheres.size()), index});
@@ -755,7 +758,9 @@ void Sort_Entries(const Frame& frame, Box_Maker& maker, Acceleration& accelerati
             flat.Shape = plane;
             flat.Owner = plane->Parent;
             flat.Entry = entry;
-            flat.Plain_Layer = Plain_Opaque_Texture(plane, plane->Parent);
+            const Surface_Facts facts = Describe_Surface(plane, plane->Parent);
+            flat.Plain_Layer = facts.Plain_Layer;
+            flat.Stops_Light = facts.Stops_Light;
             acceleration.Planes.push_back(flat);
             continue;
         }
@@ -823,11 +828,11 @@ void Prepare_Acceleration(Frame& frame) {
         Pair_Children(*acceleration);
         Store_In_Leaf_Order(*acceleration, grid_items);
         for (size_t i = 0; i < cube_items.size(); ++i) cube_items[i].Code = grid_items[i].Code;
-        for (int band = 0; band < 2; ++band) {
-            bool opaque = acceleration->Boxed.empty();
-            for (const Flat_Sphere& sphere : acceleration->Spheres)
-                opaque = opaque && Surely_Opaque(sphere.Shape, sphere.Owner, band == 0 ? 5 : 9);
-            acceleration->Opaque_Hierarchy[band] = opaque;
+        Opacity& opaque = acceleration->Opaque_Hierarchy;
+        opaque.Flat = opaque.Textured = acceleration->Boxed.empty();
+        for (const Flat_Sphere& sphere : acceleration->Spheres) {
+            opaque.Flat = opaque.Flat && sphere.Stops_Light.Flat;
+            opaque.Textured = opaque.Textured && sphere.Stops_Light.Textured;
         }
         acceleration->Grid_Tolerance = tolerance;
         acceleration->Grid_Reach = GRID_REACH * scale;

@@ -20,9 +20,8 @@
 
 namespace {
 
-constexpr double SHADOW_MARGIN = 0.001;  // as in the shading: hits this close to either end
-constexpr int STACK_SIZE = 256;          // deeper than the builder ever makes the hierarchy
-constexpr double HUGE_INVERSE = 1e300;   // stands for 1 / 0 without making 0 x infinity
+constexpr int STACK_SIZE = 256;         // deeper than the builder ever makes the hierarchy
+constexpr double HUGE_INVERSE = 1e300;  // stands for 1 / 0 without making 0 x infinity
 constexpr double NO_LIMIT = HUGE_VAL;
 
 // The ray as the box tests use it. A ray starting far out has its boxes widened by Widening, for
@@ -257,9 +256,8 @@ inline bool Leaving_Cell(const Acceleration& acceleration, const Ray& ray,
     const Sphere_Cube& cube = acceleration.Sphere_Cubes[static_cast<size_t>(ray.Leaving_Cube - 1)];
     const Vector& origin = ray.Origin;
     const Bounding_Box& source = cube.Source;
-    if (!(origin.x >= source.Lower.x && origin.x <= source.Upper.x &&
-          origin.y >= source.Lower.y && origin.y <= source.Upper.y &&
-          origin.z >= source.Lower.z && origin.z <= source.Upper.z))
+    if (!(origin.x >= source.Lower.x && origin.x <= source.Upper.x && origin.y >= source.Lower.y &&
+          origin.y <= source.Upper.y && origin.z >= source.Lower.z && origin.z <= source.Upper.z))
         return false;
     if (!(std::fabs(Dot(ray.Direction, ray.Direction) - 1) <= acceleration.Shadow_Stretch))
         return false;
@@ -303,7 +301,7 @@ inline bool Test_Plane(const Flat_Plane& plane, const Ray& ray, bool primary, do
 inline Intersection Flat_Hit(const Ray& ray, double depth, const Shape* shape, const Object* owner,
                              int16_t leaving_cube = 0) {
     const Vector point = Vector_Add(ray.Origin, Vector_Scale(ray.Direction, depth));
-    return Intersection{depth, owner, point, shape, Hit_Data{{}, 0, 0, 0, 0, leaving_cube},
+    return Intersection{depth,  owner, point, shape, Hit_Data{{}, 0, 0, 0, 0, leaving_cube},
                         nullptr};
 }
 
@@ -380,9 +378,9 @@ inline int Sphere_Pair_Kept(const Flat_Sphere& first, const Flat_Sphere& second,
     const __m128d offset_squared =
         _mm_add_pd(_mm_add_pd(_mm_mul_pd(x, x), _mm_mul_pd(y, y)), _mm_mul_pd(z, z));
     const __m128d radius_squared = _mm_set_pd(second.Radius_Squared, first.Radius_Squared);
-    const __m128d closest = _mm_add_pd(
-        _mm_add_pd(_mm_mul_pd(x, ray.Direction[0]), _mm_mul_pd(y, ray.Direction[1])),
-        _mm_mul_pd(z, ray.Direction[2]));
+    const __m128d closest =
+        _mm_add_pd(_mm_add_pd(_mm_mul_pd(x, ray.Direction[0]), _mm_mul_pd(y, ray.Direction[1])),
+                   _mm_mul_pd(z, ray.Direction[2]));
     const __m128d inside = _mm_cmpgt_pd(radius_squared, offset_squared);
     const __m128d behind =
         _mm_andnot_pd(inside, _mm_cmplt_pd(closest, _mm_set1_pd(HIT_DEPTH_TOLERANCE)));
@@ -703,9 +701,8 @@ namespace {
 // One shadow test: the candidates that can hold a hit between the point and the light, and the
 // least list index known to stop the light (nothing after it in the list is ever visited).
 struct Shadow_Search {
-    const Object* Light;
+    Light_Filter& Filter;
     const struct Ray& Ray;
-    const double Distance;
     std::vector<Shadow_Candidate>& Pending;
     Render_Context& Context;
     int32_t Stop = INT32_MAX;
@@ -724,43 +721,37 @@ struct Shadow_Search {
         return bound;
     }
 
-    bool Qualifies(double depth, const Object* owner) const {
-        return owner != Light && depth > SHADOW_MARGIN && depth < Distance - SHADOW_MARGIN;
-    }
     void Add(int32_t index, int32_t kind, const void* item, double near_depth, double far_depth,
              bool stops) {
         Pending.push_back(Shadow_Candidate{index, kind, item, near_depth, far_depth});
         if (stops && index < Stop) Stop = index;
     }
     void Try(const Flat_Sphere& sphere) {
-        if (sphere.Index >= Bound() || sphere.Entry == Light) return;
+        if (sphere.Index >= Bound() || sphere.Entry == Filter.Light()) return;
         ++Context.Stats.Shadow_Ray_Tests;
         double t_far, t_near;
         if (!Test_Sphere(sphere, Ray, false, t_far, t_near, Context)) return;
-        if (!Qualifies(t_near, sphere.Owner) &&
-            !(t_far != t_near && Qualifies(t_far, sphere.Owner)))
+        if (!Filter.Counts(t_near, sphere.Owner) &&
+            !(t_far != t_near && Filter.Counts(t_far, sphere.Owner)))
             return;
-        Add(sphere.Index, SHADOW_SPHERE, &sphere, t_near, t_far,
-            Surely_Opaque(sphere.Shape, sphere.Owner, Context.Settings.Quality));
+        Add(sphere.Index, SHADOW_SPHERE, &sphere, t_near, t_far, Filter.Stops(sphere.Stops_Light));
     }
     void Try(const Flat_Plane& plane) {
-        if (plane.Index >= Stop || plane.Entry == Light) return;
+        if (plane.Index >= Stop || plane.Entry == Filter.Light()) return;
         ++Context.Stats.Shadow_Ray_Tests;
         double depth;
-        if (!Test_Plane(plane, Ray, false, depth, Context) || !Qualifies(depth, plane.Owner))
+        if (!Test_Plane(plane, Ray, false, depth, Context) || !Filter.Counts(depth, plane.Owner))
             return;
-        Add(plane.Index, SHADOW_PLANE, &plane, depth, depth,
-            Surely_Opaque(plane.Shape, plane.Owner, Context.Settings.Quality));
+        Add(plane.Index, SHADOW_PLANE, &plane, depth, depth, Filter.Stops(plane.Stops_Light));
     }
     void Try(const Boxed_Entry& entry) {
-        if (entry.Index >= Stop || entry.Entry == Light) return;
+        if (entry.Index >= Stop || entry.Entry == Filter.Light()) return;
         Add(entry.Index, SHADOW_ENTRY, &entry, 0, 0, false);
     }
 
     // The cell's entries and the pending ones, in list order, each visited as the test of every
     // entry visits it, until one stops the light.
-    bool Walk_Cell(const Acceleration& acceleration, const Direction_Grid& grid, size_t cell,
-                   Colour& light_colour, Prioq* queue) {
+    bool Walk_Cell(const Acceleration& acceleration, const Direction_Grid& grid, size_t cell) {
         // Nothing a visit does (a surface's colour in shadow mode) adds candidates or moves the
         // records, so the walk keeps the arrays at hand.
         const Shadow_Candidate* const pending = Pending.data();
@@ -775,58 +766,46 @@ struct Shadow_Search {
             const Boxed_Entry* entry = item >= 0 ? nullptr : &boxed[-1 - item];
             const int32_t index = sphere != nullptr ? sphere->Index : entry->Index;
             for (; next < pending_count && pending[next].Index < index; ++next)
-                if (Visit(pending[next], light_colour, queue)) return true;
+                if (Visit(pending[next])) return true;
             if (index > Stop) return false;
             if (sphere != nullptr) {
                 ++Context.Stats.Shadow_Ray_Tests;
                 double t_far, t_near;
                 if (!Test_Sphere(*sphere, Ray, false, t_far, t_near, Context)) continue;
-                if (Blocks(t_near, sphere->Shape, sphere->Owner, light_colour, queue) ||
-                    (t_far != t_near &&
-                     Blocks(t_far, sphere->Shape, sphere->Owner, light_colour, queue)))
+                if (Blocks(t_near, sphere->Shape, sphere->Owner) ||
+                    (t_far != t_near && Blocks(t_far, sphere->Shape, sphere->Owner)))
                     return true;
             } else {
                 const Shadow_Candidate candidate{index, SHADOW_ENTRY, entry, 0, 0};
-                if (Visit(candidate, light_colour, queue)) return true;
+                if (Visit(candidate)) return true;
             }
         }
         for (; next < pending_count; ++next)
-            if (Visit(pending[next], light_colour, queue)) return true;
+            if (Visit(pending[next])) return true;
         return false;
     }
 
-    // The hit of a flat shape at depth, through Block_Light as the queue would hand it on.
-    bool Blocks(double depth, const Shape* shape, const Object* owner, Colour& light_colour,
-                Prioq* queue) {
-        if (!Qualifies(depth, owner)) return false;
-        const Intersection hit = Flat_Hit(Ray, depth, shape, owner);
-        return Block_Light(hit, light_colour, queue, Context);
+    // The hit of a flat shape at depth, handed to the filter as the queue would hand it on.
+    bool Blocks(double depth, const Shape* shape, const Object* owner) {
+        return Filter.Counts(depth, owner) && Filter.Filter(Flat_Hit(Ray, depth, shape, owner));
     }
     // The candidate visited as the test of every entry visits it.
-    bool Visit(const Shadow_Candidate& candidate, Colour& light_colour, Prioq* queue) {
+    bool Visit(const Shadow_Candidate& candidate) {
         switch (candidate.Kind) {
             case SHADOW_SPHERE: {
                 const auto* sphere = static_cast<const Flat_Sphere*>(candidate.Item);
-                if (Blocks(candidate.Near, sphere->Shape, sphere->Owner, light_colour, queue))
-                    return true;
+                if (Blocks(candidate.Near, sphere->Shape, sphere->Owner)) return true;
                 return candidate.Far != candidate.Near &&
-                       Blocks(candidate.Far, sphere->Shape, sphere->Owner, light_colour, queue);
+                       Blocks(candidate.Far, sphere->Shape, sphere->Owner);
             }
             case SHADOW_PLANE: {
                 const auto* plane = static_cast<const Flat_Plane*>(candidate.Item);
-                return Blocks(candidate.Near, plane->Shape, plane->Owner, light_colour, queue);
+                return Blocks(candidate.Near, plane->Shape, plane->Owner);
             }
             default: {
-                const Frame_Entry* entry = static_cast<const Boxed_Entry*>(candidate.Item)->Entry;
                 ++Context.Stats.Shadow_Ray_Tests;
-                Collect_Intersections(entry, Ray, queue, Context);
-                while (const Intersection* top = Queue_Top(queue)) {
-                    if (Qualifies(top->Depth, top->Object) &&
-                        Block_Light(*top, light_colour, queue, Context))
-                        return true;
-                    Queue_Remove_Top(queue);
-                }
-                return false;
+                return Filter.Filter_Entry(static_cast<const Boxed_Entry*>(candidate.Item)->Entry,
+                                           Ray);
             }
         }
     }
@@ -848,10 +827,8 @@ inline void Sort_By_Index(std::vector<Shadow_Candidate>& pending) {
 // lighting, keeps a small frame.
 [[gnu::noinline]] bool Shadow_Through_Hierarchy(const Acceleration& acceleration,
                                                 Shadow_Search& search, const Ray& light_ray,
-                                                double distance, Colour& light_colour,
-                                                Prioq* queue, bool& blocked) {
+                                                bool& blocked) {
     std::vector<Shadow_Candidate>& pending = search.Pending;
-    Render_Context& context = search.Context;
     Ray_Setup setup;
     if (!Set_Up(acceleration, light_ray, setup)) return false;
     Prepare_Boxes(light_ray, setup);
@@ -859,7 +836,7 @@ inline void Sort_By_Index(std::vector<Shadow_Candidate>& pending) {
 
     // Every hit that matters lies before the light; boxes holding only entries at or after the
     // one known to stop the light are not looked into.
-    search.Only_Opaque = acceleration.Opaque_Hierarchy[context.Settings.Quality > 5 ? 1 : 0];
+    search.Only_Opaque = search.Filter.Stops(acceleration.Opaque_Hierarchy);
     search.Outside = pending.size();
     // A node is pushed once its box is known to be met (the test depends on nothing that
     // changes during the walk), and looked into when it is popped, if its entries still count.
@@ -868,6 +845,7 @@ inline void Sort_By_Index(std::vector<Shadow_Candidate>& pending) {
     int stack[STACK_SIZE];
     int top = 0;
     double enter;
+    const double distance = search.Filter.Distance();
     if (!nodes.empty() && Meets(nodes[0].Box, setup, distance, enter)) stack[top++] = 0;
     while (top > 0) {
         const size_t node_index = static_cast<size_t>(stack[--top]);
@@ -894,7 +872,7 @@ inline void Sort_By_Index(std::vector<Shadow_Candidate>& pending) {
     blocked = false;
     for (const Shadow_Candidate& candidate : pending) {
         if (candidate.Index > search.Stop) break;
-        if (search.Visit(candidate, light_colour, queue)) {
+        if (search.Visit(candidate)) {
             blocked = true;
             break;
         }
@@ -904,24 +882,22 @@ inline void Sort_By_Index(std::vector<Shadow_Candidate>& pending) {
 
 }  // namespace
 
-bool Accelerated_Shadow(const Acceleration& acceleration, const Object* light, const Ray& light_ray,
-                        double distance, Colour& light_colour, Prioq* queue, bool& blocked,
-                        Render_Context& context) {
+bool Accelerated_Shadow(const Acceleration& acceleration, const Ray& light_ray,
+                        Light_Filter& filter, bool& blocked, Render_Context& context) {
     std::vector<Shadow_Candidate>& pending = context.Shadow_Pending;
     pending.clear();
-    Shadow_Search search{light, light_ray, distance, pending, context};
+    Shadow_Search search{filter, light_ray, pending, context};
 
     // A shadow ray of a light with a cube visits what its cell lists, merged in list order with
     // the entries tested for every ray.
     const Direction_Grid* face;
     size_t cell;
-    if (Light_Cell(acceleration, light, light_ray, distance, face, cell)) {
+    if (Light_Cell(acceleration, filter.Light(), light_ray, filter.Distance(), face, cell)) {
         if (!Try_Outside_Hierarchy(acceleration, light_ray, search)) return false;
         Sort_By_Index(pending);
-        blocked = search.Walk_Cell(acceleration, *face, cell, light_colour, queue);
+        blocked = search.Walk_Cell(acceleration, *face, cell);
         return true;
     }
 
-    return Shadow_Through_Hierarchy(acceleration, search, light_ray, distance, light_colour, queue,
-                                    blocked);
+    return Shadow_Through_Hierarchy(acceleration, search, light_ray, blocked);
 }

@@ -17,6 +17,7 @@
 
 #include "base/bounding_box.h"
 #include "base/vector.h"
+#include "trace/shading.h"
 
 struct Frame_Entry;
 struct Object;
@@ -39,12 +40,13 @@ struct Flat_Sphere {
     Vector Primary_Offset;  // Center - the camera's location, as the shape's own cache has it
     double Primary_Offset_Squared = 0;
     bool Primary_Inside = false;
-    int32_t Index = 0;  // place in the frame's Objects list
+    Opacity Stops_Light;  // the surface's, as shading describes it
+    int32_t Index = 0;    // place in the frame's Objects list
     const struct Shape* Shape = nullptr;
     const Object* Owner = nullptr;  // the shape's Parent, the object its hits report
     const Frame_Entry* Entry = nullptr;
     double Inverse_Radius = 0;             // the shape's own, for its normal
-    const Texture* Plain_Layer = nullptr;  // Plain_Opaque_Texture of the shape
+    const Texture* Plain_Layer = nullptr;  // as shading describes the surface
     int16_t Leaving_Cube = 0;  // as Hit_Data::Leaving_Cube: its Sphere_Cube plus one, or 0
 };
 
@@ -53,10 +55,11 @@ struct Flat_Plane {
     double Distance = 0;
     double Primary_Numerator = 0;
     int32_t Index = 0;
+    Opacity Stops_Light;
     const struct Shape* Shape = nullptr;
     const Object* Owner = nullptr;
     const Frame_Entry* Entry = nullptr;
-    const Texture* Plain_Layer = nullptr;  // Plain_Opaque_Texture of the shape
+    const Texture* Plain_Layer = nullptr;  // as shading describes the surface
 };
 
 // Any other top-level entry, tested through its own operations.
@@ -134,9 +137,8 @@ struct Acceleration {
     std::vector<Boxed_Entry> Always;    // tested for every ray
     std::vector<Box_Node> Nodes;        // Nodes[0] is the root, when there are any
     std::vector<Child_Boxes> Children;  // per node, the children's boxes of an inner one
-    // Whether every item of the hierarchy is a flat sphere whose surface surely stops a light,
-    // below quality 6 and from quality 6 up.
-    bool Opaque_Hierarchy[2] = {false, false};
+    // Whether every item of the hierarchy is a flat sphere whose surface surely stops a light.
+    Opacity Opaque_Hierarchy;
     // Items of the leaves: an index into Spheres, or -1 - an index into Boxed.
     std::vector<int32_t> Items;
     // Rays starting exactly at the camera's location look up Camera, shadow rays starting within
@@ -204,9 +206,8 @@ bool Flat_Camera_Spheres(const Acceleration& acceleration, const Vector& directi
 // The hit Accelerated_Nearest gives for the ray whose search found hit (a shape).
 Intersection Camera_Intersection(const Ray& ray, const Flat_Camera_Hit& hit);
 
-// The shadow test of one light: filters light_colour through the surfaces between the ray's
-// origin and distance, in the order the test of every entry in list order meets them; blocked
-// when one of them stops the light. False when the structure cannot answer for this ray.
-bool Accelerated_Shadow(const Acceleration& acceleration, const Object* light, const Ray& light_ray,
-                        double distance, Colour& light_colour, Prioq* queue, bool& blocked,
-                        Render_Context& context);
+// The shadow test of one light: hands the filter the hits between the ray's origin and the
+// light, in the order the test of every entry in list order meets them; blocked when one of them
+// stops the light. False when the structure cannot answer for this ray.
+bool Accelerated_Shadow(const Acceleration& acceleration, const Ray& light_ray,
+                        Light_Filter& filter, bool& blocked, Render_Context& context);

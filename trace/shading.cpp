@@ -20,8 +20,7 @@
 
 namespace {
 
-constexpr double VISIBLE = 0.01;             // filters and lights below this are taken as none
-constexpr double SHADOW_MARGIN = 0.001;      // shadow hits this close to either end are ignored
+constexpr double VISIBLE = 0.01;  // filters and lights below this are taken as none
 constexpr int SHADOW_QUEUE_SIZE = 128;
 constexpr Colour NO_COLOUR_GREY{0.5, 0.5, 0.5, 0};  // a surface that has no colour of its own
 
@@ -76,19 +75,11 @@ void Print_Layer(int number, const Colour& surface, const Colour& filter, const 
 
 // The light's own surface never shadows it; everything else, entry by entry in list order and
 // nearest first within an entry, filters it until nothing is left. True when it is blocked.
-bool Shadow_Of_Every_Entry(const Object* light, const Ray& light_ray, double distance,
-                           Colour& light_colour, Prioq* queue, Render_Context& context) {
+bool Shadow_Of_Every_Entry(const Ray& light_ray, Light_Filter& filter, Render_Context& context) {
     for (const Frame_Entry* entry = context.Frame.Objects; entry != nullptr; entry = entry->Next) {
         ++context.Stats.Shadow_Ray_Tests;
-        if (entry == light) continue;
-        Collect_Intersections(entry, light_ray, queue, context);
-        while (const Intersection* top = Queue_Top(queue)) {
-            if (top->Object != light && top->Depth > SHADOW_MARGIN &&
-                top->Depth < distance - SHADOW_MARGIN &&
-                Block_Light(*top, light_colour, queue, context))
-                return true;
-            Queue_Remove_Top(queue);
-        }
+        if (entry == filter.Light()) continue;
+        if (filter.Filter_Entry(entry, light_ray)) return true;
     }
     return false;
 }
@@ -171,12 +162,48 @@ inline const Texture* Surface_Texture(const Shape* shape, const Object* object) 
         Apply_Fog(hit.Depth, frame.Fog_Colour, frame.Fog_Distance, colour, context);
 }
 
-}  // namespace
-
+// The shape's surface is one plain layer that lets (almost) nothing through: that layer.
 const Texture* Plain_Opaque_Texture(const Shape* shape, const Object* object) {
     const Texture* texture = Surface_Texture(shape, object);
     if (texture == nullptr || texture->Colour_Kind == MATERIAL_MAP_PATTERN) return nullptr;
     return Is_Plain_Opaque_Layer(texture) ? texture : nullptr;
+}
+
+// True when Block_Light stops the light at any hit on the shape at that quality, whatever the
+// point and the light.
+bool Surely_Opaque(const Shape* shape, const Object* object, int quality) {
+    const Texture* texture = Surface_Texture(shape, object);
+    if (texture == nullptr || texture->Colour_Kind == MATERIAL_MAP_PATTERN) return false;
+    if (quality <= 5) {
+        Intersection hit;
+        hit.Shape = shape;
+        hit.Object = object;
+        return Flat_Colour(hit).alpha < VISIBLE;
+    }
+    // The walk starts from a clear colour and adds the pattern's to it.
+    switch (texture->Colour_Kind) {
+        case NO_PATTERN:
+            return true;
+        case COLOUR_PATTERN:
+            return texture->Colour1.Colour == nullptr ||
+                   0.0 + texture->Colour1.Colour->alpha < VISIBLE;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+Surface_Facts Describe_Surface(const Shape* shape, const Object* object) {
+    Surface_Facts facts;
+    facts.Plain_Layer = Plain_Opaque_Texture(shape, object);
+    facts.Stops_Light.Flat = Surely_Opaque(shape, object, 5);
+    facts.Stops_Light.Textured = Surely_Opaque(shape, object, 9);
+    facts.May_Leave_Rays = !facts.Stops_Light.Flat || !facts.Stops_Light.Textured;
+    for (const Texture* layer = Surface_Texture(shape, object); layer != nullptr;
+         layer = layer->Next)
+        if (layer->Reflection != 0 || layer->Refraction != 0) facts.May_Leave_Rays = true;
+    return facts;
 }
 
 namespace {
@@ -299,35 +326,6 @@ void Determine_Colour(const Intersection& hit, Colour& colour, const Ray* ray, b
     Colour_Of_Layers(hit, colour, ray, shadow, context);
 }
 
-bool Surely_Opaque(const Shape* shape, const Object* object, int quality) {
-    const Texture* texture = Surface_Texture(shape, object);
-    if (texture == nullptr || texture->Colour_Kind == MATERIAL_MAP_PATTERN) return false;
-    if (quality <= 5) {
-        Intersection hit;
-        hit.Shape = shape;
-        hit.Object = object;
-        return Flat_Colour(hit).alpha < VISIBLE;
-    }
-    // The walk starts from a clear colour and adds the pattern's to it.
-    switch (texture->Colour_Kind) {
-        case NO_PATTERN:
-            return true;
-        case COLOUR_PATTERN:
-            return texture->Colour1.Colour == nullptr ||
-                   0.0 + texture->Colour1.Colour->alpha < VISIBLE;
-        default:
-            return false;
-    }
-}
-
-bool May_Leave_Rays(const Shape* shape, const Object* object) {
-    if (!Surely_Opaque(shape, object, 5) || !Surely_Opaque(shape, object, 9)) return true;
-    for (const Texture* layer = Surface_Texture(shape, object); layer != nullptr;
-         layer = layer->Next)
-        if (layer->Reflection != 0 || layer->Refraction != 0) return true;
-    return false;
-}
-
 void Layer_Lighting(const Ray& ray, const Texture& layer, const Intersection& hit, Colour& surface,
                     const Colour& filter, Colour& colour, Render_Context& context) {
     Light_Layer(ray, layer, hit, surface, filter, colour, context);
@@ -354,10 +352,10 @@ void Light_Sources_Lighting(const Texture& layer, const Vector& point, const Ray
         bool blocked = false;
         if (shadows) {
             context.Shadow_Test = 1;
-            if (!accelerated || !Accelerated_Shadow(*frame.Acceleration, light, light_ray, distance,
-                                                    light_colour, queue, blocked, context))
-                blocked =
-                    Shadow_Of_Every_Entry(light, light_ray, distance, light_colour, queue, context);
+            Light_Filter filter(light, distance, light_colour, queue, context);
+            if (!accelerated ||
+                !Accelerated_Shadow(*frame.Acceleration, light_ray, filter, blocked, context))
+                blocked = Shadow_Of_Every_Entry(light_ray, filter, context);
             context.Shadow_Test = 0;
         }
         if (blocked) continue;
@@ -392,6 +390,28 @@ bool Block_Light(const Intersection& hit, Colour& light_colour, Prioq* queue,
     if (light_colour.red < VISIBLE && light_colour.green < VISIBLE && light_colour.blue < VISIBLE) {
         while (Queue_Top(queue) != nullptr) Queue_Remove_Top(queue);
         return true;
+    }
+    return false;
+}
+
+Light_Filter::Light_Filter(const Object* light, double distance, Colour& light_colour, Prioq* queue,
+                           Render_Context& context)
+    : light_(light),
+      distance_(distance),
+      light_colour_(light_colour),
+      queue_(queue),
+      context_(context),
+      textured_(context.Settings.Quality > 5) {}
+
+bool Light_Filter::Filter(const Intersection& hit) {
+    return Block_Light(hit, light_colour_, queue_, context_);
+}
+
+bool Light_Filter::Filter_Entry(const Frame_Entry* entry, const Ray& ray) {
+    Collect_Intersections(entry, ray, queue_, context_);
+    while (const Intersection* top = Queue_Top(queue_)) {
+        if (Counts(top->Depth, top->Object) && Filter(*top)) return true;
+        Queue_Remove_Top(queue_);
     }
     return false;
 }

@@ -327,13 +327,19 @@ TEST_F(Shading, ObjectColourAloneIsBlackAtFullQuality) {
     Expect_Colour(colour, 0, 0, 0);
 }
 
-// The surfaces whose colour is known before the render: one layer, the shape's texture else the
-// object's, no pattern or a plain colour (or none) whose alpha is at most 0.01.
-TEST_F(Shading, PlainOpaqueTextureIsTheOneLayerThatLetsAlmostNothingThrough) {
+// What a search may learn of a surface before the render. Its plain layer: one layer, the
+// shape's texture else the object's, no pattern or a plain colour (or none) whose alpha is at
+// most 0.01. It stops every light at the flat qualities when it has a texture (not a material
+// map) and its flat colour (the shape's, else the object's, else an opaque grey) has alpha below
+// 0.01; at the textured ones when its first layer has no pattern, or a plain colour (or none)
+// with alpha below 0.01. Rays may leave it unless it stops light at both and no layer reflects
+// or refracts.
+TEST_F(Shading, SurfaceFactsAreTheOnesTheLayersAndFlatColoursGive) {
     Texture own, second;
     Colour own_colour{0, 0, 1, 0};
     own.Colour_Kind = COLOUR_PATTERN;
     own.Colour1.Colour = &own_colour;
+    Colour see_through{0.5, 0.5, 0.5, 0.5}, opaque{0.5, 0.5, 0.5, 0};
     const struct {
         const char* Name;
         int16_t Kind;
@@ -342,19 +348,44 @@ TEST_F(Shading, PlainOpaqueTextureIsTheOneLayerThatLetsAlmostNothingThrough) {
         bool Two_Layers;
         bool Shape_Texture;
         bool Object_Texture;
-        const Texture* Expected;
+        double Reflection;         // of the object's layer
+        double Second_Refraction;  // of the second layer, when there is one
+        const Colour* Object_Colour;
+        const Colour* Shape_Colour;
+        const Texture* Plain;
+        bool Stops_Flat, Stops_Textured, May_Leave;
     } cases[] = {
-        {"object's plain colour", COLOUR_PATTERN, 0, true, false, false, true, &layer},
-        {"alpha at the limit", COLOUR_PATTERN, 0.01, true, false, false, true, &layer},
-        {"alpha above the limit", COLOUR_PATTERN, 0.02, true, false, false, true, nullptr},
-        {"colour pattern without a colour", COLOUR_PATTERN, 0, false, false, false, true, &layer},
-        {"no pattern", NO_PATTERN, 0.5, true, false, false, true, &layer},
-        {"a pattern", CHECKER_PATTERN, 0, true, false, false, true, nullptr},
-        {"a material map", MATERIAL_MAP_PATTERN, 0, true, false, false, true, nullptr},
-        {"two layers", COLOUR_PATTERN, 0, true, true, false, true, nullptr},
+        {"object's plain colour", COLOUR_PATTERN, 0, true, false, false, true, 0, 0, nullptr,
+         nullptr, &layer, true, true, false},
+        // Plain up to 0.01, opaque only below it.
+        {"alpha at the limit", COLOUR_PATTERN, 0.01, true, false, false, true, 0, 0, nullptr,
+         nullptr, &layer, true, false, true},
+        {"alpha above the limit", COLOUR_PATTERN, 0.02, true, false, false, true, 0, 0, nullptr,
+         nullptr, nullptr, true, false, true},
+        {"colour pattern without a colour", COLOUR_PATTERN, 0, false, false, false, true, 0, 0,
+         nullptr, nullptr, &layer, true, true, false},
+        {"no pattern", NO_PATTERN, 0.5, true, false, false, true, 0, 0, nullptr, nullptr, &layer,
+         true, true, false},
+        {"a pattern", CHECKER_PATTERN, 0, true, false, false, true, 0, 0, nullptr, nullptr, nullptr,
+         true, false, true},
+        {"a material map", MATERIAL_MAP_PATTERN, 0, true, false, false, true, 0, 0, nullptr,
+         nullptr, nullptr, false, false, true},
+        {"two layers", COLOUR_PATTERN, 0, true, true, false, true, 0, 0, nullptr, nullptr, nullptr,
+         true, true, false},
         // The shape's opaque layer counts, whatever the object's lets through.
-        {"the shape's own first", COLOUR_PATTERN, 0.5, true, false, true, true, &own},
-        {"no texture at all", COLOUR_PATTERN, 0, true, false, false, false, nullptr},
+        {"the shape's own first", COLOUR_PATTERN, 0.5, true, false, true, true, 0, 0, nullptr,
+         nullptr, &own, true, true, false},
+        {"no texture at all", COLOUR_PATTERN, 0, true, false, false, false, 0, 0, nullptr, nullptr,
+         nullptr, false, false, true},
+        // A mirror is still one plain layer, and stops light, but sends rays off.
+        {"a reflecting layer", COLOUR_PATTERN, 0, true, false, false, true, 0.5, 0, nullptr,
+         nullptr, &layer, true, true, true},
+        {"a refracting second layer", COLOUR_PATTERN, 0, true, true, false, true, 0, 1, nullptr,
+         nullptr, nullptr, true, true, true},
+        {"a flat colour letting light through", COLOUR_PATTERN, 0, true, false, false, true, 0, 0,
+         &see_through, nullptr, &layer, false, true, true},
+        {"the shape's flat colour first", COLOUR_PATTERN, 0, true, false, false, true, 0, 0,
+         &see_through, &opaque, &layer, true, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -362,12 +393,23 @@ TEST_F(Shading, PlainOpaqueTextureIsTheOneLayerThatLetsAlmostNothingThrough) {
         layer.Colour_Kind = c.Kind;
         layer.Colour1.Colour = c.Plain_Colour ? &layer_colour : nullptr;
         layer.Next = c.Two_Layers ? &second : nullptr;
+        layer.Reflection = c.Reflection;
+        second.Refraction = c.Second_Refraction;
         object.Texture = c.Object_Texture ? &layer : nullptr;
+        object.Colour = const_cast<Colour*>(c.Object_Colour);
         shape.Texture = c.Shape_Texture ? &own : nullptr;
-        EXPECT_EQ(Plain_Opaque_Texture(&shape, &object), c.Expected);
+        shape.Colour = const_cast<Colour*>(c.Shape_Colour);
+        const Surface_Facts facts = Describe_Surface(&shape, &object);
+        EXPECT_EQ(facts.Plain_Layer, c.Plain);
+        EXPECT_EQ(facts.Stops_Light.Flat, c.Stops_Flat);
+        EXPECT_EQ(facts.Stops_Light.Textured, c.Stops_Textured);
+        EXPECT_EQ(facts.May_Leave_Rays, c.May_Leave);
     }
     layer.Next = nullptr;
+    layer.Reflection = 0;
+    object.Colour = nullptr;
     shape.Texture = nullptr;
+    shape.Colour = nullptr;
 }
 
 // A hit that carries its plain layer is lit with the normal it carries. The light lies along
