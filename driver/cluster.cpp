@@ -51,7 +51,7 @@
 #include "driver/options.h"
 #include "driver/run.h"
 #include "textures/noise.h"
-#include "trace/camera_rays.h"
+#include "trace/scene_query.h"
 #include "trace/ray.h"
 #include "trace/render_context.h"
 #include "trace/scene_model.h"
@@ -472,7 +472,7 @@ class Band_Tracer {
         camera_ray.Origin = frame_.View_Point.Location;
         context.Primary_Ray = &camera_ray;
         const int width = frame_.Screen_Width > 0 ? frame_.Screen_Width : 0;
-        Camera_Rays camera(width, frame_.Screen_Height, context);
+        Camera_Pixels camera(width, frame_.Screen_Height, context);
         for (;;) {
             int y;
             Traced_Line* line;

@@ -10,10 +10,10 @@
 #include <system_error>
 
 #include "imagefiles/output_handle.h"
-#include "trace/camera_rays.h"
 #include "trace/ray.h"
 #include "trace/render_context.h"
 #include "trace/scene_model.h"
+#include "trace/scene_query.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ void Wake_Point::Wake(std::atomic<int>& word) {
             nullptr, 0);
 }
 
-void Trace_Primary_Line(Render_Context& context, Camera_Rays& camera, Ray& camera_ray, int y,
+void Trace_Primary_Line(Render_Context& context, Camera_Pixels& camera, Ray& camera_ray, int y,
                         int width, Traced_Line& line) {
     line.Line = y;
     line.Colours.resize(static_cast<size_t>(width) + 1);
@@ -199,7 +199,7 @@ void Line_Pool::Trace_Lines(int thread_number) {
     camera_ray.Origin = frame.View_Point.Location;
     context.Primary_Ray = &camera_ray;
     const int width = frame.Screen_Width > 0 ? frame.Screen_Width : 0;
-    Camera_Rays camera(width, frame.Screen_Height, context);
+    Camera_Pixels camera(width, frame.Screen_Height, context);
     for (;;) {
         // Lines are handed out in order; a thread waits for the slot of its line to be free.
         const int y = next_line_.fetch_add(1);

@@ -24,7 +24,7 @@ struct Noise_Tables;
 struct Output_Handle;
 struct Ray;
 struct Render_Context;
-class Camera_Rays;
+class Camera_Pixels;
 
 // One line's primary colours, and the texts its pixels wrote, with where each pixel's text ends.
 // With an output file whose family encodes its lines, also the line's bytes for the file, which
@@ -46,7 +46,7 @@ struct Traced_Line {
 
 // The primary colours of line y (width pixels, and the spare entry the render loop's line buffer
 // holds) and the texts each pixel wrote, up to a pixel whose trace failed.
-void Trace_Primary_Line(Render_Context& context, Camera_Rays& camera, Ray& camera_ray, int y,
+void Trace_Primary_Line(Render_Context& context, Camera_Pixels& camera, Ray& camera_ray, int y,
                         int width, Traced_Line& line);
 
 // Where threads wait for a word that other threads change (an atomic int of the caller's). A

@@ -786,7 +786,7 @@ void Sort_Entries(const Frame& frame, Box_Maker& maker, Acceleration& accelerati
 }  // namespace
 
 void Prepare_Acceleration(Frame& frame) {
-    frame.Acceleration = nullptr;
+    frame.Query = nullptr;
     if (frame.Objects == nullptr) return;
 
     // The first pass learns the scale every margin is taken from.
@@ -804,7 +804,8 @@ void Prepare_Acceleration(Frame& frame) {
 
     // Without the memory for it the render tests every object, as it would with the option off.
     try {
-        auto acceleration = std::make_unique<Acceleration>();
+        auto query = std::make_unique<Accelerated_Query>();
+        Acceleration* const acceleration = &query->Structure;
         acceleration->Safe_Extent = SAFE_FACTOR * scale;
         acceleration->Scale = scale;
         Box_Maker maker(RELATIVE_MARGIN * scale);
@@ -877,8 +878,8 @@ void Prepare_Acceleration(Frame& frame) {
         Make_Sphere_Cubes(*acceleration, grid_items, tolerance,
                           static_cast<size_t>(std::max<int>(frame.Screen_Width, 0)) *
                               static_cast<size_t>(std::max<int>(frame.Screen_Height, 0)));
-        if (!frame.Records->Adopt(acceleration.get())) return;
-        frame.Acceleration = acceleration.release();
+        if (!frame.Records->Adopt(query.get())) return;
+        frame.Query = query.release();
     } catch (const std::bad_alloc&) {
     }
 }

@@ -5,6 +5,7 @@
 
 struct Frame;
 
-// Builds the structure into the frame's arena and sets frame.Acceleration; a frame without
-// objects, or a failed allocation, leaves it null (every object is then tested for every ray).
+// Builds the structure into the frame's arena and sets frame.Query to the search through it; a
+// frame without objects, or a failed allocation, leaves it null (every object is then tested for
+// every ray).
 void Prepare_Acceleration(Frame& frame);

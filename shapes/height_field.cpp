@@ -302,7 +302,7 @@ bool Height_Field_Collect_Intersections(const Record_Header* record, const Ray& 
     hit.Object = field->Parent;
     hit.Shape = field;
     hit.Data.Cell = found.Cell_Z * field->Grid_Width + found.Cell_X;
-    hit.Data.Part = static_cast<int16_t>(found.Part);
+    hit.Data.Part = found.Part;
     Queue_Insert(queue, hit);
     return true;
 }

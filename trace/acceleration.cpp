@@ -11,6 +11,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "trace/camera_rays.h"
 #include "trace/hit_tests.h"
 #include "trace/prioq.h"
 #include "trace/ray.h"
@@ -248,12 +249,14 @@ inline bool Light_Cell(const Acceleration& acceleration, const Object* light, co
     return Cube_Cell(cube->Faces, Vector_Sub(origin, cube->Position), face, cell);
 }
 
-// The cell of the cube of the sphere a ray leaves, for a ray starting in the cube's source box
-// with a direction near enough unit length that the boxes hold its hits (every origin in the box
-// lies within the safe extent, where Shadow_Stretch holds).
+// The cell of the cube of the sphere a ray leaves (its hint, a cube's place plus one), for a ray
+// starting in the cube's source box with a direction near enough unit length that the boxes hold
+// its hits (every origin in the box lies within the safe extent, where Shadow_Stretch holds).
 inline bool Leaving_Cell(const Acceleration& acceleration, const Ray& ray,
                          const Direction_Grid*& face, size_t& cell) {
-    const Sphere_Cube& cube = acceleration.Sphere_Cubes[static_cast<size_t>(ray.Leaving_Cube - 1)];
+    const auto hint = static_cast<size_t>(ray.Search_Hint);
+    if (hint > acceleration.Sphere_Cubes.size()) return false;
+    const Sphere_Cube& cube = acceleration.Sphere_Cubes[hint - 1];
     const Vector& origin = ray.Origin;
     const Bounding_Box& source = cube.Source;
     if (!(origin.x >= source.Lower.x && origin.x <= source.Upper.x && origin.y >= source.Lower.y &&
@@ -299,35 +302,35 @@ inline bool Test_Plane(const Flat_Plane& plane, const Ray& ray, bool primary, do
 // The hit a flat sphere or plane puts in a queue. Every member is given here, so the record is
 // written once (a default-made one first cleared, then filled, costs a string store per hit).
 inline Intersection Flat_Hit(const Ray& ray, double depth, const Shape* shape, const Object* owner,
-                             int16_t leaving_cube = 0) {
+                             int32_t leaving_cube = 0) {
     const Vector point = Vector_Add(ray.Origin, Vector_Scale(ray.Direction, depth));
-    return Intersection{depth,  owner, point, shape, Hit_Data{{}, 0, 0, 0, 0, leaving_cube},
-                        nullptr};
+    return Intersection{depth, owner, point, shape, Hit_Data{{}, 0, 0, 0, 0}, leaving_cube};
 }
 
 // The surface's plain opaque layer, when it has one, and then the normal, the shape's own: the
 // sphere's (point - centre) x (1 / radius) with the shape's own numbers and operations, the
 // plane's own normal.
-inline void Add_Plain_Layer(Intersection& hit, const Flat_Sphere& sphere) {
+inline void Add_Plain_Layer(Nearest_Hit& nearest, const Flat_Sphere& sphere) {
     if (sphere.Plain_Layer == nullptr) return;
-    hit.Plain_Layer = sphere.Plain_Layer;
-    hit.Data.Normal = Vector_Scale(Vector_Sub(hit.Point, sphere.Center), sphere.Inverse_Radius);
+    nearest.Plain_Layer = sphere.Plain_Layer;
+    nearest.Normal =
+        Vector_Scale(Vector_Sub(nearest.Hit.Point, sphere.Center), sphere.Inverse_Radius);
 }
-inline void Add_Plain_Layer(Intersection& hit, const Flat_Plane& plane) {
+inline void Add_Plain_Layer(Nearest_Hit& nearest, const Flat_Plane& plane) {
     if (plane.Plain_Layer == nullptr) return;
-    hit.Plain_Layer = plane.Plain_Layer;
-    hit.Data.Normal = plane.Normal;
+    nearest.Plain_Layer = plane.Plain_Layer;
+    nearest.Normal = plane.Normal;
 }
 
 // The hit of the nearest flat sphere or plane, if either is given, as the answer of a search,
 // with the surface's plain layer.
-inline void Fill_Flat_Answer(Intersection& nearest, const Ray& ray, double depth,
+inline void Fill_Flat_Answer(Nearest_Hit& nearest, const Ray& ray, double depth,
                              const Flat_Sphere* sphere, const Flat_Plane* plane) {
     if (sphere != nullptr) {
-        nearest = Flat_Hit(ray, depth, sphere->Shape, sphere->Owner, sphere->Leaving_Cube);
+        nearest.Hit = Flat_Hit(ray, depth, sphere->Shape, sphere->Owner, sphere->Leaving_Cube);
         Add_Plain_Layer(nearest, *sphere);
     } else if (plane != nullptr) {
-        nearest = Flat_Hit(ray, depth, plane->Shape, plane->Owner);
+        nearest.Hit = Flat_Hit(ray, depth, plane->Shape, plane->Owner);
         Add_Plain_Layer(nearest, *plane);
     }
 }
@@ -402,7 +405,7 @@ inline int Sphere_Pair_Kept(const Flat_Sphere&, const Flat_Sphere&, const Pair_R
 struct Nearest_Search {
     const struct Ray& Ray;
     const bool Primary;
-    Intersection& Hit;  // holds the best hit of an entry tested through its operations
+    Nearest_Hit& Hit;  // holds the best hit of an entry tested through its operations
     Render_Context& Context;
     bool Found = false;
     bool Unanswerable = false;  // an entry gave a depth that is not a number
@@ -482,13 +485,13 @@ struct Nearest_Search {
         }
         if (!Better(candidate.Depth, entry.Index)) return;
         Take(candidate.Depth, entry.Index);
-        Hit = candidate;
+        Hit.Hit = candidate;
     }
 };
 
 // The search's answer: false when an entry gave a depth that is not a number.
 [[gnu::always_inline]] inline bool Finish_Nearest(const Nearest_Search& search, const Ray& ray,
-                                                  Intersection& nearest, bool& found) {
+                                                  Nearest_Hit& nearest, bool& found) {
     if (search.Unanswerable) return false;
     found = search.Found;
     Fill_Flat_Answer(nearest, ray, search.Depth, search.Sphere, search.Plane);
@@ -498,7 +501,7 @@ struct Nearest_Search {
 // The search of a ray whose hits a grid's cell lists (with the planes and the entries outside
 // the hierarchy): the camera's, or the cube's of the sphere the ray leaves.
 bool Nearest_In_Cell(const Acceleration& acceleration, const Direction_Grid& grid, size_t cell,
-                     const Ray& ray, Intersection& nearest, bool& found, Render_Context& context) {
+                     const Ray& ray, Nearest_Hit& nearest, bool& found, Render_Context& context) {
     Nearest_Search search{ray, &ray == context.Primary_Ray, nearest, context};
     if (!Try_Outside_Hierarchy(acceleration, ray, search)) return false;
     const int32_t* first = grid.Items.data() + grid.Start[cell];
@@ -515,16 +518,18 @@ bool Nearest_In_Cell(const Acceleration& acceleration, const Direction_Grid& gri
     return Finish_Nearest(search, ray, nearest, found);
 }
 
-}  // namespace
-
-bool Accelerated_Nearest(const Acceleration& acceleration, const Ray& ray, Intersection& nearest,
-                         bool& found, Render_Context& context) {
+// The nearest hit of the ray over the frame's objects, as the test of every entry in list order
+// finds it; false when the structure cannot answer for this ray (every entry is tested then).
+// found says whether there was a hit.
+[[gnu::always_inline]] inline bool Accelerated_Nearest(const Acceleration& acceleration,
+                                                       const Ray& ray, Nearest_Hit& nearest,
+                                                       bool& found, Render_Context& context) {
     size_t cell;
     if (Camera_Cell(acceleration, ray, cell))
         return Nearest_In_Cell(acceleration, acceleration.Camera_Grid, cell, ray, nearest, found,
                                context);
     const Direction_Grid* face;
-    if (ray.Leaving_Cube > 0 && Leaving_Cell(acceleration, ray, face, cell))
+    if (ray.Search_Hint > 0 && Leaving_Cell(acceleration, ray, face, cell))
         return Nearest_In_Cell(acceleration, *face, cell, ray, nearest, found, context);
 
     Ray_Setup setup;
@@ -590,6 +595,8 @@ bool Accelerated_Nearest(const Acceleration& acceleration, const Ray& ray, Inter
     return Finish_Nearest(search, ray, nearest, found);
 }
 
+}  // namespace
+
 bool Camera_Flat_Only(const Acceleration& acceleration, const Vector& origin) {
     return From_Camera(acceleration, origin) && acceleration.Always.empty() &&
            acceleration.Bounded.empty();
@@ -637,7 +644,14 @@ inline void Take_Plane(Flat_Camera_Hit& hit, const Flat_Plane& plane, double den
 // Primary_Rays::Directions): the denominator's products and sums come in Dot's order.
 void Flat_Camera_Planes(const Acceleration& acceleration, const Vector* directions, size_t count,
                         Flat_Camera_Hit* hits) {
-    for (size_t k = 0; k < count; ++k) hits[k] = Flat_Camera_Hit{};
+    // Only what the search reads before it writes it: no shape yet and no tests counted (the
+    // other fields come with a shape).
+    for (size_t k = 0; k < count; ++k) {
+        Flat_Camera_Hit& hit = hits[k];
+        hit.Shape = nullptr;
+        hit.Sphere_Tests = hit.Sphere_Succeeded = 0;
+        hit.Plane_Tests = hit.Plane_Succeeded = 0;
+    }
     for (const Flat_Plane& plane : acceleration.Planes) {
         size_t k = 0;
 #if defined(__SSE2__)
@@ -686,14 +700,14 @@ bool Flat_Camera_Spheres(const Acceleration& acceleration, const Vector& directi
 }
 
 // The hit's Shape and Owner are those of the flat record it names (Take_If_Better).
-Intersection Camera_Intersection(const Ray& ray, const Flat_Camera_Hit& hit) {
-    Intersection nearest = Flat_Hit(ray, hit.Depth, hit.Shape, hit.Owner,
-                                    hit.Sphere != nullptr ? hit.Sphere->Leaving_Cube : 0);
+void Camera_Nearest(const Ray& ray, const Flat_Camera_Hit& hit, Nearest_Hit& nearest) {
+    nearest.Hit = Flat_Hit(ray, hit.Depth, hit.Shape, hit.Owner,
+                           hit.Sphere != nullptr ? hit.Sphere->Leaving_Cube : 0);
+    nearest.Plain_Layer = nullptr;
     if (hit.Sphere != nullptr)
         Add_Plain_Layer(nearest, *hit.Sphere);
     else if (hit.Plane != nullptr)
         Add_Plain_Layer(nearest, *hit.Plane);
-    return nearest;
 }
 
 namespace {
@@ -811,6 +825,15 @@ struct Shadow_Search {
     }
 };
 
+// A context's list of shadow candidates, kept to reuse from one shadow ray to the next.
+struct Shadow_Scratch : Query_Scratch {
+    std::vector<Shadow_Candidate> Pending;
+};
+inline std::vector<Shadow_Candidate>& Pending_Of(Render_Context& context) {
+    if (context.Scratch == nullptr) context.Scratch = std::make_unique<Shadow_Scratch>();
+    return static_cast<Shadow_Scratch&>(*context.Scratch).Pending;
+}
+
 void Sort_Candidates(std::vector<Shadow_Candidate>& pending) {
     std::sort(
         pending.begin(), pending.end(),
@@ -880,11 +903,13 @@ inline void Sort_By_Index(std::vector<Shadow_Candidate>& pending) {
     return true;
 }
 
-}  // namespace
-
-bool Accelerated_Shadow(const Acceleration& acceleration, const Ray& light_ray,
-                        Light_Filter& filter, bool& blocked, Render_Context& context) {
-    std::vector<Shadow_Candidate>& pending = context.Shadow_Pending;
+// The shadow test of one light: hands the filter the hits between the ray's origin and the
+// light, in the order the test of every entry in list order meets them; blocked when one of them
+// stops the light. False when the structure cannot answer for this ray.
+[[gnu::always_inline]] inline bool Accelerated_Shadow(const Acceleration& acceleration,
+                                                      const Ray& light_ray, Light_Filter& filter,
+                                                      bool& blocked, Render_Context& context) {
+    std::vector<Shadow_Candidate>& pending = Pending_Of(context);
     pending.clear();
     Shadow_Search search{filter, light_ray, pending, context};
 
@@ -900,4 +925,25 @@ bool Accelerated_Shadow(const Acceleration& acceleration, const Ray& light_ray,
     }
 
     return Shadow_Through_Hierarchy(acceleration, search, light_ray, blocked);
+}
+
+}  // namespace
+
+bool Accelerated_Query::Nearest(const Ray& ray, Nearest_Hit& nearest,
+                                Render_Context& context) const {
+    bool found;
+    if (Accelerated_Nearest(Structure, ray, nearest, found, context)) return found;
+    return Nearest_Of_Every_Entry(ray, nearest.Hit, context);
+}
+
+bool Accelerated_Query::Blockers(const Ray& light_ray, Light_Filter& filter,
+                                 Render_Context& context) const {
+    bool blocked;
+    if (Accelerated_Shadow(Structure, light_ray, filter, blocked, context)) return blocked;
+    return Blockers_Of_Every_Entry(light_ray, filter, context);
+}
+
+std::unique_ptr<Camera_Tracer> Accelerated_Query::Camera_Rays(int width, int height,
+                                                              Render_Context& context) const {
+    return std::make_unique<::Camera_Rays>(Structure, width, height, context);
 }

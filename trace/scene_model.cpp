@@ -47,7 +47,7 @@ bool Pass_Through_Clips(const Frame_Entry* entry, Prioq* local, Prioq* queue, bo
             ++context.Stats.Clip_Tests;
             if (debug)
                 context.Messages.Print("Test (%.4lf, %.4lf, %.4lf)\n", hit->Point.x, hit->Point.y,
-                            hit->Point.z);
+                                       hit->Point.z);
             if (!Inside(hit->Point, clip, context)) {
                 if (debug) context.Messages.Print("not ok\n");
                 ok = false;

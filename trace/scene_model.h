@@ -45,11 +45,7 @@ struct Hit_Data {
     Vector Normal;
     double U = 0, V = 0;
     int32_t Cell = 0;
-    int16_t Part = 0;
-    // Not the shape's but the acceleration's: for a hit it found on a flat sphere whose surface
-    // rays may leave, the cube of their directions (its place in Acceleration::Sphere_Cubes,
-    // plus one); 0 for every other hit, so that a cleared record names none.
-    int16_t Leaving_Cube = 0;
+    int32_t Part = 0;
 };
 
 // One hit, stored by value in the queues.
@@ -59,10 +55,10 @@ struct Intersection {
     Vector Point;
     const struct Shape* Shape = nullptr;  // always a primitive, never a CSG record
     Hit_Data Data;                        // the shape's own findings, for its Normal
-    // Set by the acceleration for the nearest hit on a flat sphere or plane whose surface is one
-    // plain opaque layer (Plain_Opaque_Texture): that layer, with Data.Normal holding what the
-    // shape's Normal gives at Point. Null for every other hit.
-    const Texture* Plain_Layer = nullptr;
+    // The note of the search that found the hit (trace/scene_query.h), for itself alone: the
+    // rays that leave the hit carry it (Ray::Search_Hint), and nothing else reads it. 0 from
+    // every shape.
+    int64_t Search_Hint = 0;
 };
 
 // The nine operations of a kind, in their fixed order. The parsed scene is read-only while rays
@@ -152,9 +148,9 @@ struct Frame {
     double Antialias_Threshold = 0.3;
     double Fog_Distance = 0;  // 0 means no fog
     struct Colour Fog_Colour;
-    // What lets rays skip objects, built once the scene and the camera are final; it belongs to
-    // the arena. Null: every object is tested for every ray.
-    const struct Acceleration* Acceleration = nullptr;
+    // The search that lets rays skip the entries they cannot meet, built once the scene and the
+    // camera are final; it belongs to the arena. Null: every entry is tested for every ray.
+    const class Scene_Query* Query = nullptr;
 };
 
 // Allocators: each record comes with its kind's table and defaults. Allocation failure ends the

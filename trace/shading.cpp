@@ -12,11 +12,11 @@
 #include "textures/patterns.h"
 #include "textures/perturb.h"
 #include "textures/texture.h"
-#include "trace/acceleration.h"
 #include "trace/prioq.h"
 #include "trace/ray.h"
 #include "trace/render_context.h"
 #include "trace/scene_model.h"
+#include "trace/scene_query.h"
 
 namespace {
 
@@ -73,17 +73,6 @@ void Print_Layer(int number, const Colour& surface, const Colour& filter, const 
         colour.alpha);
 }
 
-// The light's own surface never shadows it; everything else, entry by entry in list order and
-// nearest first within an entry, filters it until nothing is left. True when it is blocked.
-bool Shadow_Of_Every_Entry(const Ray& light_ray, Light_Filter& filter, Render_Context& context) {
-    for (const Frame_Entry* entry = context.Frame.Objects; entry != nullptr; entry = entry->Next) {
-        ++context.Stats.Shadow_Ray_Tests;
-        if (entry == filter.Light()) continue;
-        if (filter.Filter_Entry(entry, light_ray)) return true;
-    }
-    return false;
-}
-
 // A texture of one layer whose colour is a plain colour (or none) letting at most 0.01 through:
 // its walk colours the layer as the colour pattern does (adding the colour to a clear one), ends
 // after it and sends no ray through the surface.
@@ -103,11 +92,12 @@ inline const Texture* Surface_Texture(const Shape* shape, const Object* object) 
 
 // Layer_Lighting's work, inlined into the short way of a single plain layer, where the filter is
 // known to be all ones and the products with it fold away (x * 1 is x, bit for bit). With
-// normal_given the hit carries the shape's normal (Intersection::Plain_Layer).
+// given_normal the search that found the hit gave the shape's normal (Nearest_Hit::Normal).
 [[gnu::always_inline]] inline void Light_Layer(const Ray& ray, const Texture& layer,
                                                const Intersection& hit, Colour& surface,
                                                const Colour& filter, Colour& colour,
-                                               Render_Context& context, bool normal_given = false) {
+                                               Render_Context& context,
+                                               const Vector* given_normal = nullptr) {
     const int quality = context.Settings.Quality;
     if (quality <= 1) {
         surface.alpha = 0;
@@ -119,8 +109,8 @@ inline const Texture* Surface_Texture(const Shape* shape, const Object* object) 
 
     // The normal faces the viewer, so a surface is lit alike from both sides.
     Vector normal;
-    if (normal_given)
-        normal = hit.Data.Normal;
+    if (given_normal != nullptr)
+        normal = *given_normal;
     else
         Normal(normal, hit.Shape, hit.Point, hit.Data, context);
     // (Most layers bend nothing: the test is made here, without a call.)
@@ -146,7 +136,7 @@ inline const Texture* Surface_Texture(const Shape* shape, const Object* object) 
 // The short way of a surface of one plain opaque layer: that layer lit, then the fog.
 [[gnu::always_inline]] inline void Light_Plain_Layer(const Intersection& hit,
                                                      const Texture& texture, Colour& colour,
-                                                     const Ray& ray, bool normal_given,
+                                                     const Ray& ray, const Vector* given_normal,
                                                      Render_Context& context) {
     Colour surface{};
     if (texture.Colour_Kind == COLOUR_PATTERN && texture.Colour1.Colour != nullptr) {
@@ -156,7 +146,7 @@ inline const Texture* Surface_Texture(const Shape* shape, const Object* object) 
         surface.blue += plain.blue;
         surface.alpha += plain.alpha;
     }
-    Light_Layer(ray, texture, hit, surface, Colour{1, 1, 1, 1}, colour, context, normal_given);
+    Light_Layer(ray, texture, hit, surface, Colour{1, 1, 1, 1}, colour, context, given_normal);
     const Frame& frame = context.Frame;
     if (frame.Fog_Distance != 0)
         Apply_Fog(hit.Depth, frame.Fog_Colour, frame.Fog_Distance, colour, context);
@@ -237,11 +227,10 @@ namespace {
     if (texture != nullptr && texture->Colour_Kind == MATERIAL_MAP_PATTERN)
         texture = Select_Material(hit.Point, texture, context);
 
-    // With the acceleration, a surface of one plain layer that lets (almost) nothing through
-    // takes the short way: the walk below would colour that one layer and stop.
-    if (!shadow && !debug && quality > 5 && context.Settings.Accelerate &&
-        context.Frame.Acceleration != nullptr && Is_Plain_Opaque_Layer(texture)) {
-        Light_Plain_Layer(hit, *texture, colour, *ray, false, context);
+    // A surface of one plain layer that lets (almost) nothing through takes the short way: the
+    // walk below would colour that one layer and stop.
+    if (!shadow && !debug && quality > 5 && Is_Plain_Opaque_Layer(texture)) {
+        Light_Plain_Layer(hit, *texture, colour, *ray, nullptr, context);
         return;
     }
 
@@ -315,15 +304,19 @@ namespace {
 
 void Determine_Colour(const Intersection& hit, Colour& colour, const Ray* ray, bool shadow,
                       Render_Context& context) {
-    // A hit the acceleration found on a flat shape knows its plain layer (and the normal) already:
-    // the short way, without the look at the texture.
-    if (hit.Plain_Layer != nullptr && !shadow && !context.Settings.Debug &&
-        context.Settings.Quality > 5) {
+    Colour_Of_Layers(hit, colour, ray, shadow, context);
+}
+
+// A hit whose plain layer (and normal) the search gave takes the short way at once, without the
+// look at the texture.
+void Determine_Nearest_Colour(const Nearest_Hit& nearest, Colour& colour, const Ray& ray,
+                              Render_Context& context) {
+    if (nearest.Plain_Layer != nullptr && !context.Settings.Debug && context.Settings.Quality > 5) {
         colour = Colour{};
-        Light_Plain_Layer(hit, *hit.Plain_Layer, colour, *ray, true, context);
+        Light_Plain_Layer(nearest.Hit, *nearest.Plain_Layer, colour, ray, &nearest.Normal, context);
         return;
     }
-    Colour_Of_Layers(hit, colour, ray, shadow, context);
+    Colour_Of_Layers(nearest.Hit, colour, &ray, false, context);
 }
 
 void Layer_Lighting(const Ray& ray, const Texture& layer, const Intersection& hit, Colour& surface,
@@ -340,25 +333,22 @@ void Light_Sources_Lighting(const Texture& layer, const Vector& point, const Ray
 
     const Frame& frame = context.Frame;
     const bool shadows = context.Settings.Quality > 3;
-    const bool accelerated = frame.Acceleration != nullptr && context.Settings.Accelerate;
+    const Scene_Query& query = Query_Of(context);
     Prioq* queue = Get_Queue(context.Queues, SHADOW_QUEUE_SIZE);
     Ray light_ray;
+    Colour light_colour;
+    Light_Filter filter(nullptr, 0, light_colour, queue, context);
     for (const Object* light = frame.Light_Sources; light != nullptr; light = light->Next_Light) {
         double distance;
-        Colour light_colour;
         Make_Light_Ray(*light, distance, light_ray, point, light_colour);
 
-        // The structure, when there is one, visits only the entries that can stand in the way.
-        bool blocked = false;
         if (shadows) {
             context.Shadow_Test = 1;
-            Light_Filter filter(light, distance, light_colour, queue, context);
-            if (!accelerated ||
-                !Accelerated_Shadow(*frame.Acceleration, light_ray, filter, blocked, context))
-                blocked = Shadow_Of_Every_Entry(light_ray, filter, context);
+            filter.Aim(light, distance);
+            const bool blocked = query.Blockers(light_ray, filter, context);
             context.Shadow_Test = 0;
+            if (blocked) continue;
         }
-        if (blocked) continue;
 
         if (layer.Phong > 0)
             Phong_Light(layer, light_ray, ray.Direction, normal, accumulator, light_colour, surface,
@@ -394,17 +384,8 @@ bool Block_Light(const Intersection& hit, Colour& light_colour, Prioq* queue,
     return false;
 }
 
-Light_Filter::Light_Filter(const Object* light, double distance, Colour& light_colour, Prioq* queue,
-                           Render_Context& context)
-    : light_(light),
-      distance_(distance),
-      light_colour_(light_colour),
-      queue_(queue),
-      context_(context),
-      textured_(context.Settings.Quality > 5) {}
-
-bool Light_Filter::Filter(const Intersection& hit) {
-    return Block_Light(hit, light_colour_, queue_, context_);
+bool Light_Filter::Textures_Seen(const Render_Context& context) {
+    return context.Settings.Quality > 5;
 }
 
 bool Light_Filter::Filter_Entry(const Frame_Entry* entry, const Ray& ray) {
@@ -491,7 +472,7 @@ void Reflect_Ray(const Texture& layer, const Intersection& hit, const Ray& ray,
     Ray reflected;
     reflected.Direction = Mirror_Direction(ray.Direction, normal);
     reflected.Origin = Vector_Add(hit.Point, Vector_Scale(reflected.Direction, REFLECTION_OFFSET));
-    reflected.Leaving_Cube = hit.Data.Leaving_Cube;
+    reflected.Search_Hint = hit.Search_Hint;
     Copy_Containing(reflected, ray);
 
     Add_Secondary_Ray(colour, reflected, layer.Reflection, context);
@@ -504,7 +485,7 @@ void Transmit_Ray(const Texture& texture, const Intersection& hit, const Ray& ra
                   const Vector* normal, Colour& result, Render_Context& context) {
     Ray through;
     through.Origin = hit.Point;
-    through.Leaving_Cube = hit.Data.Leaving_Cube;
+    through.Search_Hint = hit.Search_Hint;
     Copy_Containing(through, ray);
 
     if (normal == nullptr) {

@@ -13,6 +13,7 @@
 struct Colour;
 struct Frame_Entry;
 struct Intersection;
+struct Nearest_Hit;
 struct Object;
 struct Prioq;
 struct Ray;
@@ -25,6 +26,10 @@ struct Vector;
 // surface hit, to black when the surface lets no light through.
 void Determine_Colour(const Intersection& hit, Colour& colour, const Ray* ray, bool shadow,
                       Render_Context& context);
+// Determine_Colour in normal mode for a search's answer; a surface whose plain layer the search
+// gave is lit the short way, with the normal it gave.
+void Determine_Nearest_Colour(const Nearest_Hit& nearest, Colour& colour, const Ray& ray,
+                              Render_Context& context);
 
 // Whether a surface surely stops every light that meets it, at any point: at the qualities that
 // colour surfaces flat (below 6), and at those that show their textures.
@@ -85,8 +90,21 @@ constexpr double SHADOW_MARGIN = 0.001;  // shadow hits this close to either end
 // in list order meets them: entry by entry, nearest first within one.
 class Light_Filter {
   public:
+    // The test of the light at distance from the lit point, filtering light_colour, with a queue
+    // of the context's pool for the hits it collects.
     Light_Filter(const Object* light, double distance, Colour& light_colour, Prioq* queue,
-                 Render_Context& context);
+                 Render_Context& context)
+        : light_(light),
+          distance_(distance),
+          light_colour_(light_colour),
+          queue_(queue),
+          context_(context),
+          textured_(Textures_Seen(context)) {}
+    // The same filter turned to another light (its colour in the same light_colour).
+    void Aim(const Object* light, double distance) {
+        light_ = light;
+        distance_ = distance;
+    }
 
     const Object* Light() const { return light_; }
     double Distance() const { return distance_; }  // from the lit point to the light
@@ -99,14 +117,18 @@ class Light_Filter {
     // quality.
     bool Stops(const Opacity& opacity) const { return textured_ ? opacity.Textured : opacity.Flat; }
     // Filters the light through a hit that counts (Block_Light): true once it is blocked.
-    bool Filter(const Intersection& hit);
+    bool Filter(const Intersection& hit) {
+        return Block_Light(hit, light_colour_, queue_, context_);
+    }
     // The hits of the entry along the ray, collected through its own operations into the queue and
     // taken nearest first, each that counts filtering the light: true once it is blocked.
     bool Filter_Entry(const Frame_Entry* entry, const Ray& ray);
 
   private:
-    const Object* const light_;
-    const double distance_;
+    static bool Textures_Seen(const Render_Context& context);
+
+    const Object* light_;
+    double distance_;
     Colour& light_colour_;
     Prioq* const queue_;
     Render_Context& context_;

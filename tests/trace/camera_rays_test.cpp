@@ -23,6 +23,7 @@
 #include "trace/ray.h"
 #include "trace/render_context.h"
 #include "trace/scene_model.h"
+#include "trace/scene_query.h"
 
 namespace {
 
@@ -135,7 +136,7 @@ class Camera_Rays_Test : public ::testing::Test {
         Ray camera;
         camera.Origin = frame.View_Point.Location;
         context.Primary_Ray = &camera;
-        Camera_Rays rays(WIDTH, HEIGHT, context);
+        Camera_Pixels rays(WIDTH, HEIGHT, context);
         Primary_Rays aim(WIDTH, HEIGHT, context);
         Picture picture;
         picture.Colours.resize(WIDTH * HEIGHT);
@@ -206,7 +207,7 @@ TEST_F(Camera_Rays_Test, StagedPixelsAreThePixelsTracedOneByOne) {
     for (const Scene_Case& scene : scenes) {
         frame = Frame();
         Read(scene.Text);
-        ASSERT_NE(frame.Acceleration, nullptr) << scene.Name;
+        ASSERT_NE(frame.Query, nullptr) << scene.Name;
         for (const Settings_Case& setting : settings) {
             const std::string name = std::string(scene.Name) + ", " + setting.Name;
             const Picture alone = Render(setting.Settings, false);
