@@ -13,7 +13,7 @@
 #include "driver/output_writer.h"
 #include "driver/render.h"
 #include "driver/report.h"
-#include "scene/acceleration_build.h"
+#include "accel/acceleration_build.h"
 #include "scene/parser.h"
 #include "scene/primary_caches.h"
 #include "scene/tokenizer.h"

@@ -4,7 +4,7 @@
 #include "shapes/plane.h"
 
 #include "textures/texture.h"
-#include "trace/hit_tests.h"
+#include "shapes/hit_tests.h"
 #include "trace/prioq.h"
 #include "trace/ray.h"
 #include "trace/render_context.h"

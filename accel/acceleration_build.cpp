@@ -24,18 +24,18 @@
 // hits, so an entry whose hits have no finite box but whose every bound has one is only tested
 // when the ray meets the meet of its bounds' boxes (at any depth, or starting inside).
 
-#include "scene/acceleration_build.h"
+#include "accel/acceleration_build.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <new>
 
+#include "accel/acceleration.h"
 #include "scene/shape_kinds.h"
 #include "shapes/csg.h"
 #include "shapes/plane.h"
 #include "shapes/sphere.h"
-#include "trace/acceleration.h"
 #include "trace/scene_model.h"
 #include "trace/shading.h"
 

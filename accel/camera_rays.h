@@ -11,7 +11,7 @@
 
 #include <vector>
 
-#include "trace/acceleration.h"
+#include "accel/acceleration.h"
 #include "trace/ray.h"
 #include "trace/scene_query.h"
 

@@ -1,7 +1,7 @@
 // Tracing through the acceleration structure: the nearest hit of a ray, and the shadow test of
 // one light, each giving exactly what testing every top-level entry in list order gives.
 
-#include "trace/acceleration.h"
+#include "accel/acceleration.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -11,8 +11,8 @@
 #include <cfloat>
 #include <cmath>
 
-#include "trace/camera_rays.h"
-#include "trace/hit_tests.h"
+#include "accel/camera_rays.h"
+#include "shapes/hit_tests.h"
 #include "trace/prioq.h"
 #include "trace/ray.h"
 #include "trace/render_context.h"

@@ -4,7 +4,7 @@
 // scene's entries fall into the camera grid's cells. And a line's directions worked out two at a
 // time are the ones Make_Primary_Ray gives, bit for bit.
 
-#include "trace/camera_rays.h"
+#include "accel/camera_rays.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "base/fatal_error.h"
-#include "scene/acceleration_build.h"
+#include "accel/acceleration_build.h"
 #include "scene/parser.h"
 #include "scene/primary_caches.h"
 #include "scene/scene_settings.h"

@@ -1,5 +1,5 @@
 #pragma once
-// Builds the frame's acceleration structure (trace/acceleration.h) once the scene and the camera
+// Builds the frame's acceleration structure (accel/acceleration.h) once the scene and the camera
 // are final: the flat copies of plain spheres and planes, the boxes of every other top-level
 // entry from its kinds' rows, and the hierarchy over them.
 

@@ -3,7 +3,7 @@
 // scene library, which knows every kind's bounds) and only read while rendering, by any number
 // of renderers at once:
 // - plain top-level spheres and planes (no bounds, no clips) copied into flat arrays, tested with
-//   the shapes' own arithmetic (trace/hit_tests.h);
+//   the shapes' own arithmetic (shapes/hit_tests.h);
 // - a hierarchy of boxes over the spheres and over every other top-level entry whose hits are
 //   known to lie in a finite box;
 // - the entries left over, tested for every ray beside the hierarchy: planes, entries without a

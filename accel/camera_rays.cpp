@@ -1,6 +1,6 @@
 // Camera rays traced in stages: a block of pixels aimed and looked up, then shaded in order.
 
-#include "trace/camera_rays.h"
+#include "accel/camera_rays.h"
 
 #include <algorithm>
 
