@@ -16,13 +16,15 @@
 //   origin's distance from it; an axis-aligned plane's box is a slab around it.
 // - Inside tests have a slack of 0.001: a sphere's inside reaches sqrt(r^2 + 0.001) from its
 //   centre, an axis-aligned plane's (0.001 - d) / n along its axis.
-// - Other kinds are taken at their row's bounds, widened by a hundredth of their size and 0.002
-//   besides the margin, for the tolerances of their own tests. Their insides are not bounded.
-// Combining: a union's hits and inside are the union of its members'; an intersection's hits are
-// each member's hits inside all the others, its inside the meet of theirs; an object's hits are
-// its shape's inside every clip, a composite's its children's inside every clip. Bounds never cut
-// hits, so an entry whose hits have no finite box but whose every bound has one is only tested
-// when the ray meets the meet of its bounds' boxes (at any depth, or starting inside).
+// - Kinds whose tests are approximate give their box as such (Box_Rules::Approximate): it is
+//   widened by a hundredth of its size and 0.002 besides the margin, for the tolerances of their
+//   own tests. Their insides are not bounded.
+// Combining, as the kinds' own Bounds and Inside_Bounds do it: a union's hits and inside are the
+// union of its members'; an intersection's hits are each member's hits inside all the others, its
+// inside the meet of theirs; an object's hits are its shape's inside every clip, a composite's its
+// children's inside every clip. Bounds never cut hits, so an entry whose hits have no finite box
+// but whose every bound has one is only tested when the ray meets the meet of its bounds' boxes
+// (at any depth, or starting inside).
 
 #include "accel/acceleration_build.h"
 
@@ -32,45 +34,16 @@
 #include <new>
 
 #include "accel/acceleration.h"
-#include "scene/shape_kinds.h"
-#include "shapes/csg.h"
-#include "shapes/plane.h"
-#include "shapes/sphere.h"
 #include "trace/scene_model.h"
 #include "trace/shading.h"
 
 namespace {
 
-constexpr double INSIDE_SLACK = 0.001;
 constexpr double RELATIVE_MARGIN = 2e-6;
 constexpr double SAFE_FACTOR = 4;
 constexpr double OTHER_KIND_SHARE = 0.01;
 constexpr double OTHER_KIND_MARGIN = 0.002;
 constexpr int LEAF_ITEMS = 3;
-
-Bounding_Box Everything() {
-    Bounding_Box box;
-    box.Lower = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
-    box.Upper = {HUGE_VAL, HUGE_VAL, HUGE_VAL};
-    return box;
-}
-
-Bounding_Box Nothing() {
-    Bounding_Box box;
-    box.Lower = {HUGE_VAL, HUGE_VAL, HUGE_VAL};
-    box.Upper = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
-    return box;
-}
-
-bool Is_Finite(const Bounding_Box& box) {
-    return std::isfinite(box.Lower.x) && std::isfinite(box.Lower.y) && std::isfinite(box.Lower.z) &&
-           std::isfinite(box.Upper.x) && std::isfinite(box.Upper.y) && std::isfinite(box.Upper.z);
-}
-
-bool Is_Empty(const Bounding_Box& box) {
-    return !(box.Lower.x <= box.Upper.x && box.Lower.y <= box.Upper.y &&
-             box.Lower.z <= box.Upper.z);
-}
 
 double& Axis(Vector& v, int axis) {
     return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
@@ -79,170 +52,46 @@ double Axis(const Vector& v, int axis) {
     return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
 }
 
-// The axis of a normal along one axis only, or -1.
-int Single_Axis(const Vector& normal) {
-    const int nonzero = (normal.x != 0) + (normal.y != 0) + (normal.z != 0);
-    if (nonzero != 1) return -1;
-    return normal.x != 0 ? 0 : normal.y != 0 ? 1 : 2;
-}
-
-// Counts the levels of a walk down nested records for as long as it lasts.
-class Level {
-  public:
-    explicit Level(int& depth) : depth_(depth) { ++depth_; }
-    ~Level() { --depth_; }
-    Level(const Level&) = delete;
-    Level& operator=(const Level&) = delete;
-
-  private:
-    int& depth_;
-};
-
-// The box grown by by on every side.
-Bounding_Box Widened(Bounding_Box box, double by) {
-    box.Lower = {box.Lower.x - by, box.Lower.y - by, box.Lower.z - by};
-    box.Upper = {box.Upper.x + by, box.Upper.y + by, box.Upper.z + by};
-    return box;
-}
-
-// Works out the boxes of shapes and entries. The first pass (margin 0) only learns the scale.
-// Records nested deeper than DEEPEST levels get no box (the entry is then tested for every ray):
-// the walk keeps to a small part of the stack, however deep the scene goes.
-class Box_Maker {
+// The rules the structure's boxes are made by: every primitive's box widened by the margin, and
+// the box of a kind whose tests are approximate by a hundredth of its size and 0.002 besides. The
+// first pass (margin 0) only learns the scale, the largest finite coordinate of any primitive's
+// own box.
+class Box_Maker : public Box_Rules {
   public:
     explicit Box_Maker(double margin) : margin_(margin) {}
     double Scale() const { return scale_; }
 
-    // Where the shape's collect can report hits.
-    Bounding_Box Surface(const Shape* shape) {
-        const Level level(depth_);
-        if (depth_ > DEEPEST) return Everything();
-        if (shape->Methods == &Sphere_Methods) {
-            const auto* sphere = static_cast<const Sphere*>(shape);
-            return Around(sphere->Center, std::fabs(sphere->Radius));
-        }
-        if (shape->Methods == &Plane_Methods) {
-            const auto* plane = static_cast<const Plane*>(shape);
-            const int axis = Single_Axis(plane->Normal);
-            if (axis < 0) return Everything();
-            Bounding_Box box = Everything();
-            const double at = -plane->Distance / Axis(plane->Normal, axis);
-            Axis(box.Lower, axis) = Noted(at) - margin_;
-            Axis(box.Upper, axis) = at + margin_;
-            return box;
-        }
-        if (shape->Methods == &CSG_Union_Methods) {
-            Bounding_Box box = Nothing();
-            for (const Shape* m = Members(shape); m != nullptr; m = m->Next)
-                box = Box_Union(box, Surface(m));
-            return box;
-        }
-        if (shape->Methods == &CSG_Intersection_Methods) {
-            Bounding_Box box = Nothing();
-            for (const Shape* m = Members(shape); m != nullptr; m = m->Next) {
-                Bounding_Box part = Surface(m);
-                for (const Shape* o = Members(shape); o != nullptr; o = o->Next)
-                    if (o != m) part = Box_Intersection(part, Inside(o));
-                if (!Is_Empty(part)) box = Box_Union(box, part);
-            }
-            return box;
-        }
-        Bounding_Box box;
-        if (!Shape_Bounds(*shape, box) || !Is_Finite(box)) return Everything();
+    Bounding_Box Exact(const Bounding_Box& box) override {
+        Note(box);
+        return Widened(box, margin_);
+    }
+    Bounding_Box Approximate(const Bounding_Box& box) override {
+        if (!Is_Finite(box)) return Everything_Box();
         Note(box);
         const double size = std::max(
             {box.Upper.x - box.Lower.x, box.Upper.y - box.Lower.y, box.Upper.z - box.Lower.z});
         return Widened(box, OTHER_KIND_SHARE * size + OTHER_KIND_MARGIN + margin_);
     }
 
-    // Where the shape's inside test can say yes.
-    Bounding_Box Inside(const Shape* shape) {
-        const Level level(depth_);
-        if (depth_ > DEEPEST) return Everything();
-        if (shape->Methods == &Sphere_Methods) {
-            const auto* sphere = static_cast<const Sphere*>(shape);
-            if (sphere->Inverted) return Everything();
-            return Around(sphere->Center, std::sqrt(sphere->Radius_Squared + INSIDE_SLACK));
-        }
-        if (shape->Methods == &Plane_Methods) {
-            // Dot(normal, p) + distance <= slack, the normal along one axis only.
-            const auto* plane = static_cast<const Plane*>(shape);
-            const int axis = Single_Axis(plane->Normal);
-            if (axis < 0) return Everything();
-            Bounding_Box box = Everything();
-            const double n = Axis(plane->Normal, axis);
-            const double limit = Noted((INSIDE_SLACK - plane->Distance) / n);
-            if (n > 0)
-                Axis(box.Upper, axis) = limit + margin_;
-            else
-                Axis(box.Lower, axis) = limit - margin_;
-            return box;
-        }
-        if (shape->Methods == &CSG_Union_Methods) {
-            Bounding_Box box = Nothing();
-            for (const Shape* m = Members(shape); m != nullptr; m = m->Next)
-                box = Box_Union(box, Inside(m));
-            return box;
-        }
-        if (shape->Methods == &CSG_Intersection_Methods) {
-            Bounding_Box box = Everything();
-            for (const Shape* m = Members(shape); m != nullptr; m = m->Next)
-                box = Box_Intersection(box, Inside(m));
-            return box;
-        }
-        return Everything();
-    }
-
-    // Where the entry's hits lie.
-    Bounding_Box Hits(const Frame_Entry* entry) {
-        const Level level(depth_);
-        if (depth_ > DEEPEST) return Everything();
-        Bounding_Box box;
-        if (entry->Kind == OBJECT_KIND) {
-            const Object* object = static_cast<const Object*>(entry);
-            box = object->Shape != nullptr ? Surface(object->Shape) : Everything();
-        } else {
-            box = Nothing();
-            for (const Frame_Entry* child = static_cast<const Composite*>(entry)->Children;
-                 child != nullptr; child = child->Next)
-                box = Box_Union(box, Hits(child));
-        }
-        for (const Shape* clip = entry->Clips; clip != nullptr; clip = clip->Next)
-            box = Box_Intersection(box, Inside(clip));
-        return box;
-    }
-
     // What a ray must meet, or start in, to pass every bound of the entry.
     Bounding_Box Reach(const Frame_Entry* entry) {
-        Bounding_Box box = Everything();
+        Bounding_Box box = Everything_Box();
         for (const Shape* bound = entry->Bounds; bound != nullptr; bound = bound->Next)
-            box = Box_Intersection(box, Box_Union(Surface(bound), Inside(bound)));
+            box =
+                Box_Intersection(box, Box_Union(Bounds(bound, *this), Inside_Bounds(bound, *this)));
         return box;
     }
 
   private:
-    static const Shape* Members(const Shape* csg) {
-        return static_cast<const CSG_Shape*>(csg)->Children;
-    }
-    double Noted(double coordinate) {
+    void Noted(double coordinate) {
         if (std::isfinite(coordinate)) scale_ = std::max(scale_, std::fabs(coordinate));
-        return coordinate;
     }
     void Note(const Bounding_Box& box) {
         Noted(box.Lower.x), Noted(box.Lower.y), Noted(box.Lower.z);
         Noted(box.Upper.x), Noted(box.Upper.y), Noted(box.Upper.z);
     }
-    Bounding_Box Around(const Vector& centre, double reach) {
-        Bounding_Box box;
-        box.Lower = {centre.x - reach, centre.y - reach, centre.z - reach};
-        box.Upper = {centre.x + reach, centre.y + reach, centre.z + reach};
-        Note(box);
-        return Widened(box, margin_);
-    }
-    static constexpr int DEEPEST = 64;
     const double margin_;
     double scale_ = 0;
-    int depth_ = 0;
 };
 
 // Builds the hierarchy over the items [begin, end) into node, splitting where the surface areas
@@ -337,7 +186,7 @@ class Hierarchy_Builder {
             const double per_unit = BINS / (high - low);
             size_t counts[BINS] = {};
             Bounding_Box boxes[BINS];
-            for (int bin = 0; bin < BINS; ++bin) boxes[bin] = Nothing();
+            for (int bin = 0; bin < BINS; ++bin) boxes[bin] = Empty_Box();
             for (size_t i = begin; i < end; ++i) {
                 const int bin = Bin_Of(Axis(items_[i].Centre, axis), low, per_unit, BINS);
                 ++counts[bin];
@@ -345,7 +194,7 @@ class Hierarchy_Builder {
             }
             double below_area[BINS];
             size_t below_count[BINS];
-            Bounding_Box below = Nothing();
+            Bounding_Box below = Empty_Box();
             size_t count = 0;
             for (int bin = 0; bin < BINS; ++bin) {
                 below = Box_Union(below, boxes[bin]);
@@ -353,7 +202,7 @@ class Hierarchy_Builder {
                 below_area[bin] = count > 0 ? Area(below) : 0;
                 below_count[bin] = count;
             }
-            Bounding_Box above = Nothing();
+            Bounding_Box above = Empty_Box();
             count = 0;
             for (int border = BINS - 1; border >= 1; --border) {
                 above = Box_Union(above, boxes[border]);
@@ -656,13 +505,6 @@ void Make_Sphere_Cubes(Acceleration& acceleration, const std::vector<Grid_Item>&
     }
 }
 
-bool Is_Plain(const Frame_Entry* entry, const Methods* methods) {
-    if (entry->Kind != OBJECT_KIND || entry->Bounds != nullptr || entry->Clips != nullptr)
-        return false;
-    const Shape* shape = static_cast<const Object*>(entry)->Shape;
-    return shape != nullptr && shape->Methods == methods;
-}
-
 // Moves every record to its place (a permutation: place[i] is where record i goes), in place, so
 // that no second copy of a large scene's records is ever held.
 template <typename Record>
@@ -725,49 +567,47 @@ void Sort_Entries(const Frame& frame, Box_Maker& maker, Acceleration& accelerati
     const Vector origin = frame.View_Point.Location;
     int32_t index = 0;
     for (const Frame_Entry* entry = frame.Objects; entry != nullptr; entry = entry->Next, ++index) {
-        if (Is_Plain(entry, &Sphere_Methods)) {
-            const auto* sphere =
-                static_cast<const Sphere*>(static_cast<const Object*>(entry)->Shape);
-            Flat_Sphere flat;
-            flat.Center = sphere->Center;
-            flat.Radius_Squared = sphere->Radius_Squared;
-            flat.Primary_Offset = Vector_Sub(sphere->Center, origin);
-            flat.Primary_Offset_Squared = Dot(flat.Primary_Offset, flat.Primary_Offset);
-            flat.Primary_Inside = sphere->Radius_Squared > flat.Primary_Offset_Squared;
-            flat.Index = index;
-            flat.Shape = sphere;
-            flat.Owner = sphere->Parent;
-            flat.Entry = entry;
-            flat.Inverse_Radius = sphere->Inverse_Radius;
-            const Surface_Facts facts = Describe_Surface(sphere, sphere->Parent);
-            flat.Plain_Layer = facts.Plain_Layer;
-            flat.Stops_Light = facts.Stops_Light;
-            const Bounding_Box box = maker.Surface(sphere);
-            items.push_back(
-                {box, sphere->Center, static_cast<int32_t>(acceleration.Spheres.size()), index});
-            acceleration.Spheres.push_back(flat);
-            continue;
-        }
-        if (Is_Plain(entry, &Plane_Methods)) {
-            const auto* plane = static_cast<const Plane*>(static_cast<const Object*>(entry)->Shape);
-            Flat_Plane flat;
-            flat.Normal = plane->Normal;
-            flat.Distance = plane->Distance;
-            flat.Primary_Numerator = -(Dot(plane->Normal, origin) + plane->Distance);
-            flat.Index = index;
-            flat.Shape = plane;
-            flat.Owner = plane->Parent;
-            flat.Entry = entry;
-            const Surface_Facts facts = Describe_Surface(plane, plane->Parent);
-            flat.Plain_Layer = facts.Plain_Layer;
-            flat.Stops_Light = facts.Stops_Light;
-            acceleration.Planes.push_back(flat);
+        Flat_Numbers numbers;
+        if (Flat_Form(entry, numbers)) {
+            const Shape* shape = numbers.Shape;
+            const Surface_Facts facts = Describe_Surface(shape, shape->Parent);
+            if (numbers.Form == Flat_Numbers::SPHERE) {
+                Flat_Sphere flat;
+                flat.Center = numbers.Centre;
+                flat.Radius_Squared = numbers.Radius_Squared;
+                flat.Primary_Offset = Vector_Sub(numbers.Centre, origin);
+                flat.Primary_Offset_Squared = Dot(flat.Primary_Offset, flat.Primary_Offset);
+                flat.Primary_Inside = numbers.Radius_Squared > flat.Primary_Offset_Squared;
+                flat.Index = index;
+                flat.Shape = shape;
+                flat.Owner = shape->Parent;
+                flat.Entry = entry;
+                flat.Inverse_Radius = numbers.Inverse_Radius;
+                flat.Plain_Layer = facts.Plain_Layer;
+                flat.Stops_Light = facts.Stops_Light;
+                const Bounding_Box box = Bounds(shape, maker);
+                items.push_back({box, numbers.Centre,
+                                 static_cast<int32_t>(acceleration.Spheres.size()), index});
+                acceleration.Spheres.push_back(flat);
+            } else {
+                Flat_Plane flat;
+                flat.Normal = numbers.Normal;
+                flat.Distance = numbers.Distance;
+                flat.Primary_Numerator = -(Dot(numbers.Normal, origin) + numbers.Distance);
+                flat.Index = index;
+                flat.Shape = shape;
+                flat.Owner = shape->Parent;
+                flat.Entry = entry;
+                flat.Plain_Layer = facts.Plain_Layer;
+                flat.Stops_Light = facts.Stops_Light;
+                acceleration.Planes.push_back(flat);
+            }
             continue;
         }
         Boxed_Entry boxed;
         boxed.Entry = entry;
         boxed.Index = index;
-        boxed.Box = maker.Hits(entry);
+        boxed.Box = Bounds(entry, maker);
         if (Is_Finite(boxed.Box) && !Is_Empty(boxed.Box)) {
             const Vector centre = Vector_Scale(Vector_Add(boxed.Box.Lower, boxed.Box.Upper), 0.5);
             items.push_back(

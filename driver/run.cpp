@@ -15,7 +15,7 @@
 #include "driver/report.h"
 #include "accel/acceleration_build.h"
 #include "scene/parser.h"
-#include "scene/primary_caches.h"
+#include "trace/scene_model.h"
 #include "scene/tokenizer.h"
 #include "textures/noise.h"
 #include "trace/prioq.h"

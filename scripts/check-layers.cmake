@@ -1,13 +1,14 @@
 # Fails when a source file includes a header from a folder its library may not depend on: the
-# layers run base <- textures <- trace <- shapes <- scene <- accel <- driver, imagefiles and
-# display rest on base alone, and convert on nothing of halvo.
+# layers run base <- textures <- trace <- shapes <- scene <- driver, with accel beside scene
+# (above the shapes, below the driver), imagefiles and display rest on base alone, and convert on
+# nothing of halvo.
 #   cmake -DSOURCE_DIR=<top of the tree> -P scripts/check-layers.cmake
 set(allowed_base base)
 set(allowed_textures base textures)
 set(allowed_trace base textures trace)
 set(allowed_shapes base textures trace shapes)
 set(allowed_scene base textures trace shapes scene imagefiles)
-set(allowed_accel base textures trace shapes scene imagefiles accel)
+set(allowed_accel base textures trace shapes accel)
 set(allowed_imagefiles base imagefiles)
 set(allowed_display base display)
 set(allowed_driver base textures trace shapes scene imagefiles accel display driver)

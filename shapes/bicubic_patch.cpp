@@ -698,6 +698,14 @@ void Bicubic_Scale(Record_Header* record, const Vector& factors) {
 // With no inside there is nothing to exchange.
 void Bicubic_Invert(Record_Header*) {}
 
+// The surface lies in the hull of its control points, so in their box; its approximations stray
+// a little.
+Bounding_Box Bicubic_Box(const Record_Header* record, Box_Rules& rules) {
+    Bounding_Box box;
+    Bicubic_Patch_Bounds(*static_cast<const Bicubic_Patch*>(record), box);
+    return rules.Approximate(box);
+}
+
 }  // namespace
 
 const Methods Bicubic_Patch_Methods = {
@@ -710,6 +718,10 @@ const Methods Bicubic_Patch_Methods = {
     Bicubic_Rotate,
     Bicubic_Scale,
     Bicubic_Invert,
+    Bicubic_Box,
+    nullptr,
+    nullptr,
+    nullptr,
 };
 
 Bicubic_Patch* New_Bicubic_Patch() {

@@ -111,6 +111,49 @@ void Csg_Invert(Record_Header* record) {
     for (Shape* member = csg->Children; member != nullptr; member = member->Next) Invert(member);
 }
 
+const Shape* Members(const Record_Header* record) {
+    return static_cast<const CSG_Shape*>(record)->Children;
+}
+
+// A union's hits and inside are the union of its members'.
+Bounding_Box Union_Bounds(const Record_Header* record, Box_Rules& rules) {
+    Bounding_Box box = Empty_Box();
+    for (const Shape* member = Members(record); member != nullptr; member = member->Next)
+        box = Box_Union(box, Bounds(member, rules));
+    return box;
+}
+Bounding_Box Union_Inside_Bounds(const Record_Header* record, Box_Rules& rules) {
+    Bounding_Box box = Empty_Box();
+    for (const Shape* member = Members(record); member != nullptr; member = member->Next)
+        box = Box_Union(box, Inside_Bounds(member, rules));
+    return box;
+}
+
+// An intersection's hits are each member's hits inside all the others; its inside is where all
+// the members' are.
+Bounding_Box Intersection_Bounds(const Record_Header* record, Box_Rules& rules) {
+    Bounding_Box box = Empty_Box();
+    for (const Shape* member = Members(record); member != nullptr; member = member->Next) {
+        Bounding_Box part = Bounds(member, rules);
+        for (const Shape* other = Members(record); other != nullptr; other = other->Next)
+            if (other != member) part = Box_Intersection(part, Inside_Bounds(other, rules));
+        if (!Is_Empty(part)) box = Box_Union(box, part);
+    }
+    return box;
+}
+Bounding_Box Intersection_Inside_Bounds(const Record_Header* record, Box_Rules& rules) {
+    Bounding_Box box = Everything_Box();
+    for (const Shape* member = Members(record); member != nullptr; member = member->Next)
+        box = Box_Intersection(box, Inside_Bounds(member, rules));
+    return box;
+}
+
+void Csg_Fill_Primary_Cache(Record_Header* record, const Vector& origin) {
+    for (Shape* member = static_cast<CSG_Shape*>(record)->Children; member != nullptr;
+         member = member->Next)
+        Fill_Primary_Cache(member, origin);
+}
+
 }  // namespace
 
 const Methods CSG_Union_Methods = {
@@ -123,6 +166,10 @@ const Methods CSG_Union_Methods = {
     Csg_Rotate,
     Csg_Scale,
     Csg_Invert,
+    Union_Bounds,
+    Union_Inside_Bounds,
+    Csg_Fill_Primary_Cache,
+    nullptr,
 };
 
 const Methods CSG_Intersection_Methods = {
@@ -135,6 +182,10 @@ const Methods CSG_Intersection_Methods = {
     Csg_Rotate,
     Csg_Scale,
     Csg_Invert,
+    Intersection_Bounds,
+    Intersection_Inside_Bounds,
+    Csg_Fill_Primary_Cache,
+    nullptr,
 };
 
 CSG_Shape* New_CSG_Union() {

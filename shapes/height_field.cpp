@@ -387,6 +387,10 @@ void Height_Field_Scale(Record_Header* record, const Vector& factors) {
 // With no inside there is nothing to exchange.
 void Height_Field_Invert(Record_Header*) {}
 
+Bounding_Box Height_Field_Bounds(const Record_Header* record, Box_Rules& rules) {
+    return rules.Approximate(Height_Field_Box(*static_cast<const Height_Field*>(record)));
+}
+
 }  // namespace
 
 const Methods Height_Field_Methods = {
@@ -399,6 +403,10 @@ const Methods Height_Field_Methods = {
     Height_Field_Rotate,
     Height_Field_Scale,
     Height_Field_Invert,
+    Height_Field_Bounds,
+    nullptr,
+    nullptr,
+    nullptr,
 };
 
 Height_Field* New_Height_Field() {

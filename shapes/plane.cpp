@@ -3,8 +3,8 @@
 
 #include "shapes/plane.h"
 
-#include "textures/texture.h"
 #include "shapes/hit_tests.h"
+#include "textures/texture.h"
 #include "trace/prioq.h"
 #include "trace/ray.h"
 #include "trace/render_context.h"
@@ -97,6 +97,59 @@ void Plane_Invert(Record_Header* record) {
     plane->Primary_Cached = 0;
 }
 
+// The axis of a normal along one axis only, or -1.
+int Single_Axis(const Vector& normal) {
+    const int nonzero = (normal.x != 0) + (normal.y != 0) + (normal.z != 0);
+    if (nonzero != 1) return -1;
+    return normal.x != 0 ? 0 : normal.y != 0 ? 1 : 2;
+}
+double& Axis(Vector& v, int axis) {
+    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
+}
+
+// A plane across one axis lies in a slab of no thickness; a slanted one has no box.
+Bounding_Box Plane_Bounds(const Record_Header* record, Box_Rules& rules) {
+    const Plane* plane = static_cast<const Plane*>(record);
+    const int axis = Single_Axis(plane->Normal);
+    if (axis < 0) return Everything_Box();
+    Vector normal = plane->Normal;
+    const double at = -plane->Distance / Axis(normal, axis);
+    Bounding_Box box = Everything_Box();
+    Axis(box.Lower, axis) = at;
+    Axis(box.Upper, axis) = at;
+    return rules.Exact(box);
+}
+
+// Dot(normal, p) + distance <= slack: across one axis, the half-space up to or down from
+// (slack - distance) / normal along it.
+Bounding_Box Plane_Inside_Bounds(const Record_Header* record, Box_Rules& rules) {
+    const Plane* plane = static_cast<const Plane*>(record);
+    const int axis = Single_Axis(plane->Normal);
+    if (axis < 0) return Everything_Box();
+    Vector normal = plane->Normal;
+    const double n = Axis(normal, axis);
+    const double limit = (INSIDE_SLACK - plane->Distance) / n;
+    Bounding_Box box = Everything_Box();
+    if (n > 0)
+        Axis(box.Upper, axis) = limit;
+    else
+        Axis(box.Lower, axis) = limit;
+    return rules.Exact(box);
+}
+
+void Plane_Fill_Primary_Cache(Record_Header* record, const Vector& origin) {
+    Cache_Plane_Primary(*static_cast<Plane*>(record), origin);
+}
+
+bool Plane_Flat_Form(const Record_Header* record, Flat_Numbers& numbers) {
+    const Plane* plane = static_cast<const Plane*>(record);
+    numbers.Form = Flat_Numbers::PLANE;
+    numbers.Shape = plane;
+    numbers.Normal = plane->Normal;
+    numbers.Distance = plane->Distance;
+    return true;
+}
+
 }  // namespace
 
 const Methods Plane_Methods = {
@@ -109,6 +162,10 @@ const Methods Plane_Methods = {
     Plane_Rotate,
     Plane_Scale,
     Plane_Invert,
+    Plane_Bounds,
+    Plane_Inside_Bounds,
+    Plane_Fill_Primary_Cache,
+    Plane_Flat_Form,
 };
 
 Plane* New_Plane() {

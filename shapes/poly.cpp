@@ -225,6 +225,10 @@ const Methods Poly_Methods = {
     Poly_Rotate,
     Poly_Scale,
     Poly_Invert,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
 };
 
 int Term_Index(int n, int i, int j, int k) {

@@ -167,6 +167,10 @@ void Quadric_Invert(Record_Header* record) {
     quadric->Primary_Cached = 0;
 }
 
+void Quadric_Fill_Primary_Cache(Record_Header* record, const Vector& origin) {
+    Cache_Quadric_Primary(*static_cast<Quadric*>(record), origin);
+}
+
 }  // namespace
 
 const Methods Quadric_Methods = {
@@ -179,6 +183,10 @@ const Methods Quadric_Methods = {
     Quadric_Rotate,
     Quadric_Scale,
     Quadric_Invert,
+    nullptr,
+    nullptr,
+    Quadric_Fill_Primary_Cache,
+    nullptr,
 };
 
 Quadric* New_Quadric() {

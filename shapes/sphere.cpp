@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "base/fatal_error.h"
-#include "textures/texture.h"
 #include "shapes/hit_tests.h"
+#include "textures/texture.h"
 #include "trace/prioq.h"
 #include "trace/ray.h"
 #include "trace/render_context.h"
@@ -116,6 +116,36 @@ void Sphere_Invert(Record_Header* record) {
     sphere->Inverted = !sphere->Inverted;
 }
 
+// The surface lies within |radius| of the centre along every axis, inverted or not.
+Bounding_Box Sphere_Bounds(const Record_Header* record, Box_Rules& rules) {
+    const Sphere* sphere = static_cast<const Sphere*>(record);
+    return rules.Exact(Box_Around(sphere->Center, std::fabs(sphere->Radius)));
+}
+
+// The inside, slack and all, reaches sqrt(radius^2 + slack) from the centre; an inverted
+// sphere's is everywhere else.
+Bounding_Box Sphere_Inside_Bounds(const Record_Header* record, Box_Rules& rules) {
+    const Sphere* sphere = static_cast<const Sphere*>(record);
+    if (sphere->Inverted) return Everything_Box();
+    return rules.Exact(
+        Box_Around(sphere->Center, std::sqrt(sphere->Radius_Squared + INSIDE_SLACK)));
+}
+
+void Sphere_Fill_Primary_Cache(Record_Header* record, const Vector& origin) {
+    Cache_Sphere_Primary(*static_cast<Sphere*>(record), origin);
+}
+
+// Inverted or not, its hits are those of Sphere_Depths on these numbers.
+bool Sphere_Flat_Form(const Record_Header* record, Flat_Numbers& numbers) {
+    const Sphere* sphere = static_cast<const Sphere*>(record);
+    numbers.Form = Flat_Numbers::SPHERE;
+    numbers.Shape = sphere;
+    numbers.Centre = sphere->Center;
+    numbers.Radius_Squared = sphere->Radius_Squared;
+    numbers.Inverse_Radius = sphere->Inverse_Radius;
+    return true;
+}
+
 }  // namespace
 
 const Methods Sphere_Methods = {
@@ -128,6 +158,10 @@ const Methods Sphere_Methods = {
     Sphere_Rotate,
     Sphere_Scale,
     Sphere_Invert,
+    Sphere_Bounds,
+    Sphere_Inside_Bounds,
+    Sphere_Fill_Primary_Cache,
+    Sphere_Flat_Form,
 };
 
 Sphere* New_Sphere() {

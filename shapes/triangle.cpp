@@ -226,6 +226,17 @@ void Triangle_Invert(Record_Header* record) {
     triangle->Inverted = !triangle->Inverted;
 }
 
+// The vertices' box; an inverted triangle fills the rest of its plane.
+Bounding_Box Triangle_Box(const Record_Header* record, Box_Rules& rules) {
+    Bounding_Box box;
+    if (!Triangle_Bounds(*static_cast<const Triangle*>(record), box)) return Everything_Box();
+    return rules.Approximate(box);
+}
+
+void Triangle_Fill_Primary_Cache(Record_Header* record, const Vector& origin) {
+    Cache_Triangle_Primary(*static_cast<Triangle*>(record), origin);
+}
+
 }  // namespace
 
 const Methods Triangle_Methods = {
@@ -238,6 +249,10 @@ const Methods Triangle_Methods = {
     Triangle_Rotate,
     Triangle_Scale,
     Triangle_Invert,
+    Triangle_Box,
+    nullptr,
+    Triangle_Fill_Primary_Cache,
+    nullptr,
 };
 
 const Methods Smooth_Triangle_Methods = {
@@ -250,6 +265,10 @@ const Methods Smooth_Triangle_Methods = {
     Triangle_Rotate,
     Triangle_Scale,
     Triangle_Invert,
+    Triangle_Box,
+    nullptr,
+    Triangle_Fill_Primary_Cache,
+    nullptr,
 };
 
 Triangle* New_Triangle() {

@@ -100,6 +100,17 @@ void Scale_List(Shape* list, const Vector& factors) {
 void Invert_List(Shape* list) {
     for (Shape* shape = list; shape != nullptr; shape = shape->Next) Invert(shape);
 }
+void Fill_List_Caches(Shape* list, const Vector& origin) {
+    for (Shape* shape = list; shape != nullptr; shape = shape->Next)
+        Fill_Primary_Cache(shape, origin);
+}
+
+// An entry's hits all lie inside every clip.
+Bounding_Box Clipped(Bounding_Box box, const Frame_Entry* entry, Box_Rules& rules) {
+    for (const Shape* clip = entry->Clips; clip != nullptr; clip = clip->Next)
+        box = Box_Intersection(box, Inside_Bounds(clip, rules));
+    return box;
+}
 
 // Object
 
@@ -174,6 +185,29 @@ void Object_Invert(Record_Header* record) {
     Invert(object->Shape);
 }
 
+// Bounds never cut hits, so only the shape and the clips decide where they lie.
+Bounding_Box Object_Bounds(const Record_Header* record, Box_Rules& rules) {
+    const Object* object = static_cast<const Object*>(record);
+    const Bounding_Box box =
+        object->Shape != nullptr ? Bounds(object->Shape, rules) : Everything_Box();
+    return Clipped(box, object, rules);
+}
+
+void Object_Fill_Primary_Cache(Record_Header* record, const Vector& origin) {
+    Object* object = static_cast<Object*>(record);
+    Fill_List_Caches(object->Bounds, origin);
+    Fill_List_Caches(object->Clips, origin);
+    if (object->Shape != nullptr) Fill_Primary_Cache(object->Shape, origin);
+}
+
+// Without bounds and clips an object's hits are its shape's.
+bool Object_Flat_Form(const Record_Header* record, Flat_Numbers& numbers) {
+    const Object* object = static_cast<const Object*>(record);
+    if (object->Bounds != nullptr || object->Clips != nullptr || object->Shape == nullptr)
+        return false;
+    return Flat_Form(object->Shape, numbers);
+}
+
 // Composite
 
 bool Composite_Collect_Intersections(const Record_Header* record, const Ray& ray, Prioq* queue,
@@ -241,6 +275,22 @@ void Composite_Invert(Record_Header* record) {
     Invert_List(composite->Clips);
 }
 
+Bounding_Box Composite_Bounds(const Record_Header* record, Box_Rules& rules) {
+    const Composite* composite = static_cast<const Composite*>(record);
+    Bounding_Box box = Empty_Box();
+    for (const Frame_Entry* child = composite->Children; child != nullptr; child = child->Next)
+        box = Box_Union(box, Bounds(child, rules));
+    return Clipped(box, composite, rules);
+}
+
+void Composite_Fill_Primary_Cache(Record_Header* record, const Vector& origin) {
+    Composite* composite = static_cast<Composite*>(record);
+    Fill_List_Caches(composite->Bounds, origin);
+    Fill_List_Caches(composite->Clips, origin);
+    for (Frame_Entry* child = composite->Children; child != nullptr; child = child->Next)
+        Fill_Primary_Cache(child, origin);
+}
+
 // Viewpoint. Sky is read only by LOOK_AT while parsing; copies and moves leave it alone.
 
 Record_Header* Viewpoint_Copy(const Record_Header* record) {
@@ -303,6 +353,10 @@ const Methods Object_Methods = {
     Object_Rotate,
     Object_Scale,
     Object_Invert,
+    Object_Bounds,
+    nullptr,
+    Object_Fill_Primary_Cache,
+    Object_Flat_Form,
 };
 
 const Methods Composite_Methods = {
@@ -315,12 +369,17 @@ const Methods Composite_Methods = {
     Composite_Rotate,
     Composite_Scale,
     Composite_Invert,
+    Composite_Bounds,
+    nullptr,
+    Composite_Fill_Primary_Cache,
+    nullptr,
 };
 
 // The camera is only ever copied and moved, never traced.
 const Methods Viewpoint_Methods = {
     nullptr,          nullptr,         nullptr, nullptr, Viewpoint_Copy, Viewpoint_Translate,
-    Viewpoint_Rotate, Viewpoint_Scale, nullptr,
+    Viewpoint_Rotate, Viewpoint_Scale, nullptr, nullptr, nullptr,        nullptr,
+    nullptr,
 };
 
 Object* New_Object() {
@@ -410,6 +469,12 @@ bool Entry_Dithers(const Frame_Entry* entry) {
 }
 
 }  // namespace
+
+void Fill_Primary_Caches(Frame& frame) {
+    const Vector origin = frame.View_Point.Location;
+    for (Frame_Entry* entry = frame.Objects; entry != nullptr; entry = entry->Next)
+        Fill_Primary_Cache(entry, origin);
+}
 
 bool Frame_Uses_Random_Dither(const Frame& frame) {
     return Entry_Dithers(frame.Objects);

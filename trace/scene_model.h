@@ -8,7 +8,9 @@
 #include <memory>
 
 #include "base/arena.h"
+#include "base/bounding_box.h"
 #include "base/vector.h"
+#include "trace/shape_facts.h"
 
 struct Texture;
 struct Ray;
@@ -61,10 +63,11 @@ struct Intersection {
     int64_t Search_Hint = 0;
 };
 
-// The nine operations of a kind, in their fixed order. The parsed scene is read-only while rays
-// are traced, so the tracing slots take the record as const and everything that changes during
-// a render arrives in the trailing Render_Context. Kinds without a surface of their own (object,
-// composite, CSG) leave Normal empty; the view point has only Copy to Scale.
+// The nine operations of a kind, in their fixed order, then what the kind tells of its records
+// besides tracing them. The parsed scene is read-only while rays are traced, so the tracing slots
+// take the record as const and everything that changes during a render arrives in the trailing
+// Render_Context. Kinds without a surface of their own (object, composite, CSG) leave Normal
+// empty; the view point has only Copy to Scale.
 struct Methods {
     // The nearest hit along the ray; false when there is none. (The caller's hit is filled in
     // place rather than allocated, so tracing a ray allocates nothing.)
@@ -86,6 +89,17 @@ struct Methods {
     void (*Scale)(Record_Header* shape, const Vector& factors);
     // Exchanges inside and outside.
     void (*Invert)(Record_Header* shape);
+
+    // Where the hits the record's collect reports can lie, as the rules make boxes; null: anywhere.
+    Bounding_Box (*Bounds)(const Record_Header* shape, Box_Rules& rules);
+    // Where its inside test can say yes, as the rules make boxes; null: anywhere.
+    Bounding_Box (*Inside_Bounds)(const Record_Header* shape, Box_Rules& rules);
+    // Works out, once the camera is final, the terms of the hit tests (its own and its parts')
+    // that depend only on the primary ray's origin; null when there are none.
+    void (*Fill_Primary_Cache)(Record_Header* shape, const Vector& origin);
+    // True, with its numbers, when the record's hits are those of a sphere's or a plane's flat test
+    // (a sphere, a plane, or an object of one without bounds or clips); null: never.
+    bool (*Flat_Form)(const Record_Header* shape, Flat_Numbers& numbers);
 };
 
 // The common header of every primitive shape and of the CSG records (which leave Texture and
@@ -207,10 +221,44 @@ inline void Invert(Record_Header* shape) {
     assert(shape->Methods->Invert != nullptr);
     shape->Methods->Invert(shape);
 }
+// The box slots, each counting a level of the walk; deeper than DEEPEST_BOX_LEVEL, or without a
+// slot, a record's box is everything.
+class Box_Level {
+  public:
+    explicit Box_Level(Box_Rules& rules) : rules_(rules) { ++rules_.Depth; }
+    ~Box_Level() { --rules_.Depth; }
+    Box_Level(const Box_Level&) = delete;
+    Box_Level& operator=(const Box_Level&) = delete;
+    bool Too_Deep() const { return rules_.Depth > DEEPEST_BOX_LEVEL; }
+
+  private:
+    Box_Rules& rules_;
+};
+inline Bounding_Box Bounds(const Record_Header* shape, Box_Rules& rules) {
+    const Box_Level level(rules);
+    if (level.Too_Deep() || shape->Methods->Bounds == nullptr) return Everything_Box();
+    return shape->Methods->Bounds(shape, rules);
+}
+inline Bounding_Box Inside_Bounds(const Record_Header* shape, Box_Rules& rules) {
+    const Box_Level level(rules);
+    if (level.Too_Deep() || shape->Methods->Inside_Bounds == nullptr) return Everything_Box();
+    return shape->Methods->Inside_Bounds(shape, rules);
+}
+inline void Fill_Primary_Cache(Record_Header* shape, const Vector& origin) {
+    if (shape->Methods->Fill_Primary_Cache != nullptr)
+        shape->Methods->Fill_Primary_Cache(shape, origin);
+}
+inline bool Flat_Form(const Record_Header* shape, Flat_Numbers& numbers) {
+    return shape->Methods->Flat_Form != nullptr && shape->Methods->Flat_Form(shape, numbers);
+}
 
 // The generic slot 0 every kind shares: collects into a queue from the pool and keeps the nearest.
 bool Generic_Nearest_Intersection(const Record_Header* shape, const Ray& ray, Intersection& hit,
                                   Render_Context& context);
+
+// Fills the primary-ray cache of every shape reachable from the frame's objects (shapes, CSG
+// members, bounds and clips, inside composites at any depth), for the camera's location.
+void Fill_Primary_Caches(Frame& frame);
 
 // True if any texture layer reachable from the frame's objects dithers its diffuse light: such a
 // picture depends on the order of every random draw.

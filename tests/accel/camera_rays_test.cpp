@@ -15,14 +15,13 @@
 #include "base/fatal_error.h"
 #include "accel/acceleration_build.h"
 #include "scene/parser.h"
-#include "scene/primary_caches.h"
+#include "trace/scene_model.h"
 #include "scene/scene_settings.h"
 #include "scene/tokenizer.h"
 #include "textures/noise.h"
 #include "trace/prioq.h"
 #include "trace/ray.h"
 #include "trace/render_context.h"
-#include "trace/scene_model.h"
 #include "trace/scene_query.h"
 
 namespace {

@@ -19,7 +19,6 @@
 #endif
 #ifdef HALVO_FUZZ_RENDER
 #include "driver/line_renderer.h"
-#include "scene/primary_caches.h"
 #include "textures/noise.h"
 #include "trace/prioq.h"
 #include "trace/render_context.h"

@@ -10,3 +10,7 @@ halvo_test(trace_model_tests
 halvo_test(trace_query_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/scene_query_test.cpp
   LIBS halvo_trace)
+# The primary-ray caches every kind fills before the first ray, through its Methods table.
+halvo_test(trace_primary_caches_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/primary_caches_test.cpp
+  LIBS halvo_shapes halvo_trace)
