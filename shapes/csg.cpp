@@ -81,22 +81,11 @@ Record_Header* Csg_Copy(const Record_Header* record) {
     return copy;
 }
 
-void Csg_Translate(Record_Header* record, const Vector& amount) {
+// The record has no place of its own: the step moves every member.
+void Csg_Transform(Record_Header* record, const Transform_Step& step) {
     for (Shape* member = static_cast<CSG_Shape*>(record)->Children; member != nullptr;
          member = member->Next)
-        Translate(member, amount);
-}
-
-void Csg_Rotate(Record_Header* record, const Vector& degrees) {
-    for (Shape* member = static_cast<CSG_Shape*>(record)->Children; member != nullptr;
-         member = member->Next)
-        Rotate(member, degrees);
-}
-
-void Csg_Scale(Record_Header* record, const Vector& factors) {
-    for (Shape* member = static_cast<CSG_Shape*>(record)->Children; member != nullptr;
-         member = member->Next)
-        Scale(member, factors);
+        Transform(member, step);
 }
 
 void Csg_Invert(Record_Header* record) {
@@ -162,14 +151,15 @@ const Methods CSG_Union_Methods = {
     Union_Inside,
     nullptr,
     Csg_Copy,
-    Csg_Translate,
-    Csg_Rotate,
-    Csg_Scale,
+    Generic_Translate,
+    Generic_Rotate,
+    Generic_Scale,
     Csg_Invert,
     Union_Bounds,
     Union_Inside_Bounds,
     Csg_Fill_Primary_Cache,
     nullptr,
+    Csg_Transform,
 };
 
 const Methods CSG_Intersection_Methods = {
@@ -178,14 +168,15 @@ const Methods CSG_Intersection_Methods = {
     Intersection_Inside,
     nullptr,
     Csg_Copy,
-    Csg_Translate,
-    Csg_Rotate,
-    Csg_Scale,
+    Generic_Translate,
+    Generic_Rotate,
+    Generic_Scale,
     Csg_Invert,
     Intersection_Bounds,
     Intersection_Inside_Bounds,
     Csg_Fill_Primary_Cache,
     nullptr,
+    Csg_Transform,
 };
 
 CSG_Shape* New_CSG_Union() {

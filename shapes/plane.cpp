@@ -60,34 +60,30 @@ Record_Header* Plane_Copy(const Record_Header* record) {
     return copy;
 }
 
-// Moving a plane drops its primary cache, so a cache can never describe an old position.
-void Plane_Translate(Record_Header* record, const Vector& amount) {
+// Moving a plane drops its primary cache, so a cache can never describe an old position. A normal
+// scales by the inverse of the scaling; normalising it rescales the distance too, so the stored
+// plane stays the same set of points.
+void Plane_Transform(Record_Header* record, const Transform_Step& step) {
     Plane* plane = static_cast<Plane*>(record);
-    plane->Distance -= Dot(plane->Normal, amount);
+    switch (step.Move) {
+        case Transform_Step::TRANSLATION:
+            plane->Distance -= Dot(plane->Normal, step.Amount);
+            break;
+        case Transform_Step::ROTATION:
+            Transform_Point(plane->Normal, plane->Normal, step.Matrix);
+            break;
+        case Transform_Step::SCALING: {
+            const Vector& factors = step.Amount;
+            const Vector normal = {plane->Normal.x / factors.x, plane->Normal.y / factors.y,
+                                   plane->Normal.z / factors.z};
+            const double length = Vector_Length(normal);
+            plane->Normal = Vector_Scale(normal, 1 / length);
+            plane->Distance = plane->Distance / length;
+            break;
+        }
+    }
     plane->Primary_Cached = 0;
-    Translate_Textures(&plane->Texture, amount);
-}
-
-void Plane_Rotate(Record_Header* record, const Vector& degrees) {
-    Plane* plane = static_cast<Plane*>(record);
-    Transformation rotation;
-    Make_Rotation(rotation, degrees);
-    Transform_Point(plane->Normal, plane->Normal, rotation);
-    plane->Primary_Cached = 0;
-    Rotate_Textures(&plane->Texture, degrees);
-}
-
-// A normal transforms by the inverse of the scaling; normalising it rescales the distance too,
-// so the stored plane stays the same set of points.
-void Plane_Scale(Record_Header* record, const Vector& factors) {
-    Plane* plane = static_cast<Plane*>(record);
-    Vector normal = {plane->Normal.x / factors.x, plane->Normal.y / factors.y,
-                     plane->Normal.z / factors.z};
-    double length = Vector_Length(normal);
-    plane->Normal = Vector_Scale(normal, 1 / length);
-    plane->Distance = plane->Distance / length;
-    plane->Primary_Cached = 0;
-    Scale_Textures(&plane->Texture, factors);
+    Transform_Textures(&plane->Texture, step.Matrix);
 }
 
 void Plane_Invert(Record_Header* record) {
@@ -158,14 +154,15 @@ const Methods Plane_Methods = {
     Plane_Inside,
     Plane_Normal,
     Plane_Copy,
-    Plane_Translate,
-    Plane_Rotate,
-    Plane_Scale,
+    Generic_Translate,
+    Generic_Rotate,
+    Generic_Scale,
     Plane_Invert,
     Plane_Bounds,
     Plane_Inside_Bounds,
     Plane_Fill_Primary_Cache,
     Plane_Flat_Form,
+    Plane_Transform,
 };
 
 Plane* New_Plane() {

@@ -83,32 +83,28 @@ Record_Header* Sphere_Copy(const Record_Header* record) {
     return copy;
 }
 
-// Moving a sphere drops its primary cache, so a cache can never describe an old position.
-void Sphere_Translate(Record_Header* record, const Vector& amount) {
+// Moving a sphere drops its primary cache, so a cache can never describe an old position. A
+// negative factor gives a negative radius, whose normal points inward.
+void Sphere_Transform(Record_Header* record, const Transform_Step& step) {
     Sphere* sphere = static_cast<Sphere*>(record);
-    sphere->Center = Vector_Add(sphere->Center, amount);
+    switch (step.Move) {
+        case Transform_Step::TRANSLATION:
+            sphere->Center = Vector_Add(sphere->Center, step.Amount);
+            break;
+        case Transform_Step::ROTATION:
+            Transform_Point(sphere->Center, sphere->Center, step.Matrix);
+            break;
+        case Transform_Step::SCALING: {
+            const Vector& factors = step.Amount;
+            if (factors.x != factors.y || factors.x != factors.z)
+                throw Fatal("Error - you cannot scale a sphere unevenly\n");
+            sphere->Center = Vector_Scale(sphere->Center, factors.x);
+            Set_Sphere_Radius(*sphere, sphere->Radius * factors.x);
+            break;
+        }
+    }
     sphere->Primary_Cached = 0;
-    Translate_Textures(&sphere->Texture, amount);
-}
-
-void Sphere_Rotate(Record_Header* record, const Vector& degrees) {
-    Sphere* sphere = static_cast<Sphere*>(record);
-    Transformation rotation;
-    Make_Rotation(rotation, degrees);
-    Transform_Point(sphere->Center, sphere->Center, rotation);
-    sphere->Primary_Cached = 0;
-    Rotate_Textures(&sphere->Texture, degrees);
-}
-
-// A negative factor gives a negative radius, whose normal points inward.
-void Sphere_Scale(Record_Header* record, const Vector& factors) {
-    Sphere* sphere = static_cast<Sphere*>(record);
-    if (factors.x != factors.y || factors.x != factors.z)
-        throw Fatal("Error - you cannot scale a sphere unevenly\n");
-    sphere->Center = Vector_Scale(sphere->Center, factors.x);
-    Set_Sphere_Radius(*sphere, sphere->Radius * factors.x);
-    sphere->Primary_Cached = 0;
-    Scale_Textures(&sphere->Texture, factors);
+    Transform_Textures(&sphere->Texture, step.Matrix);
 }
 
 void Sphere_Invert(Record_Header* record) {
@@ -154,14 +150,15 @@ const Methods Sphere_Methods = {
     Sphere_Inside,
     Sphere_Normal,
     Sphere_Copy,
-    Sphere_Translate,
-    Sphere_Rotate,
-    Sphere_Scale,
+    Generic_Translate,
+    Generic_Rotate,
+    Generic_Scale,
     Sphere_Invert,
     Sphere_Bounds,
     Sphere_Inside_Bounds,
     Sphere_Fill_Primary_Cache,
     Sphere_Flat_Form,
+    Sphere_Transform,
 };
 
 Sphere* New_Sphere() {

@@ -63,6 +63,16 @@ struct Intersection {
     int64_t Search_Hint = 0;
 };
 
+// One move of a record and of every record it is made of: which move, its amount as written (for
+// the kinds that move by it with arithmetic of their own), and its transformation, worked out once
+// by the move's slot and handed down to every part.
+struct Transform_Step {
+    enum Move_Kind { TRANSLATION, ROTATION, SCALING };
+    Move_Kind Move = TRANSLATION;
+    Vector Amount;          // the vector, the angles in degrees (x, then y, then z), or the factors
+    Transformation Matrix;  // Make_Translation, Make_Rotation or Make_Scaling of Amount
+};
+
 // The nine operations of a kind, in their fixed order, then what the kind tells of its records
 // besides tracing them. The parsed scene is read-only while rays are traced, so the tracing slots
 // take the record as const and everything that changes during a render arrives in the trailing
@@ -100,6 +110,9 @@ struct Methods {
     // True, with its numbers, when the record's hits are those of a sphere's or a plane's flat test
     // (a sphere, a plane, or an object of one without bounds or clips); null: never.
     bool (*Flat_Form)(const Record_Header* shape, Flat_Numbers& numbers);
+    // Moves the record, its parts and its textures by the step. Every kind's Translate, Rotate and
+    // Scale are the generic ones, which make the step once and hand it to this slot.
+    void (*Transform)(Record_Header* shape, const Transform_Step& step);
 };
 
 // The common header of every primitive shape and of the CSG records (which leave Texture and
@@ -221,6 +234,10 @@ inline void Invert(Record_Header* shape) {
     assert(shape->Methods->Invert != nullptr);
     shape->Methods->Invert(shape);
 }
+inline void Transform(Record_Header* shape, const Transform_Step& step) {
+    assert(shape->Methods->Transform != nullptr);
+    shape->Methods->Transform(shape, step);
+}
 // The box slots, each counting a level of the walk; deeper than DEEPEST_BOX_LEVEL, or without a
 // slot, a record's box is everything.
 class Box_Level {
@@ -255,6 +272,10 @@ inline bool Flat_Form(const Record_Header* shape, Flat_Numbers& numbers) {
 // The generic slot 0 every kind shares: collects into a queue from the pool and keeps the nearest.
 bool Generic_Nearest_Intersection(const Record_Header* shape, const Ray& ray, Intersection& hit,
                                   Render_Context& context);
+// The generic slots 5 to 7 every kind shares: the step of the move, made once, through Transform.
+void Generic_Translate(Record_Header* shape, const Vector& amount);
+void Generic_Rotate(Record_Header* shape, const Vector& degrees);
+void Generic_Scale(Record_Header* shape, const Vector& factors);
 
 // Fills the primary-ray cache of every shape reachable from the frame's objects (shapes, CSG
 // members, bounds and clips, inside composites at any depth), for the camera's location.

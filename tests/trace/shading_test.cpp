@@ -38,7 +38,7 @@ void Probe_Normal(Vector& result, const Record_Header* shape, const Vector&, con
 
 const Methods Probe_Shape_Methods = {nullptr, nullptr, nullptr, Probe_Normal, nullptr,
                                      nullptr, nullptr, nullptr, nullptr,      nullptr,
-                                     nullptr, nullptr, nullptr};
+                                     nullptr, nullptr, nullptr, nullptr};
 
 // A frame entry that records every ray traced through the frame (and then reports no hit, so
 // the ray sees the background) and hands its prepared hits to every shadow ray.
@@ -68,7 +68,7 @@ bool Probe_Collect(const Record_Header* entry, const Ray&, Prioq* queue, Render_
 
 const Methods Probe_Entry_Methods = {Probe_Nearest, Probe_Collect, nullptr, nullptr, nullptr,
                                      nullptr,       nullptr,       nullptr, nullptr, nullptr,
-                                     nullptr,       nullptr,       nullptr};
+                                     nullptr,       nullptr,       nullptr, nullptr};
 
 class Shading : public ::testing::Test {
   protected:
