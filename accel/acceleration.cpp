@@ -12,6 +12,8 @@
 #include <cmath>
 
 #include "accel/camera_rays.h"
+#include "accel/grid_cells.h"
+#include "accel/ray_boxes.h"
 #include "shapes/hit_tests.h"
 #include "trace/prioq.h"
 #include "trace/ray.h"
@@ -21,153 +23,7 @@
 
 namespace {
 
-constexpr int STACK_SIZE = 256;         // deeper than the builder ever makes the hierarchy
-constexpr double HUGE_INVERSE = 1e300;  // stands for 1 / 0 without making 0 x infinity
-constexpr double NO_LIMIT = HUGE_VAL;
-
-// The ray as the box tests use it. A ray starting far out has its boxes widened by Widening, for
-// the rounding of hit tests whose distances grow with the origin's: the lower sides are taken
-// from Low_Origin = origin + widening, the upper sides from High_Origin = origin - widening.
-struct Ray_Setup {
-    Vector Low_Origin, High_Origin;
-    double Inverse[3];
-    double Widening;
-};
-
-// The widening a ray starting at most reach out on every axis needs beyond the boxes' own
-// margins: none within the safe extent; beyond it FAR_WIDENING (reach + scale).
-constexpr double LARGEST_REACH = 1e15;  // farther (or not a number): every entry is tested
-
-// A direction of length 1 + e (a mirror ray off a plane whose normal is not of unit length, say)
-// moves a sphere's reported hit along the line by at most e (3 |oc| + r + |oc|^2 / 0.0316), the
-// half chord being at least sqrt(0.001) = 0.0316 when there is a hit: within e (4 L + 32 L^2)
-// for |oc| and r below L. |length^2 - 1| is at least |e|. Planes' hits stay on the plane.
-inline double Stretch_Widening(double length_squared, double distances) {
-    return std::fabs(length_squared - 1) * (4 * distances + 40 * distances * distances);
-}
-
-// False when the ray cannot be answered here (an origin or a direction that is not a number, an
-// origin farther out than any scene reaches, or a direction so far from unit length that its
-// boxes would have to hold everything): such a ray tests every entry. The box sides and the
-// inverse direction are worked out only for rays that test boxes (Prepare_Boxes).
-inline bool Set_Up(const Acceleration& acceleration, const Ray& ray, Ray_Setup& setup) {
-    const Vector& origin = ray.Origin;
-    const double reach = std::max({std::fabs(origin.x), std::fabs(origin.y), std::fabs(origin.z)});
-    if (!(reach <= LARGEST_REACH)) return false;
-    const double scale = acceleration.Scale;
-    // Distances between the origin and anything in a box are below sqrt(3) (reach + scale).
-    const double distances = 1.75 * (reach + scale);
-    double widening = reach <= acceleration.Safe_Extent ? 0 : FAR_WIDENING * (reach + scale);
-    widening += Stretch_Widening(Dot(ray.Direction, ray.Direction), distances);
-    // A direction that is not a number fails here too.
-    if (!(widening <= scale)) return false;
-    setup.Widening = widening;
-    return true;
-}
-
-void Prepare_Boxes(const Ray& ray, Ray_Setup& setup) {
-    const Vector& origin = ray.Origin;
-    const double widening = setup.Widening;
-    setup.Low_Origin = {origin.x + widening, origin.y + widening, origin.z + widening};
-    setup.High_Origin = {origin.x - widening, origin.y - widening, origin.z - widening};
-    const double direction[3] = {ray.Direction.x, ray.Direction.y, ray.Direction.z};
-    for (int axis = 0; axis < 3; ++axis) {
-        const double d = direction[axis];
-        // A component this small moves the ray less than any margin over its whole length.
-        setup.Inverse[axis] = std::fabs(d) > 1e-300 ? 1 / d : std::copysign(HUGE_INVERSE, d);
-    }
-}
-
-// True when the ray meets the box somewhere in [0, limit]; enter is where it comes in. A product
-// may overflow to an infinity, never to a number that is not one (0 x HUGE_INVERSE is 0).
-inline bool Meets(const Bounding_Box& box, const Ray_Setup& ray, double limit, double& enter) {
-    double t0 = (box.Lower.x - ray.Low_Origin.x) * ray.Inverse[0];
-    double t1 = (box.Upper.x - ray.High_Origin.x) * ray.Inverse[0];
-    double low = std::min(t0, t1), high = std::max(t0, t1);
-    t0 = (box.Lower.y - ray.Low_Origin.y) * ray.Inverse[1];
-    t1 = (box.Upper.y - ray.High_Origin.y) * ray.Inverse[1];
-    low = std::max(low, std::min(t0, t1));
-    high = std::min(high, std::max(t0, t1));
-    t0 = (box.Lower.z - ray.Low_Origin.z) * ray.Inverse[2];
-    t1 = (box.Upper.z - ray.High_Origin.z) * ray.Inverse[2];
-    low = std::max(low, std::min(t0, t1));
-    high = std::min(high, std::max(t0, t1));
-    low = std::max(low, 0.0);
-    high = std::min(high, limit);
-    enter = low;
-    return low <= high;
-}
-
-// Meets for both children of an inner node at once: bit 0 of the result for the child at First,
-// bit 1 for the one after it, with their enters. Each lane makes Meets' operations in Meets'
-// order, and each minimum or maximum picks the operand std::min or std::max picks (the packed
-// instructions return their second operand unless the first is strictly less, or greater), so
-// the answers are Meets' to the bit, for numbers and for values that are not numbers alike.
-#if defined(__SSE2__)
-struct Pair_Setup {
-    __m128d Low[3], High[3], Inverse[3];
-    explicit Pair_Setup(const Ray_Setup& ray) {
-        const double low[3] = {ray.Low_Origin.x, ray.Low_Origin.y, ray.Low_Origin.z};
-        const double high[3] = {ray.High_Origin.x, ray.High_Origin.y, ray.High_Origin.z};
-        for (int axis = 0; axis < 3; ++axis) {
-            Low[axis] = _mm_set1_pd(low[axis]);
-            High[axis] = _mm_set1_pd(high[axis]);
-            Inverse[axis] = _mm_set1_pd(ray.Inverse[axis]);
-        }
-    }
-};
-
-inline int Meets_Pair(const Child_Boxes& boxes, const Pair_Setup& ray, double limit,
-                      double enter[2]) {
-    __m128d t0 = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(boxes.Lower[0]), ray.Low[0]), ray.Inverse[0]);
-    __m128d t1 = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(boxes.Upper[0]), ray.High[0]), ray.Inverse[0]);
-    __m128d low = _mm_min_pd(t1, t0);   // std::min(t0, t1)
-    __m128d high = _mm_max_pd(t1, t0);  // std::max(t0, t1)
-    for (int axis = 1; axis < 3; ++axis) {
-        t0 = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(boxes.Lower[axis]), ray.Low[axis]),
-                        ray.Inverse[axis]);
-        t1 = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(boxes.Upper[axis]), ray.High[axis]),
-                        ray.Inverse[axis]);
-        low = _mm_max_pd(_mm_min_pd(t1, t0), low);    // std::max(low, std::min(t0, t1))
-        high = _mm_min_pd(_mm_max_pd(t1, t0), high);  // std::min(high, std::max(t0, t1))
-    }
-    low = _mm_max_pd(_mm_setzero_pd(), low);      // std::max(low, 0.0)
-    high = _mm_min_pd(_mm_set1_pd(limit), high);  // std::min(high, limit)
-    _mm_storeu_pd(enter, low);
-    return _mm_movemask_pd(_mm_cmple_pd(low, high));
-}
-#else
-struct Pair_Setup {
-    const Ray_Setup& Ray;
-    explicit Pair_Setup(const Ray_Setup& ray) : Ray(ray) {}
-};
-
-inline int Meets_Pair(const Child_Boxes& boxes, const Pair_Setup& ray, double limit,
-                      double enter[2]) {
-    int mask = 0;
-    for (int lane = 0; lane < 2; ++lane) {
-        Bounding_Box box;
-        box.Lower = {boxes.Lower[0][lane], boxes.Lower[1][lane], boxes.Lower[2][lane]};
-        box.Upper = {boxes.Upper[0][lane], boxes.Upper[1][lane], boxes.Upper[2][lane]};
-        if (Meets(box, ray.Ray, limit, enter[lane])) mask |= 1 << lane;
-    }
-    return mask;
-}
-#endif
-
-// The cell of the grid the direction falls in; false outside the grid or in a crowded cell.
-inline bool Cell_Of(const Direction_Grid& grid, const Vector& d, size_t& cell) {
-    const double a = grid.Basis[0][0] * d.x + grid.Basis[0][1] * d.y + grid.Basis[0][2] * d.z;
-    const double b = grid.Basis[1][0] * d.x + grid.Basis[1][1] * d.y + grid.Basis[1][2] * d.z;
-    const double c = grid.Basis[2][0] * d.x + grid.Basis[2][1] * d.y + grid.Basis[2][2] * d.z;
-    if (!(c > 0)) return false;
-    const double u = (a / c - grid.U0) * grid.U_Scale;
-    const double v = (b / c - grid.V0) * grid.V_Scale;
-    if (!(u >= 0 && u < grid.Columns && v >= 0 && v < grid.Rows)) return false;
-    cell = static_cast<size_t>(static_cast<int32_t>(v)) * static_cast<size_t>(grid.Columns) +
-           static_cast<size_t>(static_cast<int32_t>(u));
-    return grid.Crowded[cell] == 0;
-}
+constexpr int STACK_SIZE = 256;  // deeper than the builder ever makes the hierarchy
 
 // The camera grid's cell for a ray from the camera whose direction is near enough unit length
 // that the grid's boxes hold its hits (Camera_Stretch is worked out by the builder from the
@@ -184,41 +40,6 @@ inline bool Camera_Direction_Cell(const Acceleration& acceleration, const Vector
 inline bool Camera_Cell(const Acceleration& acceleration, const Ray& ray, size_t& cell) {
     return From_Camera(acceleration, ray.Origin) &&
            Camera_Direction_Cell(acceleration, ray.Direction, cell);
-}
-
-// The cell of a cube of six grids (a light's, a sphere's) that the vector seen from its centre
-// falls in: the face looking along its largest component, on its side. False for a crowded cell
-// or a vector that is not finite.
-inline bool Cube_Cell(const Direction_Grid (&faces)[6], const Vector& seen,
-                      const Direction_Grid*& face, size_t& cell) {
-    const double x = std::fabs(seen.x), y = std::fabs(seen.y), z = std::fabs(seen.z);
-    // The face's basis only picks and signs components: (a, b, c) are the next two components
-    // and |along|, as its products with ones and zeros give them.
-    double a, b, c;
-    int face_number;
-    if (x >= y && x >= z) {
-        face_number = seen.x < 0 ? 1 : 0;
-        a = seen.y, b = seen.z, c = x;
-    } else if (y >= z) {
-        face_number = seen.y < 0 ? 3 : 2;
-        a = seen.z, b = seen.x, c = y;
-    } else {
-        face_number = seen.z < 0 ? 5 : 4;
-        a = seen.x, b = seen.y, c = z;
-    }
-    face = &faces[face_number];
-    // No cell test is needed once c is a positive finite number: c, the largest magnitude, is
-    // finite only when all three components are (callers never pass a component that is not a
-    // number). Then |a| and |b| are at most c, so a / c and b / c (rounded, and rounding
-    // keeps order) lie in [-1, 1]; with U0 = V0 = -1.01 and U_Scale = V_Scale = cells / 2.02,
-    // u and v lie within [0.0099 cells / 2.02, 2.0101 cells / 2.02], well inside [0, cells)
-    // whatever the rounding of the subtraction and the product.
-    if (!(c > 0 && c <= DBL_MAX)) return false;
-    const double u = (a / c - face->U0) * face->U_Scale;
-    const double v = (b / c - face->V0) * face->V_Scale;
-    cell = static_cast<size_t>(static_cast<int32_t>(v)) * static_cast<size_t>(face->Columns) +
-           static_cast<size_t>(static_cast<int32_t>(u));
-    return face->Crowded[cell] == 0;
 }
 
 // The light's cube cell for a shadow ray starting within the cubes' extent, no longer than the
