@@ -12,16 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "base/fatal_error.h"
 #include "accel/acceleration_build.h"
+#include "base/fatal_error.h"
 #include "scene/parser.h"
-#include "trace/scene_model.h"
 #include "scene/scene_settings.h"
 #include "scene/tokenizer.h"
 #include "textures/noise.h"
 #include "trace/prioq.h"
 #include "trace/ray.h"
 #include "trace/render_context.h"
+#include "trace/scene_model.h"
 #include "trace/scene_query.h"
 
 namespace {
