@@ -180,6 +180,19 @@ template <class Search>
     return true;
 }
 
+// Offers the search the items of a leaf, in the leaf's order.
+template <class Search>
+[[gnu::always_inline]] inline void Try_Leaf(const Acceleration& acceleration, const Box_Node& leaf,
+                                            Search& search) {
+    for (int32_t i = leaf.First; i < leaf.First + leaf.Count; ++i) {
+        const int32_t item = acceleration.Items[static_cast<size_t>(i)];
+        if (item >= 0)
+            search.Try(acceleration.Spheres[static_cast<size_t>(item)]);
+        else
+            search.Try(acceleration.Boxed[static_cast<size_t>(-1 - item)]);
+    }
+}
+
 // Which of two flat spheres' tests for a ray not from the camera can succeed: bit 0 for the
 // first, bit 1 for the second. Sphere_Depths' first two steps, two lanes at once with the very
 // operations of the scalar test, drop a sphere wholly behind the ray or missed; a lane whose
@@ -377,13 +390,7 @@ bool Nearest_In_Cell(const Acceleration& acceleration, const Direction_Grid& gri
         const size_t node_index = static_cast<size_t>(stack[top]);
         const Box_Node& node = nodes[node_index];
         if (node.Count > 0) {
-            for (int32_t i = node.First; i < node.First + node.Count; ++i) {
-                const int32_t item = acceleration.Items[static_cast<size_t>(i)];
-                if (item >= 0)
-                    search.Try(acceleration.Spheres[static_cast<size_t>(item)]);
-                else
-                    search.Try(acceleration.Boxed[static_cast<size_t>(-1 - item)]);
-            }
+            Try_Leaf(acceleration, node, search);
             continue;
         }
         double child_enters[2];
@@ -696,13 +703,7 @@ inline void Sort_By_Index(std::vector<Shadow_Candidate>& pending) {
         const Box_Node& node = nodes[node_index];
         if (node.Min_Index >= search.Bound()) continue;
         if (node.Count > 0) {
-            for (int32_t i = node.First; i < node.First + node.Count; ++i) {
-                const int32_t item = acceleration.Items[static_cast<size_t>(i)];
-                if (item >= 0)
-                    search.Try(acceleration.Spheres[static_cast<size_t>(item)]);
-                else
-                    search.Try(acceleration.Boxed[static_cast<size_t>(-1 - item)]);
-            }
+            Try_Leaf(acceleration, node, search);
             continue;
         }
         double child_enters[2];

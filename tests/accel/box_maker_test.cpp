@@ -18,15 +18,6 @@ using namespace scene_test;
 
 constexpr double INF = HUGE_VAL;
 
-void Expect_Box(const Bounding_Box& box, const Vector& lower, const Vector& upper) {
-    EXPECT_DOUBLE_EQ(box.Lower.x, lower.x);
-    EXPECT_DOUBLE_EQ(box.Lower.y, lower.y);
-    EXPECT_DOUBLE_EQ(box.Lower.z, lower.z);
-    EXPECT_DOUBLE_EQ(box.Upper.x, upper.x);
-    EXPECT_DOUBLE_EQ(box.Upper.y, upper.y);
-    EXPECT_DOUBLE_EQ(box.Upper.z, upper.z);
-}
-
 bool Holds(const Bounding_Box& box, const Vector& p) {
     return p.x >= box.Lower.x && p.x <= box.Upper.x && p.y >= box.Lower.y && p.y <= box.Upper.y &&
            p.z >= box.Lower.z && p.z <= box.Upper.z;
@@ -64,7 +55,7 @@ TEST(Box_Maker, ReachOfAnEntryIsWhereEveryBoundCanBeMetOrStartedIn) {
     object->Bounds = Shape_List({Make_Sphere({0, 0, 0}, 3), Make_Plane({0, 0, 1}, -1)});
     Box_Maker maker(0.25);
     const double r = std::sqrt(9.001) + 0.25;
-    Expect_Box(maker.Reach(object), {-r, -r, -r}, {r, r, 1.001 + 0.25});
+    Expect_Box(maker.Reach(object), {-r, -r, -r}, {r, r, 1.001 + 0.25}, 1e-15);
     // An entry without bounds can be reached from anywhere.
     object->Bounds = nullptr;
     Expect_Box(maker.Reach(object), {-INF, -INF, -INF}, {INF, INF, INF});

@@ -236,29 +236,13 @@ TEST(Csg, NestedIntersectionsTakeFurtherQueues) {
 
 namespace {
 
-// Boxes as the members give them, unwidened.
-class Plain_Rules : public Box_Rules {
-  public:
-    Bounding_Box Exact(const Bounding_Box& box) override { return box; }
-    Bounding_Box Approximate(const Bounding_Box& box) override { return box; }
-};
-
-void Expect_Box(const Bounding_Box& box, const Vector& lower, const Vector& upper) {
-    EXPECT_EQ(box.Lower.x, lower.x);
-    EXPECT_EQ(box.Lower.y, lower.y);
-    EXPECT_EQ(box.Lower.z, lower.z);
-    EXPECT_EQ(box.Upper.x, upper.x);
-    EXPECT_EQ(box.Upper.y, upper.y);
-    EXPECT_EQ(box.Upper.z, upper.z);
-}
-
 // A union's hits lie where either member's do. An intersection of the sphere of radius 2 and the
 // half-space y <= 0 has the sphere's hits below y = 0.001 (the plane's inside, slack and all) and
 // the plane's within the sphere's inside, sqrt(4.001) from the centre; its inside is the meet of
 // both insides.
 TEST(Csg, BoxesCombineTheMembersBoxes) {
     Records records;
-    Plain_Rules rules;
+    Plain_Box_Rules rules;
     const CSG_Shape* both =
         Make_Csg(CSG_UNION_KIND, {Make_Sphere({0, 0, 0}, 1), Make_Sphere({5, 0, 0}, 1)});
     Expect_Box(Bounds(both, rules), {-1, -1, -1}, {6, 1, 1});
@@ -277,7 +261,7 @@ TEST(Csg, BoxesCombineTheMembersBoxes) {
 // Records nested deeper than the walk's limit give no box, however small their members.
 TEST(Csg, BoxOfMembersNestedTooDeepIsEverything) {
     Records records;
-    Plain_Rules rules;
+    Plain_Box_Rules rules;
     Shape* shape = Make_Sphere({0, 0, 0}, 1);
     for (int level = 0; level < DEEPEST_BOX_LEVEL - 1; ++level)
         shape = Make_Csg(CSG_UNION_KIND, {shape});

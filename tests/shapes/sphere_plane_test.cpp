@@ -341,36 +341,13 @@ TEST(Plane_Depth_Test, AgreesWithTheFullQuotient) {
 
 namespace {
 
-// Boxes as the kinds give them, before anyone widens them: counts which kind of box each was.
-class Plain_Rules : public Box_Rules {
-  public:
-    Bounding_Box Exact(const Bounding_Box& box) override {
-        ++Exact_Boxes;
-        return box;
-    }
-    Bounding_Box Approximate(const Bounding_Box& box) override {
-        ++Approximate_Boxes;
-        return box;
-    }
-    int Exact_Boxes = 0, Approximate_Boxes = 0;
-};
-
-void Expect_Box(const Bounding_Box& box, const Vector& lower, const Vector& upper) {
-    EXPECT_EQ(box.Lower.x, lower.x);
-    EXPECT_EQ(box.Lower.y, lower.y);
-    EXPECT_EQ(box.Lower.z, lower.z);
-    EXPECT_EQ(box.Upper.x, upper.x);
-    EXPECT_EQ(box.Upper.y, upper.y);
-    EXPECT_EQ(box.Upper.z, upper.z);
-}
-
 constexpr double INF = HUGE_VAL;
 
 // A sphere's surface lies within |radius| of its centre, whatever the sign of the radius or the
 // inversion; its inside within sqrt(r^2 + 0.001), and an inverted sphere's inside is everywhere.
 TEST(Sphere, BoxesHoldTheSurfaceAndTheInside) {
     Records records;
-    Plain_Rules rules;
+    Plain_Box_Rules rules;
     Sphere* sphere = Make_Sphere({1, 2, 3}, 2);
     Set_Sphere_Radius(*sphere, -2);  // as a scaling by -1 leaves it
     Expect_Box(Bounds(sphere, rules), {-1, 0, 1}, {3, 4, 5});
@@ -430,7 +407,7 @@ TEST(Plane, BoxesAreTheSlabAndTheHalfSpaceAlongItsAxis) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        Plain_Rules rules;
+        Plain_Box_Rules rules;
         Plane* plane = Make_Plane(c.Normal, c.Distance);
         Expect_Box(Bounds(plane, rules), c.Lower, c.Upper);
         Expect_Box(Inside_Bounds(plane, rules), c.Inside_Lower, c.Inside_Upper);
