@@ -75,11 +75,7 @@ bool Blockers_Of_Every_Entry(const Ray& light_ray, Light_Filter& filter, Render_
 Camera_Pixels::Camera_Pixels(int width, int height, Render_Context& context)
     : context_(context), width_(width), height_(height) {}
 
-void Camera_Pixels::Trace_Pixel(Ray& camera, int x, int y, Colour& colour) {
-    const Scene_Query& query = Query_Of(context_);
-    if (&query != query_) {
-        tracer_ = query.Camera_Rays(width_, height_, context_);
-        query_ = &query;
-    }
-    tracer_->Trace_Pixel(camera, x, y, colour);
+void Camera_Pixels::Ask() {
+    frames_ = context_.Frame.Query;
+    tracer_ = Query_Of(context_).Camera_Rays(width_, height_, context_);
 }

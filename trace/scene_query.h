@@ -70,12 +70,18 @@ inline const Scene_Query& Query_Of(const Render_Context& context) {
 class Camera_Pixels {
   public:
     Camera_Pixels(int width, int height, Render_Context& context);
-    // As Camera_Tracer::Trace_Pixel.
-    void Trace_Pixel(Ray& camera, int x, int y, Colour& colour);
+    // As Camera_Tracer::Trace_Pixel. (The search of a context changes only with the frame's, so
+    // that alone is looked at for every pixel.)
+    void Trace_Pixel(Ray& camera, int x, int y, Colour& colour) {
+        if (tracer_ == nullptr || context_.Frame.Query != frames_) Ask();
+        tracer_->Trace_Pixel(camera, x, y, colour);
+    }
 
   private:
+    void Ask();
+
     Render_Context& context_;
     const int width_, height_;
-    const Scene_Query* query_ = nullptr;  // the search tracer_ came from
+    const Scene_Query* frames_ = nullptr;  // the frame's search when tracer_ was asked for
     std::unique_ptr<Camera_Tracer> tracer_;
 };

@@ -384,10 +384,6 @@ bool Block_Light(const Intersection& hit, Colour& light_colour, Prioq* queue,
     return false;
 }
 
-bool Light_Filter::Textures_Seen(const Render_Context& context) {
-    return context.Settings.Quality > 5;
-}
-
 bool Light_Filter::Filter_Entry(const Frame_Entry* entry, const Ray& ray) {
     Collect_Intersections(entry, ray, queue_, context_);
     while (const Intersection* top = Queue_Top(queue_)) {

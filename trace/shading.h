@@ -10,6 +10,8 @@
 //   6, 7  textures, layered textures, transparency, shadows filtered through textured surfaces
 //   8, 9  also normal perturbation and reflection
 
+#include "trace/render_context.h"
+
 struct Colour;
 struct Frame_Entry;
 struct Intersection;
@@ -99,7 +101,7 @@ class Light_Filter {
           light_colour_(light_colour),
           queue_(queue),
           context_(context),
-          textured_(Textures_Seen(context)) {}
+          textured_(context.Settings.Quality > 5) {}
     // The same filter turned to another light (its colour in the same light_colour).
     void Aim(const Object* light, double distance) {
         light_ = light;
@@ -125,8 +127,6 @@ class Light_Filter {
     bool Filter_Entry(const Frame_Entry* entry, const Ray& ray);
 
   private:
-    static bool Textures_Seen(const Render_Context& context);
-
     const Object* light_;
     double distance_;
     Colour& light_colour_;
