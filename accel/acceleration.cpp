@@ -15,6 +15,7 @@
 #include "accel/grid_cells.h"
 #include "accel/ray_boxes.h"
 #include "shapes/hit_tests.h"
+#include "trace/light_sources.h"
 #include "trace/prioq.h"
 #include "trace/ray.h"
 #include "trace/render_context.h"
@@ -593,7 +594,8 @@ struct Shadow_Search {
 
     // The cell's entries and the pending ones, in list order, each visited as the test of every
     // entry visits it, until one stops the light.
-    bool Walk_Cell(const Acceleration& acceleration, const Direction_Grid& grid, size_t cell) {
+    [[gnu::always_inline]] bool Walk_Cell(const Acceleration& acceleration,
+                                          const Direction_Grid& grid, size_t cell) {
         // Nothing a visit does (a surface's colour in shadow mode) adds candidates or moves the
         // records, so the walk keeps the arrays at hand.
         const Shadow_Candidate* const pending = Pending.data();
@@ -763,6 +765,19 @@ bool Accelerated_Query::Blockers(const Ray& light_ray, Light_Filter& filter,
     bool blocked;
     if (Accelerated_Shadow(Structure, light_ray, filter, blocked, context)) return blocked;
     return Blockers_Of_Every_Entry(light_ray, filter, context);
+}
+
+void Accelerated_Query::Light_Sources(const Texture& layer, const Vector& point, const Ray& ray,
+                                      const Vector& normal, const Colour& surface,
+                                      Colour& accumulator, double weight,
+                                      Render_Context& context) const {
+    Light_Sources_With(layer, point, ray, normal, surface, accumulator, weight, context,
+                       [&](const Ray& light_ray, Light_Filter& filter) {
+                           bool blocked;
+                           if (Accelerated_Shadow(Structure, light_ray, filter, blocked, context))
+                               return blocked;
+                           return Blockers_Of_Every_Entry(light_ray, filter, context);
+                       });
 }
 
 std::unique_ptr<Camera_Tracer> Accelerated_Query::Camera_Rays(int width, int height,

@@ -212,6 +212,10 @@ class Accelerated_Query : public Scene_Query {
     // Staged (Camera_Rays), wherever the structure lets them be.
     std::unique_ptr<Camera_Tracer> Camera_Rays(int width, int height,
                                                Render_Context& context) const override;
+    // The light loop with this search's shadow walk inline.
+    void Light_Sources(const Texture& layer, const Vector& point, const Ray& ray,
+                       const Vector& normal, const Colour& surface, Colour& accumulator,
+                       double weight, Render_Context& context) const override;
 
     Acceleration Structure;  // filled by the builder, only read once the query is the frame's
 };

@@ -2,6 +2,7 @@
 
 #include "trace/scene_query.h"
 
+#include "trace/light_sources.h"
 #include "trace/ray.h"
 #include "trace/shading.h"
 
@@ -38,11 +39,28 @@ class Every_Entry_Query : public Scene_Query {
                                                Render_Context& context) const override {
         return std::make_unique<Aimed_Camera_Rays>(width, height, context);
     }
+    void Light_Sources(const Texture& layer, const Vector& point, const Ray& ray,
+                       const Vector& normal, const Colour& surface, Colour& accumulator,
+                       double weight, Render_Context& context) const override {
+        Light_Sources_With(layer, point, ray, normal, surface, accumulator, weight, context,
+                           [&](const Ray& light_ray, Light_Filter& filter) {
+                               return Blockers_Of_Every_Entry(light_ray, filter, context);
+                           });
+    }
 };
 
 const Every_Entry_Query every_entry;
 
 }  // namespace
+
+void Scene_Query::Light_Sources(const Texture& layer, const Vector& point, const Ray& ray,
+                                const Vector& normal, const Colour& surface, Colour& accumulator,
+                                double weight, Render_Context& context) const {
+    Light_Sources_With(layer, point, ray, normal, surface, accumulator, weight, context,
+                       [&](const Ray& light_ray, Light_Filter& filter) {
+                           return Blockers(light_ray, filter, context);
+                       });
+}
 
 const Scene_Query& Every_Entry() {
     return every_entry;
@@ -73,7 +91,9 @@ bool Blockers_Of_Every_Entry(const Ray& light_ray, Light_Filter& filter, Render_
 }
 
 Camera_Pixels::Camera_Pixels(int width, int height, Render_Context& context)
-    : context_(context), width_(width), height_(height) {}
+    : context_(context), width_(width), height_(height) {
+    Ask();
+}
 
 void Camera_Pixels::Ask() {
     frames_ = context_.Frame.Query;

@@ -49,6 +49,11 @@ class Scene_Query {
     // The camera rays of a width x height picture, for the context's primary ray.
     virtual std::unique_ptr<Camera_Tracer> Camera_Rays(int width, int height,
                                                        Render_Context& context) const = 0;
+    // Light_Sources_Lighting (trace/shading.h) with this search's Blockers: the light loop of
+    // trace/light_sources.h, which a search makes its own to run its blocker walk inline.
+    virtual void Light_Sources(const Texture& layer, const Vector& point, const Ray& ray,
+                               const Vector& normal, const Colour& surface, Colour& accumulator,
+                               double weight, Render_Context& context) const;
 };
 
 // The test of every entry in list order, and its two searches for other searches to fall back on
@@ -73,7 +78,7 @@ class Camera_Pixels {
     // As Camera_Tracer::Trace_Pixel. (The search of a context changes only with the frame's, so
     // that alone is looked at for every pixel.)
     void Trace_Pixel(Ray& camera, int x, int y, Colour& colour) {
-        if (tracer_ == nullptr || context_.Frame.Query != frames_) Ask();
+        if (context_.Frame.Query != frames_) Ask();
         tracer_->Trace_Pixel(camera, x, y, colour);
     }
 
@@ -82,6 +87,6 @@ class Camera_Pixels {
 
     Render_Context& context_;
     const int width_, height_;
-    const Scene_Query* frames_ = nullptr;  // the frame's search when tracer_ was asked for
+    const Scene_Query* frames_;  // the frame's search when tracer_ was asked for
     std::unique_ptr<Camera_Tracer> tracer_;
 };

@@ -12,6 +12,7 @@
 #include "textures/patterns.h"
 #include "textures/perturb.h"
 #include "textures/texture.h"
+#include "trace/light_sources.h"
 #include "trace/prioq.h"
 #include "trace/ray.h"
 #include "trace/render_context.h"
@@ -21,7 +22,6 @@
 namespace {
 
 constexpr double VISIBLE = 0.01;  // filters and lights below this are taken as none
-constexpr int SHADOW_QUEUE_SIZE = 128;
 constexpr Colour NO_COLOUR_GREY{0.5, 0.5, 0.5, 0};  // a surface that has no colour of its own
 
 Vector Negate(const Vector& v) {
@@ -33,26 +33,6 @@ const Colour& Flat_Colour(const Intersection& hit) {
     if (hit.Shape->Colour != nullptr) return *hit.Shape->Colour;
     if (hit.Object != nullptr && hit.Object->Colour != nullptr) return *hit.Object->Colour;
     return NO_COLOUR_GREY;
-}
-
-// The mirror image of direction about the surface, whichever side of it the normal is on.
-Vector Mirror_Direction(const Vector& direction, const Vector& normal) {
-    double c = Dot(direction, normal);
-    Vector facing = normal;
-    if (c < 0)
-        c = -c;
-    else
-        facing = Negate(normal);
-    return Vector_Add(direction, Vector_Scale(facing, 2 * c));
-}
-
-// A highlight term adds the surface's own colour on a metal, the light's colour otherwise.
-void Add_Highlight(Colour& accumulator, double intensity, const Texture& layer,
-                   const Colour& light_colour, const Colour& surface) {
-    const Colour& tint = layer.Metallic ? surface : light_colour;
-    accumulator.red += intensity * tint.red;
-    accumulator.green += intensity * tint.green;
-    accumulator.blue += intensity * tint.blue;
 }
 
 // What comes through the layers: each component of the filter, and its alpha once more.
@@ -324,52 +304,13 @@ void Layer_Lighting(const Ray& ray, const Texture& layer, const Intersection& hi
     Light_Layer(ray, layer, hit, surface, filter, colour, context);
 }
 
+// The search's own light loop (trace/light_sources.h); a layer that lights nothing asks nothing.
 void Light_Sources_Lighting(const Texture& layer, const Vector& point, const Ray& ray,
                             const Vector& normal, const Colour& surface, Colour& accumulator,
                             double weight, Render_Context& context) {
     if (layer.Diffuse == 0 && layer.Specular == 0 && layer.Phong == 0) return;
-    Vector view;
-    if (layer.Specular != 0) view = Negate(ray.Direction);
-
-    const Frame& frame = context.Frame;
-    const bool shadows = context.Settings.Quality > 3;
-    const Scene_Query& query = Query_Of(context);
-    Prioq* queue = Get_Queue(context.Queues, SHADOW_QUEUE_SIZE);
-    Ray light_ray;
-    Colour light_colour;
-    Light_Filter filter(nullptr, 0, light_colour, queue, context);
-    for (const Object* light = frame.Light_Sources; light != nullptr; light = light->Next_Light) {
-        double distance;
-        Make_Light_Ray(*light, distance, light_ray, point, light_colour);
-
-        if (shadows) {
-            context.Shadow_Test = 1;
-            filter.Aim(light, distance);
-            const bool blocked = query.Blockers(light_ray, filter, context);
-            context.Shadow_Test = 0;
-            if (blocked) continue;
-        }
-
-        if (layer.Phong > 0)
-            Phong_Light(layer, light_ray, ray.Direction, normal, accumulator, light_colour, surface,
-                        context);
-        if (layer.Specular > 0)
-            Specular_Light(layer, light_ray, view, normal, accumulator, light_colour, surface,
-                           context);
-        if (layer.Diffuse > 0)
-            Diffuse_Light(layer, light_ray, normal, accumulator, light_colour, surface, weight,
-                          context);
-    }
-    Release_Queue(context.Queues, queue);
-}
-
-void Make_Light_Ray(const Object& light, double& distance, Ray& light_ray, const Vector& point,
-                    Colour& light_colour) {
-    light_colour = light.Colour != nullptr ? *light.Colour : Colour{1, 1, 1, 0};
-    light_ray.Origin = point;
-    light_ray.Direction = Vector_Sub(light.Light_Position, point);
-    distance = Vector_Length(light_ray.Direction);
-    light_ray.Direction = Vector_Scale(light_ray.Direction, 1 / distance);
+    Query_Of(context).Light_Sources(layer, point, ray, normal, surface, accumulator, weight,
+                                    context);
 }
 
 // The hit stays in the queue while its colour is worked out; only then is the queue emptied.
@@ -391,56 +332,6 @@ bool Light_Filter::Filter_Entry(const Frame_Entry* entry, const Ray& ray) {
         Queue_Remove_Top(queue_);
     }
     return false;
-}
-
-// Both sides of a surface are lit. The random number is drawn for every diffuse term, whatever
-// the layer's Randomness, so the sequence of draws does not depend on the textures.
-void Diffuse_Light(const Texture& layer, const Ray& light_ray, const Vector& normal,
-                   Colour& accumulator, const Colour& light_colour, const Colour& surface,
-                   double weight, Render_Context& context) {
-    double cosine = Dot(normal, light_ray.Direction);
-    if (cosine < 0) cosine = -cosine;
-    double intensity =
-        layer.Brilliance == 1 ? cosine : Checked_Pow(cosine, layer.Brilliance, context);
-    intensity = layer.Diffuse * weight * intensity;
-    // Without randomness the draw is still made, and the dither (a finite number, times zero)
-    // would take nothing off: x - 0 is x, bit for bit.
-    const int draw = Random_Number(context.Random);
-    if (layer.Randomness != 0) intensity -= (draw & 0x7FFF) / 32767.0 * layer.Randomness;
-    accumulator.red += intensity * surface.red * light_colour.red;
-    accumulator.green += intensity * surface.green * light_colour.green;
-    accumulator.blue += intensity * surface.blue * light_colour.blue;
-}
-
-// The highlight is brightest where the normal bisects the view and the light: H is that
-// half-way vector, and 1 / Roughness sharpens it.
-void Specular_Light(const Texture& layer, const Ray& light_ray, const Vector& view,
-                    const Vector& normal, Colour& accumulator, const Colour& light_colour,
-                    const Colour& surface, Render_Context& context) {
-    const Vector half = Vector_Scale(Vector_Add(view, light_ray.Direction), 0.5);
-    const double normal_length = Vector_Length(normal), half_length = Vector_Length(half);
-    double cosine = 0;
-    if (normal_length != 0 && half_length != 0)
-        cosine = Dot(half, normal) / (normal_length * half_length);
-    if (cosine < 0) cosine = 0;
-    const double exponent = 1 / layer.Roughness;
-    double intensity = exponent == 1 ? cosine : Checked_Pow(cosine, exponent, context);
-    intensity *= layer.Specular;
-    Add_Highlight(accumulator, intensity, layer, light_colour, surface);
-}
-
-// The highlight is brightest where the light lies in the mirror direction of the viewing ray.
-void Phong_Light(const Texture& layer, const Ray& light_ray, const Vector& direction,
-                 const Vector& normal, Colour& accumulator, const Colour& light_colour,
-                 const Colour& surface, Render_Context& context) {
-    const Vector mirror = Mirror_Direction(direction, normal);
-    const double light_length = Vector_Length(light_ray.Direction);
-    double cosine = light_length != 0 ? Dot(mirror, light_ray.Direction) / light_length : 0;
-    if (cosine < 0) cosine = 0;
-    double intensity =
-        layer.Phong_Size == 1 ? cosine : Checked_Pow(cosine, layer.Phong_Size, context);
-    intensity *= layer.Phong;
-    Add_Highlight(accumulator, intensity, layer, light_colour, surface);
 }
 
 namespace {

@@ -74,10 +74,8 @@ void Light_Sources_Lighting(const Texture& layer, const Vector& point, const Ray
                             const Vector& normal, const Colour& surface, Colour& accumulator,
                             double weight, Render_Context& context);
 
-// The ray from the point towards the light (unit direction), its length in distance, and the
-// light's colour before any shadowing: the light object's colour, or white.
-void Make_Light_Ray(const Object& light, double& distance, Ray& light_ray, const Vector& point,
-                    Colour& light_colour);
+// (The ray towards a light and the three terms of one light, Make_Light_Ray, Diffuse_Light,
+// Specular_Light and Phong_Light, are in trace/light_sources.h.)
 
 // Filters light_colour through the surface hit; true, with the queue emptied, when less than
 // 0.01 of each component is left.
@@ -134,19 +132,6 @@ class Light_Filter {
     Render_Context& context_;
     const bool textured_;
 };
-
-// The three terms of one light. light_ray is the shadow ray (its direction towards the light);
-// the highlights take the full light colour, the diffuse term is weighted by weight and the
-// random dither of the layer's Randomness.
-void Diffuse_Light(const Texture& layer, const Ray& light_ray, const Vector& normal,
-                   Colour& accumulator, const Colour& light_colour, const Colour& surface,
-                   double weight, Render_Context& context);
-void Specular_Light(const Texture& layer, const Ray& light_ray, const Vector& view,
-                    const Vector& normal, Colour& accumulator, const Colour& light_colour,
-                    const Colour& surface, Render_Context& context);
-void Phong_Light(const Texture& layer, const Ray& light_ray, const Vector& direction,
-                 const Vector& normal, Colour& accumulator, const Colour& light_colour,
-                 const Colour& surface, Render_Context& context);
 
 // Adds the layer's share of what is seen in the mirror direction from the hit to colour.
 void Reflect_Ray(const Texture& layer, const Intersection& hit, const Ray& ray,

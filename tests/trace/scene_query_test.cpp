@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "textures/noise.h"
+#include "textures/texture.h"
 #include "trace/ray.h"
 #include "trace/shading.h"
 
@@ -22,15 +23,24 @@ class Noting_Query : public Scene_Query {
     };
 
     bool Nearest(const Ray&, Nearest_Hit&, Render_Context&) const override { return false; }
-    bool Blockers(const Ray&, Light_Filter&, Render_Context&) const override { return false; }
+    bool Blockers(const Ray& light_ray, Light_Filter& filter, Render_Context&) const override {
+        Shadow_Rays.push_back({light_ray.Direction, filter.Distance()});
+        return Blocks;
+    }
     std::unique_ptr<Camera_Tracer> Camera_Rays(int width, int height,
                                                Render_Context&) const override {
         Sizes.push_back({width, height});
         return std::make_unique<Noting_Tracer>(*this, static_cast<int>(Sizes.size()));
     }
 
+    struct Shadow_Ray {
+        Vector Direction;
+        double Distance;
+    };
+    bool Blocks = false;
     mutable std::vector<std::pair<int, int>> Sizes;  // of every tracer asked for
     mutable std::vector<Pixel> Pixels;
+    mutable std::vector<Shadow_Ray> Shadow_Rays;
 
   private:
     class Noting_Tracer : public Camera_Tracer {
@@ -119,6 +129,41 @@ TEST(Camera_Pixels, AimAndTraceEachPixelThroughTheTestOfEveryEntry) {
     EXPECT_EQ(camera.Direction.x, 0);
     EXPECT_EQ(camera.Direction.y, 0);
     EXPECT_EQ(camera.Direction.z, 1);
+}
+
+// The light loop a search makes its own asks that search for the blockers of each light's shadow
+// ray: a light 5 away straight along the normal lights a layer of diffuse 1 with cosine 1, so the
+// point gets the surface's colour times the light's (white), unless the search says it is blocked.
+TEST(Light_Sources, AskTheSearchForEachShadowRaysBlockers) {
+    Frame frame;
+    Object light;
+    light.Light_Source = true;
+    light.Light_Position = {0, 0, -5};
+    frame.Light_Sources = &light;
+    Noting_Query query;
+    frame.Query = &query;
+    Render_Context context(frame, Noise_Setup(), With_Acceleration(true));
+    Initialise_Queues(context.Queues);
+    Texture layer;
+    layer.Diffuse = 1;
+    const Colour surface{1, 0.5, 0.25, 0};
+    Ray viewing;
+    viewing.Direction = {0, 0, 1};
+    for (const bool blocks : {false, true}) {
+        SCOPED_TRACE(blocks ? "blocked" : "not blocked");
+        query.Blocks = blocks;
+        query.Shadow_Rays.clear();
+        Colour accumulator{};
+        Light_Sources_Lighting(layer, {0, 0, 0}, viewing, {0, 0, -1}, surface, accumulator, 1,
+                               context);
+        ASSERT_EQ(query.Shadow_Rays.size(), 1u);
+        EXPECT_EQ(query.Shadow_Rays[0].Distance, 5);
+        EXPECT_EQ(query.Shadow_Rays[0].Direction.z, -1);
+        EXPECT_EQ(accumulator.red, blocks ? 0 : 1);
+        EXPECT_EQ(accumulator.green, blocks ? 0 : 0.5);
+        EXPECT_EQ(accumulator.blue, blocks ? 0 : 0.25);
+        EXPECT_EQ(context.Shadow_Test, 0);
+    }
 }
 
 }  // namespace

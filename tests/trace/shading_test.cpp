@@ -16,6 +16,7 @@
 #include "base/statistics.h"
 #include "textures/noise.h"
 #include "textures/texture.h"
+#include "trace/light_sources.h"
 #include "trace/prioq.h"
 #include "trace/ray.h"
 #include "trace/render_context.h"
