@@ -119,14 +119,13 @@ template <class Blockers>
     Prioq* queue = Get_Queue(context.Queues, SHADOW_QUEUE_SIZE);
     Ray light_ray;
     Colour light_colour;
-    Light_Filter filter(nullptr, 0, light_colour, queue, context);
     for (const Object* light = frame.Light_Sources; light != nullptr; light = light->Next_Light) {
         double distance;
         Make_Light_Ray(*light, distance, light_ray, point, light_colour);
 
         if (shadows) {
             context.Shadow_Test = 1;
-            filter.Aim(light, distance);
+            Light_Filter filter(light, distance, light_colour, queue, context);
             const bool blocked = blockers(light_ray, filter);
             context.Shadow_Test = 0;
             if (blocked) continue;

@@ -304,11 +304,10 @@ void Layer_Lighting(const Ray& ray, const Texture& layer, const Intersection& hi
     Light_Layer(ray, layer, hit, surface, filter, colour, context);
 }
 
-// The search's own light loop (trace/light_sources.h); a layer that lights nothing asks nothing.
+// The search's own light loop (trace/light_sources.h).
 void Light_Sources_Lighting(const Texture& layer, const Vector& point, const Ray& ray,
                             const Vector& normal, const Colour& surface, Colour& accumulator,
                             double weight, Render_Context& context) {
-    if (layer.Diffuse == 0 && layer.Specular == 0 && layer.Phong == 0) return;
     Query_Of(context).Light_Sources(layer, point, ray, normal, surface, accumulator, weight,
                                     context);
 }

@@ -100,12 +100,6 @@ class Light_Filter {
           queue_(queue),
           context_(context),
           textured_(context.Settings.Quality > 5) {}
-    // The same filter turned to another light (its colour in the same light_colour).
-    void Aim(const Object* light, double distance) {
-        light_ = light;
-        distance_ = distance;
-    }
-
     const Object* Light() const { return light_; }
     double Distance() const { return distance_; }  // from the lit point to the light
     // Whether a hit at depth on a surface of owner counts: not the light's own surface, and more
@@ -125,8 +119,8 @@ class Light_Filter {
     bool Filter_Entry(const Frame_Entry* entry, const Ray& ray);
 
   private:
-    const Object* light_;
-    double distance_;
+    const Object* const light_;
+    const double distance_;
     Colour& light_colour_;
     Prioq* const queue_;
     Render_Context& context_;

@@ -617,11 +617,11 @@ TEST_F(Shadows, FilterCountsHitsAwayFromTheEndsAndJudgesOpacityByQuality) {
     for (const auto& h : hits) EXPECT_EQ(filter.Counts(h.Depth, h.Owner), h.Counts) << h.Depth;
     EXPECT_EQ(filter.Light(), &light);
     EXPECT_EQ(filter.Distance(), 5);
-    // Turned to another light at 2: the light's surface counts now, and the far end moved.
-    filter.Aim(&blocker, 2);
-    EXPECT_TRUE(filter.Counts(1.5, &light));
-    EXPECT_FALSE(filter.Counts(1.5, &blocker));
-    EXPECT_FALSE(filter.Counts(2.5, &light));
+    // Another light at 2: the first light's surface counts now, and the far end moved.
+    const Light_Filter other(&blocker, 2, light_colour, queue, context);
+    EXPECT_TRUE(other.Counts(1.5, &light));
+    EXPECT_FALSE(other.Counts(1.5, &blocker));
+    EXPECT_FALSE(other.Counts(2.5, &light));
     Release_Queue(context.Queues, queue);
 
     const struct {
