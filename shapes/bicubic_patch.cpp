@@ -733,32 +733,40 @@ void Move_Control_Points(Bicubic_Patch& patch, Change change) {
     Precompute_Patch(patch);
 }
 
-void Bicubic_Translate(Record_Header* record, const Vector& amount) {
+// The control points move (added to, turned, multiplied by the factors) and the patch's set-up is
+// made anew from them.
+void Bicubic_Transform(Record_Header* record, const Transform_Step& step) {
     Bicubic_Patch* patch = static_cast<Bicubic_Patch*>(record);
-    Move_Control_Points(*patch, [&](const Vector& p) { return Vector_Add(p, amount); });
-    Translate_Textures(&patch->Texture, amount);
-}
-
-void Bicubic_Rotate(Record_Header* record, const Vector& degrees) {
-    Bicubic_Patch* patch = static_cast<Bicubic_Patch*>(record);
-    Transformation rotation;
-    Make_Rotation(rotation, degrees);
-    Move_Control_Points(*patch, [&](const Vector& p) {
-        Vector turned;
-        Transform_Point(turned, p, rotation);
-        return turned;
-    });
-    Rotate_Textures(&patch->Texture, degrees);
-}
-
-void Bicubic_Scale(Record_Header* record, const Vector& factors) {
-    Bicubic_Patch* patch = static_cast<Bicubic_Patch*>(record);
-    Move_Control_Points(*patch, [&](const Vector& p) { return Vector_Multiply(p, factors); });
-    Scale_Textures(&patch->Texture, factors);
+    switch (step.Move) {
+        case Transform_Step::TRANSLATION:
+            Move_Control_Points(*patch,
+                                [&](const Vector& p) { return Vector_Add(p, step.Amount); });
+            break;
+        case Transform_Step::ROTATION:
+            Move_Control_Points(*patch, [&](const Vector& p) {
+                Vector turned;
+                Transform_Point(turned, p, step.Matrix);
+                return turned;
+            });
+            break;
+        case Transform_Step::SCALING:
+            Move_Control_Points(*patch,
+                                [&](const Vector& p) { return Vector_Multiply(p, step.Amount); });
+            break;
+    }
+    Transform_Textures(&patch->Texture, step.Matrix);
 }
 
 // With no inside there is nothing to exchange.
 void Bicubic_Invert(Record_Header*) {}
+
+// The surface lies in the hull of its control points, so in their box; its approximations stray
+// a little.
+Bounding_Box Bicubic_Box(const Record_Header* record, Box_Rules& rules) {
+    Bounding_Box box;
+    Bicubic_Patch_Bounds(*static_cast<const Bicubic_Patch*>(record), box);
+    return rules.Approximate(box);
+}
 
 }  // namespace
 
@@ -768,10 +776,15 @@ const Methods Bicubic_Patch_Methods = {
     Bicubic_Inside,
     Bicubic_Normal,
     Bicubic_Copy,
-    Bicubic_Translate,
-    Bicubic_Rotate,
-    Bicubic_Scale,
+    Generic_Translate,
+    Generic_Rotate,
+    Generic_Scale,
     Bicubic_Invert,
+    Bicubic_Box,
+    nullptr,
+    nullptr,
+    nullptr,
+    Bicubic_Transform,
 };
 
 Bicubic_Patch* New_Bicubic_Patch() {

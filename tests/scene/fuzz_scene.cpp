@@ -21,7 +21,6 @@
 #include <algorithm>
 
 #include "driver/line_renderer.h"
-#include "scene/primary_caches.h"
 #include "shapes/bicubic_patch.h"
 #include "textures/noise.h"
 #include "trace/prioq.h"
