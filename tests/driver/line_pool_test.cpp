@@ -22,7 +22,6 @@
 #include "driver/line_pool.h"
 #include "driver/line_renderer.h"
 #include "scene/parser.h"
-#include "scene/primary_caches.h"
 #include "scene/scene_settings.h"
 #include "scene/tokenizer.h"
 #include "textures/noise.h"
