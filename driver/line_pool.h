@@ -109,10 +109,9 @@ class Line_Pool {
     // consecutive lines from a source that knows every line at once (One_Range), the threads
     // also trace ahead the refinements each line may need (Refine_Ahead: the line above and the
     // line below are its neighbours) once those three lines are traced, and a line is taken
-    // once its refinements are traced too. The source must
-    // outlive Finish. Once only. The threads tracing: those that started and could make their
-    // render context (memory); with none, nothing is traced and the taker must trace the lines
-    // itself.
+    // once its refinements are traced too. The source must outlive Finish. Once only. The
+    // threads tracing: those that started and could make their render context (memory); with
+    // none, nothing is traced and the taker must trace the lines itself.
     int Begin(const Frame& frame, const Noise_Tables& noise, const Render_Settings& settings,
               Range_Source& lines, int most_lines, const Output_Handle* encoding, int ahead = 0,
               bool refine = false);

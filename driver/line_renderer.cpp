@@ -28,6 +28,7 @@ constexpr double SAMPLE_OFFSETS[9][2] = {
 };
 // Slightly less than 1/9, so that nine white samples add up to just under white.
 constexpr double SAMPLE_WEIGHT = 0.11111111;
+
 Fatal_Error Line_Buffers_Error() {
     return Fatal_Error{"Cannot allocate memory for line buffers\n", Message_Stream::Error, 1, true};
 }

@@ -44,8 +44,8 @@ class Line_Renderer {
     // threads (started and not begun; with contexts of the given settings); Trace_Line takes
     // them from there. With an output handle whose family encodes lines, the threads also encode
     // the lines for its file; with antialiasing they trace ahead the refinements the lines may
-    // need instead, which Refine_Pixel takes when it needs them. The threads tracing; with none (none
-    // could start or make its context) every ray is traced here after all.
+    // need instead, which Refine_Pixel takes when it needs them. The threads tracing; with none
+    // (none could start or make its context) every ray is traced here after all.
     int Trace_Ahead(std::unique_ptr<Line_Pool> threads, const Noise_Tables& noise,
                     const Render_Settings& settings, int first, int end,
                     const Output_Handle* encoding);
