@@ -78,6 +78,7 @@ struct Run_Sinks {
                                                        run.Frame.Screen_Height);
             All.push_back(Progress.get());
         }
+        All.insert(All.end(), run.More_Sinks.begin(), run.More_Sinks.end());
     }
 };
 
