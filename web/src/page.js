@@ -279,6 +279,9 @@ window.halvoRender = async (scene_text, options = {}) => {
     return { width, height, rgba };
 };
 
+// What the editor holds, for scripts driving the page (as the tests do).
+window.halvoScene = () => ({ name: scene_name, text: editor.Text() });
+
 async function Start() {
     editor = new Scene_Editor($('editor'), '');
     let signal_ready;
