@@ -203,7 +203,9 @@ async function Render_Scene(settings) {
         throw new Error(text);
     }
     Show_Progress(lines, height, ` (${seconds} s on ${on})`);
-    return { width, height, rgba, milliseconds: done.milliseconds, threads: done.threads };
+    // The worker's own timing of the render (performance.now() around it), for scripts.
+    window.halvoLastRender = { milliseconds: done.milliseconds, threads: done.threads };
+    return { width, height, rgba };
 }
 
 async function Load_Example(name) {
