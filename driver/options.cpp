@@ -143,7 +143,9 @@ void Apply_Option_File(Options& options, std::FILE* file) {
 // device does not) is skipped, with false and why in the words "name: reason".
 bool Apply_File_If_Present(Options& options, const char* name, std::string& failure) {
     std::string refusal;
-    std::FILE* file = Open_On_Library_Path(std::vector<std::string>{}, name, "r", &refusal);
+    const std::vector<std::string> no_paths;
+    std::FILE* file =
+        Open_On_Library_Path({no_paths, &options.Option_Files}, name, "r", &refusal);
     if (file == nullptr) {
         failure = refusal.empty() ? std::string(name) + ": " + std::strerror(errno) : refusal;
         return false;
