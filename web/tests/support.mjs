@@ -49,9 +49,11 @@ export function Missing() {
 
 // The browser, with nothing of it talking to the network: no background fetches, updates or
 // sync (the machines it runs on have none). Playwright gives each launch a new empty profile.
+// Chromium's sandbox stays on but for root, as whom chromium will not start with it.
 export async function Launch() {
     return chromium.launch({
         executablePath: CHROMIUM,
+        chromiumSandbox: process.getuid?.() !== 0,
         args: [
             '--disable-gpu',
             '--disable-quic',
