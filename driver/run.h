@@ -56,9 +56,11 @@ struct Run_State {
     // With several threads (and no progress texts), the output file is opened and written by a
     // thread of its own; null when the render loop writes it itself.
     std::unique_ptr<Output_Writer> Writer;
-    // Sinks the caller adds, told of every line after the run's own (the browser page's picture);
-    // the program adds none.
+#if defined(__EMSCRIPTEN__)
+    // The browser's build only (the program has none, and its hot code keeps its shape): sinks
+    // the caller adds, told of every line after the run's own, such as the page's picture.
     std::vector<Line_Sink*> More_Sinks;
+#endif
 
     // Threads tracing lines ahead of the render loop; 1 traces every ray in the loop itself.
     int Threads = 1;
