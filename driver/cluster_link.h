@@ -48,6 +48,8 @@ class Cluster_Link {
     // is gone.
     bool Receive(Message& message);
     void Send_Order(int process, Order order);
+    // Whether mpirun has asked this process to stop (SIGTERM, once a process of the run died).
+    static bool Stop_Asked();
     // Ends the run when mpirun has asked this process to stop.
     void Check_Stop() {
         if (Stop_Asked()) throw Stopped();
@@ -58,7 +60,6 @@ class Cluster_Link {
     void Hear_Everyone(Heard&& heard);
 
   private:
-    static bool Stop_Asked();
     // A message on its way to or from a process that dies on the way never arrives: process 0
     // waits for it with an eye on the stop signal.
     void Wait(MPI_Request& request);
