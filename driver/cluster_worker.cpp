@@ -215,9 +215,8 @@ int Work_For_Process_Zero(Worker_Scene& scene) {
         const Order start = inbox.Wait();
         const int32_t* words = start.Words;
         if (words[0] != ORDER_START) return Stop(outbox, words[0] == ORDER_STOP ? words[1] : 1);
+        scene.Set_Picture_Size(static_cast<int16_t>(words[1]), static_cast<int16_t>(words[2]));
         Frame& frame = scene.Scene();
-        frame.Screen_Width = static_cast<int16_t>(words[1]);
-        frame.Screen_Height = static_cast<int16_t>(words[2]);
         Render_Settings settings;
         settings.Quality = static_cast<int16_t>(words[3]);
         settings.Debug = words[4] != 0;

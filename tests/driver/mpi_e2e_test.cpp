@@ -569,7 +569,8 @@ void PrintTo(const Resume_Case& c, std::ostream* out) {
 class Mpi_Render_Resume : public testing::TestWithParam<Resume_Case> {};
 
 // A file whose render ended at line 7 (option e) is finished with +c by several processes into
-// the file, with the texts, that one process makes of it.
+// the file, with the texts, that one process makes of it; also when the options name another
+// size, where the counts of tests depend on the file's size being the one every process traces.
 TEST_P(Mpi_Render_Resume, FinishesAFileAsOneProcessDoes) {
     SKIP_WITHOUT_MPI();
     const Resume_Case& c = GetParam();
@@ -591,12 +592,13 @@ TEST_P(Mpi_Render_Resume, FinishesAFileAsOneProcessDoes) {
     Expect_Same(Render_In(parallel.Path(), 4, rest, {"picture.tga"}), alone);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, Mpi_Render_Resume,
-                         testing::Values(Resume_Case{"antialiased", "+a0.3", "+w40", "+h30"},
-                                         Resume_Case{"plain", "-a", "+w40", "+h30"}),
-                         [](const testing::TestParamInfo<Resume_Case>& info) {
-                             return std::string(info.param.Name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, Mpi_Render_Resume,
+    testing::Values(Resume_Case{"antialiased", "+a0.3", "+w40", "+h30"},
+                    Resume_Case{"plain", "-a", "+w40", "+h30"},
+                    Resume_Case{"plain_given_another_size", "-a", "+w80", "+h60"},
+                    Resume_Case{"antialiased_given_another_size", "+a0.3", "+w64", "+h16"}),
+    [](const testing::TestParamInfo<Resume_Case>& info) { return std::string(info.param.Name); });
 
 // ---- a process killed in the middle ----------------------------------------------------------
 
