@@ -125,13 +125,16 @@ int Threads_For(const Run_State& run) {
     return threads;
 }
 
-// A new file of a render on several threads is opened and written by a thread of its own, which
+// A new file of a render on several threads, or on several processes (whose lines come to the
+// render loop as fast as all of them trace), is opened and written by a thread of its own, which
 // the render loop keeps up with before it prints anything; progress texts, printed every line,
 // would leave that thread nothing to do ahead.
 bool Writes_On_A_Thread(const Run_State& run, bool resume) {
     const Options& options = run.Options;
+    const bool processes = run.Processes != nullptr && run.Processes->Processes() > 1 &&
+                           !options.On(SW_DEBUG) && !Frame_Uses_Random_Dither(run.Frame);
     return options.On(SW_FILE_OUTPUT) && !resume && !options.Verbose_Text() &&
-           Can_Encode_Lines(run.Output) && Threads_Wanted(run) > 1;
+           Can_Encode_Lines(run.Output) && (Threads_Wanted(run) > 1 || processes);
 }
 
 // What the other processes of a render under mpirun are told. Debug texts and random dither
