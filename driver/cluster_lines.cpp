@@ -20,7 +20,7 @@ namespace {
 // processes' messages again.
 constexpr long OWN_LINE_WAIT_NANOSECONDS = 100000;
 // The longest nap of the render loop while it waits for another process's line: the bands it
-// hands out meanwhile wait as long, which the processes' lines ahead cover many times over.
+// hands out meanwhile wait as long, which the 2 ms to spare of the lines a process wants cover.
 constexpr long LONGEST_NAP_MICROSECONDS = 400;
 // What a line takes while it waits to be taken, beyond what of its pixels it brings.
 constexpr size_t LINE_RECORD_BYTES = 256;
@@ -50,9 +50,13 @@ class Cluster_Lines final : public Line_Source {
             asked_[static_cast<size_t>(process)] =
                 Band_Pace::First_Lines_Wanted(link_.Threads[static_cast<size_t>(process)]);
         Hand_Out_Bands();
-        // The own threads trace the lines as the others do, encoded alike.
+        // The own threads trace the lines as the others do, encoded alike. While the loop waits
+        // for the lines of a process far away, they go on tracing theirs: as many as the window
+        // holds, or as fit in 64 MB of the colours the pool keeps for each.
+        const int own_ahead = std::min(
+            window_, Band_Hand_Out::Window_For(Held_Line_Bytes(LINE_COLOURS, width_), end - first));
         pool_->Begin(frame, noise, settings, own_bands_, end - first,
-                     link_.Form == LINE_ENCODED ? encoding : nullptr);
+                     link_.Form == LINE_ENCODED ? encoding : nullptr, own_ahead);
     }
 
     ~Cluster_Lines() override { Stop_Own(); }
@@ -71,11 +75,7 @@ class Cluster_Lines final : public Line_Source {
         for (;;) {
             // Every message that has come is heard first, and every process that wants lines is
             // given them, also while the lines come faster than they are taken.
-            bool busy = false;
-            while (link_.Receive(message_)) {
-                Heard(message_);
-                busy = true;
-            }
+            while (link_.Receive(message_)) Heard(message_);
             Hand_Out_Bands();
             if (Owner(y) == 0) {
                 if (Traced_Line* line = pool_->Take_Within(OWN_LINE_WAIT_NANOSECONDS)) {
@@ -91,10 +91,12 @@ class Cluster_Lines final : public Line_Source {
                 if (line->Colours.size() != width_ + 1) line->Colours.swap(spare_colours_);
                 if (line->Colours.size() != width_ + 1) line->Colours.resize(width_ + 1);
                 return *line;
-            } else if (!busy) {
-                naps.Take();
             } else {
-                naps.Reset();
+                // The naps grow while the line is awaited, whatever else comes meanwhile: the
+                // others want lines enough to cover a hand-out that waits for the nap, so the loop
+                // wakes some thousands of times a second, each time to a few lines, rather than
+                // once a message.
+                naps.Take();
             }
             link_.Check_Stop();
         }

@@ -23,10 +23,9 @@
 
 namespace {
 
-// How long the process waits for its next line before it looks at its orders again: briefly
-// while a message is on its way (it goes on only while MPI is called), else about a line or two.
+// How long the process waits for its next line while a message is on its way before it looks
+// at its messages again: briefly, since a message goes on only while MPI is called.
 constexpr long WAIT_WHILE_SENDING_NANOSECONDS = 100000;
-constexpr long WAIT_NANOSECONDS = 2000000;
 // The longest nap of a process with no line to take (the end of the render, or a band awaited).
 constexpr long LONGEST_NAP_MICROSECONDS = 1000;
 // The lines of one message at most: the rest go in the next.
@@ -98,8 +97,12 @@ class Worker_Render {
             const bool sending = outbox.Busy();
             if (count_ > 0 && !sending) Send(outbox);
             if (!failed_ && taken_ < given_) {
-                const long wait = sending ? WAIT_WHILE_SENDING_NANOSECONDS : WAIT_NANOSECONDS;
-                if (Traced_Line* line = pool_.Take_Within(wait)) {
+                // With nothing on its way the process waits for its next line and a few after
+                // it (a millisecond at most, which the 2 ms to spare of the lines it wants cover),
+                // so that it wakes once for a run of lines, not for each.
+                Traced_Line* line = sending ? pool_.Take_Within(WAIT_WHILE_SENDING_NANOSECONDS)
+                                            : &pool_.Take(given_ - taken_ - 1);
+                if (line != nullptr) {
                     naps.Reset();
                     Take(*line);
                     if (count_ >= MOST_LINES_A_MESSAGE || !outbox.Busy()) Send(outbox);
