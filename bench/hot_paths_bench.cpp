@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "scene/parser.h"
-#include "scene/primary_caches.h"
+#include "trace/scene_model.h"
 #include "scene/scene_settings.h"
 #include "scene/tokenizer.h"
 #include "shapes/bicubic_patch.h"
@@ -25,7 +25,6 @@
 #include "trace/prioq.h"
 #include "trace/ray.h"
 #include "trace/render_context.h"
-#include "trace/scene_model.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "imagefiles/output_handle.h"
-#include "trace/camera_rays.h"
+#include "trace/scene_query.h"
 #include "trace/ray.h"
 #include "trace/render_context.h"
 #include "trace/scene_model.h"
@@ -28,7 +28,7 @@ constexpr size_t RING_BYTES = size_t{16} << 20;
 
 }  // namespace
 
-void Trace_Primary_Line(Render_Context& context, Camera_Rays& camera, Ray& camera_ray, int y,
+void Trace_Primary_Line(Render_Context& context, Camera_Pixels& camera, Ray& camera_ray, int y,
                         int width, Traced_Line& line) {
     line.Line = y;
     line.Error = nullptr;
@@ -245,7 +245,7 @@ void Line_Pool::Trace_Lines(int thread_number) {
     const int width = frame.Screen_Width > 0 ? frame.Screen_Width : 0;
     // A thread that cannot make its context and camera (memory) leaves the lines to the others.
     std::optional<Render_Context> own_context;
-    std::optional<Camera_Rays> own_camera;
+    std::optional<Camera_Pixels> own_camera;
     Ray camera_ray;
     try {
         own_context.emplace(frame, *noise_, settings_);
@@ -267,7 +267,7 @@ void Line_Pool::Trace_Lines(int thread_number) {
     }
     started_.notify_all();
     Render_Context& context = *own_context;
-    Camera_Rays& camera = *own_camera;
+    Camera_Pixels& camera = *own_camera;
     for (;;) {
         // Places are taken up in order; a thread waits for the slot of its place to be free, then
         // asks the source which line goes there.

@@ -29,7 +29,7 @@ struct Noise_Tables;
 struct Output_Handle;
 struct Ray;
 struct Render_Context;
-class Camera_Rays;
+class Camera_Pixels;
 
 // One line's primary colours, and the texts its pixels wrote, with where each pixel's text ends.
 // With an output file whose family encodes its lines, also the line's bytes for the file, which
@@ -49,7 +49,7 @@ struct Traced_Line {
 // holds) and the texts each pixel wrote, up to a pixel whose trace failed. Raises nothing: when
 // the line's own memory cannot be had, the line fails at its first pixel with that error and
 // holds no texts (and no text ends).
-void Trace_Primary_Line(Render_Context& context, Camera_Rays& camera, Ray& camera_ray, int y,
+void Trace_Primary_Line(Render_Context& context, Camera_Pixels& camera, Ray& camera_ray, int y,
                         int width, Traced_Line& line);
 
 // Where a pool's threads learn which lines to trace: the lines in the order they are traced and

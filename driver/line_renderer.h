@@ -11,8 +11,8 @@
 #include "base/render_settings.h"
 #include "base/vector.h"
 #include "driver/line_pool.h"
-#include "trace/camera_rays.h"
 #include "trace/ray.h"
+#include "trace/scene_query.h"
 
 struct Frame;
 struct Noise_Tables;
@@ -81,7 +81,7 @@ class Line_Renderer {
     const int start_line_;
     const int width_, height_;
     Ray camera_ray_;
-    Camera_Rays camera_rays_;
+    Camera_Pixels camera_rays_;
     // The previous line's colours, then the current line's (width + 1 each).
     std::vector<Colour> line_storage_[2];
     std::unique_ptr<uint8_t[]> refined_storage_[2];

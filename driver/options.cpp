@@ -87,6 +87,10 @@ class Word_Scanner {
     explicit Word_Scanner(Options& options) : options_(options) {}
 
     void Feed(char c) {
+        // A NUL byte (a file saved by a tool that pads with them) separates words as a space
+        // does, as the scene tokenizer skips it; inside a word it used to end the word's text
+        // silently and drop the rest of the word.
+        if (c == '\0') c = ' ';
         if (inside_word_) {
             if (Is_Option_Space(c)) {
                 End_Word();
@@ -139,7 +143,9 @@ void Apply_Option_File(Options& options, std::FILE* file) {
 // device does not) is skipped, with false and why in the words "name: reason".
 bool Apply_File_If_Present(Options& options, const char* name, std::string& failure) {
     std::string refusal;
-    std::FILE* file = Open_On_Library_Path(std::vector<std::string>{}, name, "r", &refusal);
+    const std::vector<std::string> no_paths;
+    std::FILE* file =
+        Open_On_Library_Path({no_paths, &options.Option_Files}, name, "r", &refusal);
     if (file == nullptr) {
         failure = refusal.empty() ? std::string(name) + ": " + std::strerror(errno) : refusal;
         return false;

@@ -41,6 +41,8 @@ struct Options {
     std::string Output_File_Name;  // empty: the output format's default name
     std::vector<std::string> Library_Paths;
     int16_t Option_File_Count = 0;
+    // The option files read (halvo.def, the command line's), so that no output file is one.
+    Files_Read Option_Files;
     uint8_t Box_Given = 0, Center_Given = 0, Force_SVGA_Given = 0;
     int16_t Case_Sensitivity = CASE_SENSITIVE_OPT;
     // Options w and h; the driver gives them to the frame before the scene is read.

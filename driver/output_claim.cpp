@@ -17,11 +17,17 @@ void Claim_Output_Files(Run_State& run, bool resume) {
     for (const std::string& name : names) {
         struct stat status;
         if (stat(name.c_str(), &status) != 0) continue;
-        const File_Read* read = run.Scene_Files.Find(static_cast<uint64_t>(status.st_dev),
-                                                     static_cast<uint64_t>(status.st_ino));
-        if (read != nullptr) {
+        const auto device = static_cast<uint64_t>(status.st_dev);
+        const auto inode = static_cast<uint64_t>(status.st_ino);
+        if (const File_Read* read = run.Scene_Files.Find(device, inode)) {
             throw Fatal_Error{
                 Format_Text("Output file %s would overwrite %s, a file the scene reads\n",
+                            name.c_str(), read->Path.c_str()),
+                Message_Stream::Error, 1, true};
+        }
+        if (const File_Read* read = run.Options.Option_Files.Find(device, inode)) {
+            throw Fatal_Error{
+                Format_Text("Output file %s would overwrite %s, an option file of this run\n",
                             name.c_str(), read->Path.c_str()),
                 Message_Stream::Error, 1, true};
         }

@@ -5,7 +5,7 @@
 struct Run_State;
 
 // Refuses, naming both files, an output file (each raw plane) that is the same file as one the
-// scene read, through any link; then locks the output files for the rest of the run (creating
+// scene read or an option file the run read, through any link; then locks the output files for the rest of the run (creating
 // them empty unless resuming), refusing them when another run holds them. Ends the run with the
 // message and status 1, the outputs shut down.
 void Claim_Output_Files(Run_State& run, bool resume);

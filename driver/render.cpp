@@ -15,6 +15,7 @@
 #include "driver/output_writer.h"
 #include "driver/run.h"
 #include "driver/sinks.h"
+#include "driver/test_hold.h"
 
 void Resume_From_Output(Run_State& run) {
     Options& options = run.Options;
@@ -118,8 +119,14 @@ bool Render_Lines(Run_State& run) {
         }
     }
 
+    const Test_Hold hold = Read_Test_Hold();
     for (int y = first; y < options.End_Line; ++y) {
         for (Line_Sink* sink : sinks.All) sink->Line_Started(y);
+        if (y == hold.Line) {
+            // Every line handed to the file is in it before the test is told of the hold.
+            if (run.Writer != nullptr) run.Writer->Catch_Up();
+            Hold_Here(hold, options.On(SW_KEY_STOP) ? &run.Keys : nullptr);
+        }
         if (options.On(SW_KEY_STOP) && run.Keys.Key_Waiting()) {
             run.Stop_Requested = true;
             run.Keys.Read_Key();

@@ -3,7 +3,7 @@
 #include "driver/cluster_worker.h"
 #include "driver/line_pool.h"
 #include "driver/run.h"
-#include "scene/acceleration_build.h"
+#include "accel/acceleration_build.h"
 #include "trace/scene_model.h"
 
 namespace {

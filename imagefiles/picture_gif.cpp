@@ -226,6 +226,7 @@ void Read_Gif_Stream(Picture& picture, std::FILE* file, const std::string& name)
         if (image_flags & 0x80) palette = Read_Colour_Table(input, image_flags & 7);
         const int code_size = input.Byte();
         if (code_size < 2 || code_size > 9) Picture_Error(invalid);
+        Check_Picture_Size(name, width, height, 1);
 
         Picture result;
         result.Pixel_Width = static_cast<int16_t>(width);

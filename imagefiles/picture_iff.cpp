@@ -123,7 +123,8 @@ void Base_Colour(const std::vector<Palette_Entry>& palette, uint32_t index, int 
 }
 
 void Decode_Body(Picture_Input& input, const Bitmap_Header& header, bool has_colour_map,
-                 const std::vector<Palette_Entry>& palette, bool ham, Picture& picture) {
+                 const std::vector<Palette_Entry>& palette, bool ham, Picture& picture,
+                 const std::string& name) {
     if (!header.Seen || header.Width == 0 || header.Height == 0 || header.Width > 32767 ||
         header.Height > 32767 || header.Planes == 0 || header.Planes > MAX_PLANES ||
         header.Compression > 1) {
@@ -134,6 +135,7 @@ void Decode_Body(Picture_Input& input, const Bitmap_Header& header, bool has_col
     if (!ham && !deep && !indexed) Picture_Error(INVALID);
 
     const int width = header.Width, height = header.Height;
+    Check_Picture_Size(name, width, height, indexed ? 1 : 3);
     picture.Pixel_Width = static_cast<int16_t>(width);
     picture.Pixel_Height = static_cast<int16_t>(height);
     picture.Picture_Width = width;
@@ -144,9 +146,7 @@ void Decode_Body(Picture_Input& input, const Bitmap_Header& header, bool has_col
         Allocate(picture.Index_Rows, height, NO_MEMORY);
     } else {
         picture.Palette_Size = 0;
-        Allocate(picture.Red_Rows, height, NO_MEMORY);
-        Allocate(picture.Green_Rows, height, NO_MEMORY);
-        Allocate(picture.Blue_Rows, height, NO_MEMORY);
+        Allocate(picture.Colour_Rows, height, NO_MEMORY);
     }
 
     // A plane row is padded to a whole number of 16-bit words: 100 pixels take 14 bytes, of
@@ -162,17 +162,13 @@ void Decode_Body(Picture_Input& input, const Bitmap_Header& header, bool has_col
 
     for (int y = 0; y < height; ++y) {
         uint8_t* index_row = nullptr;
-        uint8_t* channel_rows[3] = {nullptr, nullptr, nullptr};
+        uint8_t* colour_row = nullptr;
         if (indexed) {
             Allocate(picture.Index_Rows[y], width, NO_MEMORY);
             index_row = picture.Index_Rows[y].data();
         } else {
-            std::vector<uint8_t>* rows[3] = {&picture.Red_Rows[y], &picture.Green_Rows[y],
-                                             &picture.Blue_Rows[y]};
-            for (int channel = 0; channel < 3; ++channel) {
-                Allocate(*rows[channel], width, NO_MEMORY);
-                channel_rows[channel] = rows[channel]->data();
-            }
+            Allocate(picture.Colour_Rows[y], 3 * static_cast<size_t>(width), NO_MEMORY);
+            colour_row = picture.Colour_Rows[y].data();
         }
         for (std::vector<uint8_t>& plane : planes) {
             Read_Plane_Row(input, header.Compression == 1, plane);
@@ -217,7 +213,7 @@ void Decode_Body(Picture_Input& input, const Bitmap_Header& header, bool has_col
                 colour[2] = static_cast<int>((value >> 16) & 0xFF);
             }
             for (int channel = 0; channel < 3; ++channel) {
-                channel_rows[channel][x] = static_cast<uint8_t>(colour[channel]);
+                colour_row[3 * x + channel] = static_cast<uint8_t>(colour[channel]);
             }
         }
     }
@@ -225,7 +221,7 @@ void Decode_Body(Picture_Input& input, const Bitmap_Header& header, bool has_col
 
 }  // namespace
 
-void Read_Iff_Stream(Picture& picture, std::FILE* file) {
+void Read_Iff_Stream(Picture& picture, std::FILE* file, const std::string& name) {
     Picture_Input input(file, INVALID);
     Bitmap_Header header;
     std::vector<Palette_Entry> palette;
@@ -253,8 +249,8 @@ void Read_Iff_Stream(Picture& picture, std::FILE* file) {
             palette = Read_Colour_Map(input, size);
             has_colour_map = true;
         } else if (Named(id, "DY")) {
-            Decode_Body(input, header, has_colour_map, palette, (view_mode & HAM_MODE) != 0,
-                        result);
+            Decode_Body(input, header, has_colour_map, palette, (view_mode & HAM_MODE) != 0, result,
+                        name);
             break;
         } else {
             Skip_Rest(input, size, 0);
@@ -268,5 +264,5 @@ void Read_Iff_Picture(Picture& picture, const std::string& name, const Library_P
     std::FILE* file = Open_On_Library_Path(library, name, "rb", &refusal);
     if (file == nullptr)
         Picture_Error(With_Refusal("Cannot open IFF file " + name + "\n", refusal));
-    Read_Iff_Stream(picture, file);
+    Read_Iff_Stream(picture, file, name);
 }

@@ -1,9 +1,44 @@
 #include "imagefiles/picture_input.h"
 
+#include <cstdlib>
+
 #include "base/fatal_error.h"
+
+namespace {
+constexpr uint64_t MEGABYTE = uint64_t{1} << 20;
+constexpr uint64_t DEFAULT_LIMIT_MEGABYTES = 1024;
+}  // namespace
 
 void Picture_Error(const std::string& text) {
     throw Fatal_Error{text, Message_Stream::Error, 1, true};
+}
+
+uint64_t Picture_Limit() {
+    const char* text = std::getenv("HALVO_PICTURE_LIMIT");
+    if (text == nullptr) return DEFAULT_LIMIT_MEGABYTES * MEGABYTE;
+    char* end = nullptr;
+    const unsigned long long megabytes = std::strtoull(text, &end, 10);
+    // Digits alone (strtoull would take a sign or spaces), and few enough to count in bytes.
+    bool digits = *text != '\0';
+    for (const char* at = text; *at != '\0'; ++at) digits &= *at >= '0' && *at <= '9';
+    if (!digits || *end != '\0' || megabytes < 1 || megabytes > UINT64_MAX / MEGABYTE) {
+        Picture_Error(
+            std::string("HALVO_PICTURE_LIMIT must be a whole number of megabytes, not \"") + text +
+            "\"\n");
+    }
+    return megabytes * MEGABYTE;
+}
+
+void Check_Picture_Size(const std::string& name, int width, int height, int bytes_per_pixel) {
+    const uint64_t bytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) *
+                           static_cast<uint64_t>(bytes_per_pixel);
+    const uint64_t limit = Picture_Limit();
+    if (bytes <= limit) return;
+    Picture_Error(
+        Format_Text("Picture %s of %d x %d pixels takes %llu bytes, more than the "
+                    "limit of %llu MB (HALVO_PICTURE_LIMIT sets it)\n",
+                    name.c_str(), width, height, static_cast<unsigned long long>(bytes),
+                    static_cast<unsigned long long>(limit / MEGABYTE)));
 }
 
 Picture_Input::~Picture_Input() {

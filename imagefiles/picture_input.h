@@ -18,6 +18,14 @@ struct Picture;
 // Ends the run with text on the error stream, status 1, the outputs shut down first.
 [[noreturn]] void Picture_Error(const std::string& text);
 
+// The most bytes a picture's pixels may take: 1 GiB, or HALVO_PICTURE_LIMIT megabytes (MiB) when
+// that is set; a value that is not a whole number of at least 1 ends the run with a message.
+uint64_t Picture_Limit();
+// Ends the run, before any memory is taken for the pixels, when a picture of width x height
+// pixels of the given bytes each would take more than Picture_Limit(); the message names the
+// file, its size and the limit.
+void Check_Picture_Size(const std::string& name, int width, int height, int bytes_per_pixel);
+
 // A vector of count default values, or Picture_Error(message) when memory is short.
 template <class T>
 void Allocate(std::vector<T>& vector, size_t count, const std::string& message);
@@ -54,7 +62,7 @@ class Picture_Input {
 
 // The readers on a stream already open; name is used in the messages only. They take the
 // stream over and close it.
-void Read_Iff_Stream(Picture& picture, std::FILE* file);
+void Read_Iff_Stream(Picture& picture, std::FILE* file, const std::string& name);
 void Read_Gif_Stream(Picture& picture, std::FILE* file, const std::string& name);
 void Read_Dump_Stream(Picture& picture, std::FILE* file, const std::string& name);
 void Read_Png_Stream(Picture& picture, std::FILE* file, const std::string& name);

@@ -7,17 +7,19 @@
 //   - gamma and colour-space chunks are not applied: the bytes are the file's samples;
 //   - a 16-bit sample v becomes the nearest byte, (255 v + 32767) / 65535; grey samples of 1, 2
 //     or 4 bits are scaled to bytes (a 1-bit 1 is 255, a 4-bit v is 17 v);
-//   - a grey picture also keeps its samples in Grey_Rows (an 8-bit g as 256 g, a 16-bit sample
-//     as it is), which is where a height field takes its 65,536 levels from;
+//   - a grey picture keeps its samples as they are: bytes, or 16-bit samples, from which a height
+//     field takes its 65,536 levels;
+//   - the rows are decoded straight into the picture record, which is refused first when its
+//     pixels would pass the limit on a picture's memory (Check_Picture_Size);
 //   - a picture wider or higher than 32767, a file that ends early (IEND included) or fails a
 //     check of the format is "Invalid PNG file"; a palette index outside the palette is
 //     "Error - PNG Image Map Colour out of range".
 
 #include <png.h>
 
-#include <algorithm>
 #include <csetjmp>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -46,9 +48,10 @@ struct Png_Decoding {
     uint32_t Width = 0, Height = 0;
     int Bit_Depth = 0, Colour_Type = 0;
     size_t Row_Bytes = 0;  // after the transformations
-    std::vector<png_byte> Pixels;
+    Picture Result;        // the rows are decoded straight into it
     std::vector<png_bytep> Row_Pointers;
     bool Out_Of_Memory = false;
+    bool Too_Large = false;  // its pixels would pass the limit on a picture's memory
 
     ~Png_Decoding() {
         if (Png != nullptr) png_destroy_read_struct(&Png, &Info, nullptr);
@@ -62,27 +65,46 @@ void Png_Error(png_structp png, png_const_charp) {
 }
 void Png_Warning(png_structp, png_const_charp) {}
 
-// Room for the decoded rows; false when memory is short. Called between libpng's calls, so an
-// exception never crosses them.
+// Rows of the decoded width for one kind of picture, and a pointer to each for libpng.
+template <class T>
+void Make_Rows(Png_Decoding& decoding, std::vector<std::vector<T>>& rows) {
+    rows.assign(decoding.Height, {});
+    for (uint32_t y = 0; y < decoding.Height; ++y) {
+        rows[y].assign(decoding.Row_Bytes / sizeof(T), 0);
+        decoding.Row_Pointers[y] = reinterpret_cast<png_bytep>(rows[y].data());
+    }
+}
+
+// The record's rows, at the picture's own depth, for libpng to decode into; false when memory is
+// short. Called between libpng's calls, so an exception never crosses them.
 bool Make_Room(Png_Decoding& decoding) {
+    Picture& picture = decoding.Result;
     try {
-        decoding.Pixels.assign(decoding.Row_Bytes * decoding.Height, 0);
         decoding.Row_Pointers.assign(decoding.Height, nullptr);
+        if (decoding.Colour_Type == PNG_COLOR_TYPE_PALETTE) {
+            Make_Rows(decoding, picture.Index_Rows);
+        } else if ((decoding.Colour_Type & PNG_COLOR_MASK_COLOR) == 0) {
+            if (decoding.Bit_Depth == 16) {
+                Make_Rows(decoding, picture.Wide_Grey_Rows);
+            } else {
+                Make_Rows(decoding, picture.Grey_Rows);
+            }
+        } else {
+            Make_Rows(decoding, picture.Colour_Rows);
+        }
     } catch (const std::bad_alloc&) {
         return false;
     } catch (const std::length_error&) {
         return false;
     }
-    for (uint32_t y = 0; y < decoding.Height; ++y) {
-        decoding.Row_Pointers[y] = decoding.Pixels.data() + y * decoding.Row_Bytes;
-    }
     return true;
 }
 
-// The whole picture into Pixels, rows in picture order, each sample of a grey picture at its
-// own depth (8 or 16 bits, big-endian) and every other picture in bytes: one index per pixel, or
-// red, green, blue. False when libpng found the file wanting, or memory was short.
-bool Decode(Png_Decoding& decoding) {
+// The whole picture into the record's rows, in picture order: one index per pixel, red, green
+// and blue bytes, or the grey samples at their own depth (8 bits, or 16 bits as the file's
+// big-endian bytes). False when libpng found the file wanting, the picture passes the limit,
+// or memory was short.
+bool Decode(Png_Decoding& decoding, uint64_t limit) {
     if (setjmp(png_jmpbuf(decoding.Png))) return false;
     png_structp png = decoding.Png;
     png_infop info = decoding.Info;
@@ -111,6 +133,10 @@ bool Decode(Png_Decoding& decoding) {
     png_read_update_info(png, info);
     decoding.Row_Bytes = png_get_rowbytes(png, info);
     decoding.Bit_Depth = png_get_bit_depth(png, info);
+    if (static_cast<uint64_t>(decoding.Row_Bytes) * decoding.Height > limit) {
+        decoding.Too_Large = true;
+        return false;
+    }
     if (!Make_Room(decoding)) {
         decoding.Out_Of_Memory = true;
         return false;
@@ -120,7 +146,7 @@ bool Decode(Png_Decoding& decoding) {
     return true;
 }
 
-// The picture record from the decoded rows.
+// The rest of the picture record once its rows are decoded.
 void Fill_Picture(Picture& result, Png_Decoding& decoding, const std::string& name) {
     const size_t width = decoding.Width, height = decoding.Height;
     result.Pixel_Width = static_cast<int16_t>(width);
@@ -141,43 +167,20 @@ void Fill_Picture(Picture& result, Png_Decoding& decoding, const std::string& na
             result.Palette[i].Entry_Alpha = 0;
         }
         result.Palette_Size = static_cast<int16_t>(count);
-        Allocate(result.Index_Rows, height, NO_MEMORY);
-        for (size_t y = 0; y < height; ++y) {
-            const png_byte* row = decoding.Row_Pointers[y];
-            for (size_t x = 0; x < width; ++x) {
-                if (row[x] >= count) Picture_Error("Error - PNG Image Map Colour out of range\n");
+        for (const std::vector<uint8_t>& row : result.Index_Rows) {
+            for (uint8_t index : row) {
+                if (index >= count) Picture_Error("Error - PNG Image Map Colour out of range\n");
             }
-            Allocate(result.Index_Rows[y], width, NO_MEMORY);
-            std::copy(row, row + width, result.Index_Rows[y].begin());
         }
         return;
     }
     result.Palette_Size = 0;
-    const bool grey = (decoding.Colour_Type & PNG_COLOR_MASK_COLOR) == 0;
-    const bool wide = decoding.Bit_Depth == 16;
-    Allocate(result.Red_Rows, height, NO_MEMORY);
-    Allocate(result.Green_Rows, height, NO_MEMORY);
-    Allocate(result.Blue_Rows, height, NO_MEMORY);
-    if (grey) Allocate(result.Grey_Rows, height, NO_MEMORY);
-    for (size_t y = 0; y < height; ++y) {
-        const png_byte* row = decoding.Row_Pointers[y];
-        Allocate(result.Red_Rows[y], width, NO_MEMORY);
-        Allocate(result.Green_Rows[y], width, NO_MEMORY);
-        Allocate(result.Blue_Rows[y], width, NO_MEMORY);
-        if (!grey) {
-            for (size_t x = 0; x < width; ++x) {
-                result.Red_Rows[y][x] = row[3 * x];
-                result.Green_Rows[y][x] = row[3 * x + 1];
-                result.Blue_Rows[y][x] = row[3 * x + 2];
-            }
-            continue;
-        }
-        Allocate(result.Grey_Rows[y], width, NO_MEMORY);
-        for (size_t x = 0; x < width; ++x) {
-            uint32_t sample = wide ? (row[2 * x] << 8 | row[2 * x + 1]) : row[x] << 8;
-            uint8_t byte = wide ? static_cast<uint8_t>((sample * 255 + 32767) / 65535) : row[x];
-            result.Grey_Rows[y][x] = static_cast<uint16_t>(sample);
-            result.Red_Rows[y][x] = result.Green_Rows[y][x] = result.Blue_Rows[y][x] = byte;
+    // 16-bit samples came as the file's big-endian byte pairs: each becomes its value in place.
+    for (std::vector<uint16_t>& row : result.Wide_Grey_Rows) {
+        for (uint16_t& sample : row) {
+            uint8_t bytes[2];
+            std::memcpy(bytes, &sample, 2);
+            sample = static_cast<uint16_t>(bytes[0] << 8 | bytes[1]);
         }
     }
 }
@@ -187,17 +190,22 @@ void Fill_Picture(Picture& result, Png_Decoding& decoding, const std::string& na
 void Read_Png_Stream(Picture& picture, std::FILE* file, const std::string& name) {
     Png_Decoding decoding;
     decoding.File = file;
+    const uint64_t limit = Picture_Limit();
     if (std::fseek(file, 0, SEEK_END) == 0) decoding.File_Size = std::ftell(file);
     std::rewind(file);
     decoding.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, Png_Error, Png_Warning);
     if (decoding.Png != nullptr) decoding.Info = png_create_info_struct(decoding.Png);
     if (decoding.Info == nullptr) Picture_Error(NO_MEMORY);
-    if (!Decode(decoding)) {
+    if (!Decode(decoding, limit)) {
+        if (decoding.Too_Large) {
+            Check_Picture_Size(name, static_cast<int>(decoding.Width),
+                               static_cast<int>(decoding.Height),
+                               static_cast<int>(decoding.Row_Bytes / decoding.Width));
+        }
         Picture_Error(decoding.Out_Of_Memory ? NO_MEMORY : "Invalid PNG file " + name + "\n");
     }
-    Picture result;
-    Fill_Picture(result, decoding, name);
-    picture = std::move(result);
+    Fill_Picture(decoding.Result, decoding, name);
+    picture = std::move(decoding.Result);
 }
 
 void Read_Png_Picture(Picture& picture, const std::string& name, const Library_Path& library) {

@@ -48,8 +48,7 @@ Height_Field* Parser::Parse_Height_Field() {
         const std::string name = Current().Text;
         Find_Picture_Reader(format->Reader)->Read(*picture, name, Settings.Library());
         // A colour picture has no one number per pixel to stand for its height.
-        if (format->File_Kind == PNG_HEIGHTS && !picture->Is_Palette() &&
-            picture->Grey_Rows.empty()) {
+        if (format->File_Kind == PNG_HEIGHTS && !picture->Is_Palette() && !picture->Is_Grey()) {
             throw Fatal_Error{"A height field needs a grey or palette PNG picture: " + name + "\n",
                               Message_Stream::Error, 1, true};
         }

@@ -1,19 +1,21 @@
 # Fails when a source file includes a header from a folder its library may not depend on: the
-# layers run base <- textures <- trace <- shapes <- scene <- driver, imagefiles and display rest
-# on base alone, and convert on nothing of halvo.
+# layers run base <- textures <- trace <- shapes <- scene <- driver, with accel beside scene
+# (above the shapes, below the driver), imagefiles and display rest on base alone, and convert on
+# nothing of halvo.
 #   cmake -DSOURCE_DIR=<top of the tree> -P scripts/check-layers.cmake
 set(allowed_base base)
 set(allowed_textures base textures)
 set(allowed_trace base textures trace)
 set(allowed_shapes base textures trace shapes)
 set(allowed_scene base textures trace shapes scene imagefiles)
+set(allowed_accel base textures trace shapes accel)
 set(allowed_imagefiles base imagefiles)
 set(allowed_display base display)
-set(allowed_driver base textures trace shapes scene imagefiles display driver)
+set(allowed_driver base textures trace shapes scene imagefiles accel display driver)
 set(allowed_convert convert)
 
 set(failures "")
-foreach(folder base textures trace shapes scene imagefiles display driver convert)
+foreach(folder base textures trace shapes scene imagefiles accel display driver convert)
   file(GLOB files ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cpp)
   foreach(file ${files})
     file(STRINGS ${file} includes REGEX "^#include \"[a-z_]+/")

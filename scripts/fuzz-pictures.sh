@@ -2,11 +2,12 @@
 # Fuzzes the picture readers (IFF ILBM, GIF, dump, PNG) and the read-back of PNG output files
 # (png-resume) with libFuzzer under the address and undefined-behaviour sanitizers, for a bounded
 # time each. Usage: scripts/fuzz-pictures.sh [seconds per reader] (default 60) [readers...]
-# (default: iff gif dump png png-resume).
+# (default: iff gif dump png png-resume), each on FUZZ_WORKERS processes at once (default 1).
 #
 # Each reader starts from a few pictures that netpbm writes (when it is installed, see
-# scripts/install-deps) and from small hand-made files; the binaries, the corpora they grow and
-# any findings go to FUZZ_DIR (default build-fuzz-pictures/). Exits non-zero on a finding: a
+# scripts/install-deps) and from small hand-made files. The fuzzers are built by
+# scripts/fuzz-build; the corpora they grow and any findings go to FUZZ_DIR (default
+# build-fuzz-pictures/). Exits non-zero on a finding: a
 # crash, a hang, a sanitizer report, a leak, a picture that breaks its own record's promises, or
 # a run out of memory, with the input saved under FUZZ_DIR/findings/<reader>/.
 set -euo pipefail
@@ -19,9 +20,6 @@ if ((${#readers[@]} == 0)); then readers=(iff gif dump png png-resume); fi
 work=${FUZZ_DIR:-$root/build-fuzz-pictures}
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
-
-sources=("$root"/imagefiles/picture_*.cpp "$root/imagefiles/output_png.cpp"
-    "$root/imagefiles/output_common.cpp" "$root/base/library_path.cpp")
 
 # Seeds: a small picture of few colours and one of many, through every writer that makes the
 # reader's format.
@@ -91,28 +89,20 @@ printf 'FORM\0\0\0\x04ILBM' > "$seeds/iff/form.iff"
 printf 'GIF89a\1\0\1\0\x80\0\0\0\0\0\xff\xff\xff;' > "$seeds/gif/header.gif"
 printf '\x89PNG\r\n\x1a\n' > "$seeds/png/signature.png"
 
+targets=()
 for reader in "${readers[@]}"; do
     case $reader in
-        iff) number=0 ;;
-        gif) number=1 ;;
-        dump) number=2 ;;
-        png) number=3 ;;
-        png-resume) number=4 ;;
+        iff | gif | dump | png | png-resume) targets+=("fuzz_picture_$reader") ;;
         *) echo "unknown reader: $reader (iff, gif, dump, png or png-resume)" >&2; exit 2 ;;
     esac
-    binary=$work/fuzz_picture_$reader
-    echo "Fuzzing the $reader reader for $seconds s"
-    clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-        -I"$root" -DHALVO_FUZZ_READER=$number "${sources[@]}" \
-        "$root/tests/imagefiles/picture_fuzz.cpp" -lpng -lz -o "$binary"
-    mkdir -p "$work/corpus/$reader" "$work/findings/$reader"
-    status=0
-    "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
-        -print_final_stats=1 -artifact_prefix="$work/findings/$reader/" \
-        "$work/corpus/$reader" "$seeds/$reader" || status=$?
-    if ((status != 0)); then
-        echo "Finding saved under $work/findings/$reader/" >&2
-        exit "$status"
-    fi
-    echo "No findings for $reader in $seconds s; corpus: $(find "$work/corpus/$reader" -type f | wc -l) inputs"
+done
+"$root/scripts/fuzz-build" "${targets[@]}"
+. "$root/scripts/fuzz-common.sh"
+
+for reader in "${readers[@]}"; do
+    mkdir -p "$work/run/$reader"
+    (cd "$work/run/$reader" &&
+        fuzz_run "$reader" "${FUZZ_BUILD:-$root/build-fuzz}/fuzz/fuzz_picture_$reader" "$seconds" \
+            "$work/corpus/$reader" "$work/findings/$reader" -timeout=10 -rss_limit_mb=2048 \
+            -max_len=8192 "$seeds/$reader")
 done

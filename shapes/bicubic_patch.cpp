@@ -488,34 +488,77 @@ void Collect_Tree(const Bicubic_Patch& patch, Hit_Collector& hits, int32_t index
     }
 }
 
-// A tree that does not fit in memory ends the run quietly, with status 0.
+// A tree that cannot be allocated ends the run with its message on standard output.
 [[noreturn]] void Tree_Allocation_Failed(const char* message) {
-    throw Fatal_Error{message, Message_Stream::Output, 0, false};
+    throw Fatal_Error{message, Message_Stream::Output, 1, false};
 }
 
-// Makes room for count more entries at the end and returns the index of the first.
+// A patch asked for more than PATCH_MEMORY_LIMIT bytes of grid or tree.
+[[noreturn]] void Patch_Too_Large(const Bicubic_Patch& patch) {
+    throw Fatal(
+        Format_Text("Error in file %s line %d\nBicubic patch needs more than the %d MB a "
+                    "patch may take: a larger flatness or smaller step counts make fewer "
+                    "triangles\n",
+                    patch.Statement_File.c_str(), patch.Statement_Line,
+                    static_cast<int>(PATCH_MEMORY_LIMIT >> 20)));
+}
+
+// The sizes of the tree's three arrays.
+struct Tree_Size {
+    size_t Nodes = 0, Children = 0, Vertices = 0;
+
+    size_t Bytes() const {
+        return Nodes * sizeof(Bezier_Node) + Children * sizeof(int32_t) + Vertices * sizeof(Vector);
+    }
+};
+
+// Adds what Build_Patch_Tree makes for a sub-patch at depth d to size, taking the very same
+// decisions; false as soon as the tree passes the limit, so an unbounded one costs no more time
+// than the limit's worth of nodes.
+bool Count_Patch_Tree(const Bicubic_Patch& patch, const Sub_Patch& sub, int depth,
+                      Tree_Size& size) {
+    ++size.Nodes;
+    Sub_Patch children[4];
+    const int count = Flat_Enough(patch, sub) ? 0 : Divide(patch, sub, depth, children);
+    if (count == 0) {
+        size.Vertices += 4;
+    } else {
+        size.Children += 4;
+    }
+    if (size.Bytes() > PATCH_MEMORY_LIMIT) return false;
+    for (int k = 0; k < count; ++k)
+        if (!Count_Patch_Tree(patch, children[k], depth + 1, size)) return false;
+    return true;
+}
+
+// Makes room for count entries at once, so the array never holds more than it is given.
 template <class T>
-int32_t Grow_Tree(std::vector<T>& entries, size_t count, const char* message) {
-    const size_t start = entries.size();
-    if (start > static_cast<size_t>(INT32_MAX) - count) Tree_Allocation_Failed(message);
+void Reserve_Tree(std::vector<T>& entries, size_t count, const char* message) {
     try {
-        entries.resize(start + count);
+        entries.reserve(count);
     } catch (const std::bad_alloc&) {
         Tree_Allocation_Failed(message);
     }
+}
+
+// Takes count more entries at the end of room already reserved; returns the index of the first.
+template <class T>
+int32_t Grow_Tree(std::vector<T>& entries, size_t count) {
+    const size_t start = entries.size();
+    entries.resize(start + count);
     return static_cast<int32_t>(start);
 }
 
 // The node of a sub-patch at depth d and, below it, its children; returns the node's index.
 int32_t Build_Patch_Tree(const Bicubic_Patch& patch, Bezier_Tree& tree, const Sub_Patch& sub,
                          int depth) {
-    const int32_t index = Grow_Tree(tree.Nodes, 1, "Failed to allocate Bezier node\n");
+    const int32_t index = Grow_Tree(tree.Nodes, 1);
     Points_Bounding_Sphere(&sub.P[0][0], 16, tree.Nodes[index].Node_Center,
                            tree.Nodes[index].Node_Radius_Squared);
     Sub_Patch children[4];
     const int count = Flat_Enough(patch, sub) ? 0 : Divide(patch, sub, depth, children);
     if (count == 0) {
-        const int32_t first = Grow_Tree(tree.Vertices, 4, "Failed to allocate Bezier vertices\n");
+        const int32_t first = Grow_Tree(tree.Vertices, 4);
         tree.Vertices[first] = sub.P[0][0];
         tree.Vertices[first + 1] = sub.P[0][3];
         tree.Vertices[first + 2] = sub.P[3][3];
@@ -524,7 +567,7 @@ int32_t Build_Patch_Tree(const Bicubic_Patch& patch, Bezier_Tree& tree, const Su
         tree.Nodes[index].Node_Data = first;
         return index;
     }
-    const int32_t first = Grow_Tree(tree.Children, 4, "Failed to allocate Bezier children\n");
+    const int32_t first = Grow_Tree(tree.Children, 4);
     tree.Nodes[index].Node_Type = BEZIER_INTERIOR;
     tree.Nodes[index].Child_Count = static_cast<int16_t>(count);
     tree.Nodes[index].Node_Data = first;
@@ -533,6 +576,21 @@ int32_t Build_Patch_Tree(const Bicubic_Patch& patch, Bezier_Tree& tree, const Su
         tree.Children[first + k] = child;
     }
     return index;
+}
+
+// The tree of the whole patch: counted first, refused past the limit, then built in arrays of
+// exactly its size.
+void Precompute_Tree(Bicubic_Patch& patch) {
+    patch.Patch_Tree = Bezier_Tree{};
+    Sub_Patch whole;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) whole.P[i][j] = patch.Control_Points[i][j];
+    Tree_Size size;
+    if (!Count_Patch_Tree(patch, whole, 0, size)) Patch_Too_Large(patch);
+    Reserve_Tree(patch.Patch_Tree.Nodes, size.Nodes, "Failed to allocate Bezier node\n");
+    Reserve_Tree(patch.Patch_Tree.Vertices, size.Vertices, "Failed to allocate Bezier vertices\n");
+    Reserve_Tree(patch.Patch_Tree.Children, size.Children, "Failed to allocate Bezier children\n");
+    Build_Patch_Tree(patch, patch.Patch_Tree, whole, 0);
 }
 
 // Sizes one of the grid's arrays; a failure ends the run as the parser's allocation failures do.
@@ -548,6 +606,10 @@ void Size_Grid(std::vector<T>& entries, size_t count, const char* message) {
 void Precompute_Grid(Bicubic_Patch& patch) {
     const int u_steps = patch.U_Steps, v_steps = patch.V_Steps;
     const size_t points = static_cast<size_t>(u_steps + 1) * static_cast<size_t>(v_steps + 1);
+    const size_t point_bytes = sizeof(Vector) + sizeof(std::array<Vector, 2>) +
+                               sizeof(std::array<double, 2>) +
+                               (patch.Patch_Type == 4 ? sizeof(Vector) : 0);
+    if (points > PATCH_MEMORY_LIMIT / point_bytes) Patch_Too_Large(patch);
     Size_Grid(patch.Interpolated_Grid, points, "Failed to allocate Interpolated_Grid");
     Size_Grid(patch.Interpolated_Normals, points, "Failed to allocate Interpolated_Normals");
     if (patch.Patch_Type == 4)
@@ -671,32 +733,40 @@ void Move_Control_Points(Bicubic_Patch& patch, Change change) {
     Precompute_Patch(patch);
 }
 
-void Bicubic_Translate(Record_Header* record, const Vector& amount) {
+// The control points move (added to, turned, multiplied by the factors) and the patch's set-up is
+// made anew from them.
+void Bicubic_Transform(Record_Header* record, const Transform_Step& step) {
     Bicubic_Patch* patch = static_cast<Bicubic_Patch*>(record);
-    Move_Control_Points(*patch, [&](const Vector& p) { return Vector_Add(p, amount); });
-    Translate_Textures(&patch->Texture, amount);
-}
-
-void Bicubic_Rotate(Record_Header* record, const Vector& degrees) {
-    Bicubic_Patch* patch = static_cast<Bicubic_Patch*>(record);
-    Transformation rotation;
-    Make_Rotation(rotation, degrees);
-    Move_Control_Points(*patch, [&](const Vector& p) {
-        Vector turned;
-        Transform_Point(turned, p, rotation);
-        return turned;
-    });
-    Rotate_Textures(&patch->Texture, degrees);
-}
-
-void Bicubic_Scale(Record_Header* record, const Vector& factors) {
-    Bicubic_Patch* patch = static_cast<Bicubic_Patch*>(record);
-    Move_Control_Points(*patch, [&](const Vector& p) { return Vector_Multiply(p, factors); });
-    Scale_Textures(&patch->Texture, factors);
+    switch (step.Move) {
+        case Transform_Step::TRANSLATION:
+            Move_Control_Points(*patch,
+                                [&](const Vector& p) { return Vector_Add(p, step.Amount); });
+            break;
+        case Transform_Step::ROTATION:
+            Move_Control_Points(*patch, [&](const Vector& p) {
+                Vector turned;
+                Transform_Point(turned, p, step.Matrix);
+                return turned;
+            });
+            break;
+        case Transform_Step::SCALING:
+            Move_Control_Points(*patch,
+                                [&](const Vector& p) { return Vector_Multiply(p, step.Amount); });
+            break;
+    }
+    Transform_Textures(&patch->Texture, step.Matrix);
 }
 
 // With no inside there is nothing to exchange.
 void Bicubic_Invert(Record_Header*) {}
+
+// The surface lies in the hull of its control points, so in their box; its approximations stray
+// a little.
+Bounding_Box Bicubic_Box(const Record_Header* record, Box_Rules& rules) {
+    Bounding_Box box;
+    Bicubic_Patch_Bounds(*static_cast<const Bicubic_Patch*>(record), box);
+    return rules.Approximate(box);
+}
 
 }  // namespace
 
@@ -706,10 +776,15 @@ const Methods Bicubic_Patch_Methods = {
     Bicubic_Inside,
     Bicubic_Normal,
     Bicubic_Copy,
-    Bicubic_Translate,
-    Bicubic_Rotate,
-    Bicubic_Scale,
+    Generic_Translate,
+    Generic_Rotate,
+    Generic_Scale,
     Bicubic_Invert,
+    Bicubic_Box,
+    nullptr,
+    nullptr,
+    nullptr,
+    Bicubic_Transform,
 };
 
 Bicubic_Patch* New_Bicubic_Patch() {
@@ -726,14 +801,9 @@ void Precompute_Patch(Bicubic_Patch& patch) {
         case 0:
         case 2:
             return;
-        case 3: {
-            patch.Patch_Tree = Bezier_Tree{};
-            Sub_Patch whole;
-            for (int i = 0; i < 4; ++i)
-                for (int j = 0; j < 4; ++j) whole.P[i][j] = patch.Control_Points[i][j];
-            Build_Patch_Tree(patch, patch.Patch_Tree, whole, 0);
+        case 3:
+            Precompute_Tree(patch);
             return;
-        }
         default:
             // Without a cell there is no grid; the statement never gives such counts.
             if (patch.U_Steps < 1 || patch.V_Steps < 1) return;

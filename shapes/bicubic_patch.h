@@ -7,6 +7,7 @@
 // which travels with the hit; the record is only read while rays are traced.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,6 +17,13 @@
 
 constexpr int PATCH_MAX_HITS = 32;  // hits one collect reports at most
 constexpr double DEFAULT_FLATNESS = 0.1;
+// The most a patch's grid or tree may take: a tree of flatness 0 with 10 halvings each way
+// (a million leaves) fits; 20 each way would need terabytes. The fuzz build lowers it (in
+// megabytes), so that a patch at the limit costs its fuzzer milliseconds rather than a second.
+#ifndef HALVO_PATCH_MEGABYTES
+#define HALVO_PATCH_MEGABYTES 256
+#endif
+constexpr size_t PATCH_MEMORY_LIMIT = size_t{HALVO_PATCH_MEGABYTES} << 20;
 
 // A node of the precomputed subdivision tree. Node_Data indexes the tree's Children (four slots,
 // the first Child_Count used) for an interior node, and its Vertices (the sub-patch's corners
@@ -75,9 +83,10 @@ Bicubic_Patch* New_Bicubic_Patch();
 
 // Makes what the patch's type traces with from its control points: the bounding sphere for every
 // type, the grid for types 1 and 4, the tree for type 3. Runs after the statement is read and
-// after every move. Needs step counts of at least 1. A grid that cannot be allocated ends the run
-// as the parser's allocation failures do; a tree that cannot, with its message on standard output
-// and exit status 0.
+// after every move. Needs step counts of at least 1. A grid or tree that would pass
+// PATCH_MEMORY_LIMIT ends the run with a message at the patch's statement; a grid that cannot be
+// allocated ends it as the parser's allocation failures do; a tree that cannot, with its message
+// on standard output (status 1 for both).
 void Precompute_Patch(Bicubic_Patch& patch);
 
 // The box of the control points, which holds the surface and every triangle made from it.

@@ -81,22 +81,11 @@ Record_Header* Csg_Copy(const Record_Header* record) {
     return copy;
 }
 
-void Csg_Translate(Record_Header* record, const Vector& amount) {
+// The record has no place of its own: the step moves every member.
+void Csg_Transform(Record_Header* record, const Transform_Step& step) {
     for (Shape* member = static_cast<CSG_Shape*>(record)->Children; member != nullptr;
          member = member->Next)
-        Translate(member, amount);
-}
-
-void Csg_Rotate(Record_Header* record, const Vector& degrees) {
-    for (Shape* member = static_cast<CSG_Shape*>(record)->Children; member != nullptr;
-         member = member->Next)
-        Rotate(member, degrees);
-}
-
-void Csg_Scale(Record_Header* record, const Vector& factors) {
-    for (Shape* member = static_cast<CSG_Shape*>(record)->Children; member != nullptr;
-         member = member->Next)
-        Scale(member, factors);
+        Transform(member, step);
 }
 
 void Csg_Invert(Record_Header* record) {
@@ -111,6 +100,49 @@ void Csg_Invert(Record_Header* record) {
     for (Shape* member = csg->Children; member != nullptr; member = member->Next) Invert(member);
 }
 
+const Shape* Members(const Record_Header* record) {
+    return static_cast<const CSG_Shape*>(record)->Children;
+}
+
+// A union's hits and inside are the union of its members'.
+Bounding_Box Union_Bounds(const Record_Header* record, Box_Rules& rules) {
+    Bounding_Box box = Empty_Box();
+    for (const Shape* member = Members(record); member != nullptr; member = member->Next)
+        box = Box_Union(box, Bounds(member, rules));
+    return box;
+}
+Bounding_Box Union_Inside_Bounds(const Record_Header* record, Box_Rules& rules) {
+    Bounding_Box box = Empty_Box();
+    for (const Shape* member = Members(record); member != nullptr; member = member->Next)
+        box = Box_Union(box, Inside_Bounds(member, rules));
+    return box;
+}
+
+// An intersection's hits are each member's hits inside all the others; its inside is where all
+// the members' are.
+Bounding_Box Intersection_Bounds(const Record_Header* record, Box_Rules& rules) {
+    Bounding_Box box = Empty_Box();
+    for (const Shape* member = Members(record); member != nullptr; member = member->Next) {
+        Bounding_Box part = Bounds(member, rules);
+        for (const Shape* other = Members(record); other != nullptr; other = other->Next)
+            if (other != member) part = Box_Intersection(part, Inside_Bounds(other, rules));
+        if (!Is_Empty(part)) box = Box_Union(box, part);
+    }
+    return box;
+}
+Bounding_Box Intersection_Inside_Bounds(const Record_Header* record, Box_Rules& rules) {
+    Bounding_Box box = Everything_Box();
+    for (const Shape* member = Members(record); member != nullptr; member = member->Next)
+        box = Box_Intersection(box, Inside_Bounds(member, rules));
+    return box;
+}
+
+void Csg_Fill_Primary_Cache(Record_Header* record, const Vector& origin) {
+    for (Shape* member = static_cast<CSG_Shape*>(record)->Children; member != nullptr;
+         member = member->Next)
+        Fill_Primary_Cache(member, origin);
+}
+
 }  // namespace
 
 const Methods CSG_Union_Methods = {
@@ -119,10 +151,15 @@ const Methods CSG_Union_Methods = {
     Union_Inside,
     nullptr,
     Csg_Copy,
-    Csg_Translate,
-    Csg_Rotate,
-    Csg_Scale,
+    Generic_Translate,
+    Generic_Rotate,
+    Generic_Scale,
     Csg_Invert,
+    Union_Bounds,
+    Union_Inside_Bounds,
+    Csg_Fill_Primary_Cache,
+    nullptr,
+    Csg_Transform,
 };
 
 const Methods CSG_Intersection_Methods = {
@@ -131,10 +168,15 @@ const Methods CSG_Intersection_Methods = {
     Intersection_Inside,
     nullptr,
     Csg_Copy,
-    Csg_Translate,
-    Csg_Rotate,
-    Csg_Scale,
+    Generic_Translate,
+    Generic_Rotate,
+    Generic_Scale,
     Csg_Invert,
+    Intersection_Bounds,
+    Intersection_Inside_Bounds,
+    Csg_Fill_Primary_Cache,
+    nullptr,
+    Csg_Transform,
 };
 
 CSG_Shape* New_CSG_Union() {

@@ -46,12 +46,11 @@ inline double Index_At(const Map_Record& picture, int row, int column) {
     return bytes[static_cast<size_t>(column)];
 }
 
-// The grey sample at a row and column of a grey picture, in 256ths; 0 where there is none.
-inline double Grey_At(const Map_Record& picture, int row, int column) {
-    if (row < 0 || static_cast<size_t>(row) >= picture.Grey_Rows.size()) return 0;
-    const auto& samples = picture.Grey_Rows[static_cast<size_t>(row)];
-    if (column < 0 || static_cast<size_t>(column) >= samples.size()) return 0;
-    return samples[static_cast<size_t>(column)];
+// The grey sample at a row and column of a grey picture, in 256ths; 0 where there is none. Kept
+// out of line: inlined, its two kinds of rows made Vertex_Height larger and every kind of field
+// slower by about 1%.
+[[gnu::noinline]] double Grey_At(const Map_Record& picture, int row, int column) {
+    return picture.Grey_Sample(row, column);
 }
 
 // The height of the grid point (x, z): z = 0 is the bottom row of the picture, and rows run up
@@ -302,7 +301,7 @@ bool Height_Field_Collect_Intersections(const Record_Header* record, const Ray& 
     hit.Object = field->Parent;
     hit.Shape = field;
     hit.Data.Cell = found.Cell_Z * field->Grid_Width + found.Cell_X;
-    hit.Data.Part = static_cast<int16_t>(found.Part);
+    hit.Data.Part = found.Part;
     Queue_Insert(queue, hit);
     return true;
 }
@@ -355,37 +354,20 @@ Record_Header* Height_Field_Copy(const Record_Header* record) {
     return copy;
 }
 
-void Compose_Step(Height_Field& field, const Transformation& step) {
-    if (field.Transform == nullptr) field.Transform = New_Transformation();
-    Compose_Transformation(*field.Transform, step);
-}
-
-void Height_Field_Translate(Record_Header* record, const Vector& amount) {
+// The field keeps the product of its moves and carries its grid through it.
+void Height_Field_Transform(Record_Header* record, const Transform_Step& step) {
     Height_Field* field = static_cast<Height_Field*>(record);
-    Transformation step;
-    Make_Translation(step, amount);
-    Compose_Step(*field, step);
-    Translate_Textures(&field->Texture, amount);
-}
-
-void Height_Field_Rotate(Record_Header* record, const Vector& degrees) {
-    Height_Field* field = static_cast<Height_Field*>(record);
-    Transformation step;
-    Make_Rotation(step, degrees);
-    Compose_Step(*field, step);
-    Rotate_Textures(&field->Texture, degrees);
-}
-
-void Height_Field_Scale(Record_Header* record, const Vector& factors) {
-    Height_Field* field = static_cast<Height_Field*>(record);
-    Transformation step;
-    Make_Scaling(step, factors);
-    Compose_Step(*field, step);
-    Scale_Textures(&field->Texture, factors);
+    if (field->Transform == nullptr) field->Transform = New_Transformation();
+    Compose_Transformation(*field->Transform, step.Matrix);
+    Transform_Textures(&field->Texture, step.Matrix);
 }
 
 // With no inside there is nothing to exchange.
 void Height_Field_Invert(Record_Header*) {}
+
+Bounding_Box Height_Field_Bounds(const Record_Header* record, Box_Rules& rules) {
+    return rules.Approximate(Height_Field_Box(*static_cast<const Height_Field*>(record)));
+}
 
 }  // namespace
 
@@ -395,10 +377,15 @@ const Methods Height_Field_Methods = {
     Height_Field_Inside,
     Height_Field_Normal,
     Height_Field_Copy,
-    Height_Field_Translate,
-    Height_Field_Rotate,
-    Height_Field_Scale,
+    Generic_Translate,
+    Generic_Rotate,
+    Generic_Scale,
     Height_Field_Invert,
+    Height_Field_Bounds,
+    nullptr,
+    nullptr,
+    nullptr,
+    Height_Field_Transform,
 };
 
 Height_Field* New_Height_Field() {

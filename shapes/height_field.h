@@ -15,7 +15,7 @@ struct Map_Record;
 
 constexpr int16_t GIF_HEIGHTS = 0;  // one palette index per height
 constexpr int16_t POT_HEIGHTS = 1;  // the left half the whole part, the right half the 256ths
-// A palette PNG's indices as GIF heights; a grey PNG's samples in 256ths (Grey_Rows), so a 16-bit
+// A palette PNG's indices as GIF heights; a grey PNG's samples in 256ths (Grey_Sample), so a 16-bit
 // grey picture has 65,536 levels from 0 to 255 + 255/256.
 constexpr int16_t PNG_HEIGHTS = 2;
 constexpr double HEIGHT_FIELD_TOP = 256;

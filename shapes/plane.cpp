@@ -3,8 +3,8 @@
 
 #include "shapes/plane.h"
 
+#include "shapes/hit_tests.h"
 #include "textures/texture.h"
-#include "trace/hit_tests.h"
 #include "trace/prioq.h"
 #include "trace/ray.h"
 #include "trace/render_context.h"
@@ -60,34 +60,30 @@ Record_Header* Plane_Copy(const Record_Header* record) {
     return copy;
 }
 
-// Moving a plane drops its primary cache, so a cache can never describe an old position.
-void Plane_Translate(Record_Header* record, const Vector& amount) {
+// Moving a plane drops its primary cache, so a cache can never describe an old position. A normal
+// scales by the inverse of the scaling; normalising it rescales the distance too, so the stored
+// plane stays the same set of points.
+void Plane_Transform(Record_Header* record, const Transform_Step& step) {
     Plane* plane = static_cast<Plane*>(record);
-    plane->Distance -= Dot(plane->Normal, amount);
+    switch (step.Move) {
+        case Transform_Step::TRANSLATION:
+            plane->Distance -= Dot(plane->Normal, step.Amount);
+            break;
+        case Transform_Step::ROTATION:
+            Transform_Point(plane->Normal, plane->Normal, step.Matrix);
+            break;
+        case Transform_Step::SCALING: {
+            const Vector& factors = step.Amount;
+            const Vector normal = {plane->Normal.x / factors.x, plane->Normal.y / factors.y,
+                                   plane->Normal.z / factors.z};
+            const double length = Vector_Length(normal);
+            plane->Normal = Vector_Scale(normal, 1 / length);
+            plane->Distance = plane->Distance / length;
+            break;
+        }
+    }
     plane->Primary_Cached = 0;
-    Translate_Textures(&plane->Texture, amount);
-}
-
-void Plane_Rotate(Record_Header* record, const Vector& degrees) {
-    Plane* plane = static_cast<Plane*>(record);
-    Transformation rotation;
-    Make_Rotation(rotation, degrees);
-    Transform_Point(plane->Normal, plane->Normal, rotation);
-    plane->Primary_Cached = 0;
-    Rotate_Textures(&plane->Texture, degrees);
-}
-
-// A normal transforms by the inverse of the scaling; normalising it rescales the distance too,
-// so the stored plane stays the same set of points.
-void Plane_Scale(Record_Header* record, const Vector& factors) {
-    Plane* plane = static_cast<Plane*>(record);
-    Vector normal = {plane->Normal.x / factors.x, plane->Normal.y / factors.y,
-                     plane->Normal.z / factors.z};
-    double length = Vector_Length(normal);
-    plane->Normal = Vector_Scale(normal, 1 / length);
-    plane->Distance = plane->Distance / length;
-    plane->Primary_Cached = 0;
-    Scale_Textures(&plane->Texture, factors);
+    Transform_Textures(&plane->Texture, step.Matrix);
 }
 
 void Plane_Invert(Record_Header* record) {
@@ -95,6 +91,59 @@ void Plane_Invert(Record_Header* record) {
     plane->Normal = Vector_Scale(plane->Normal, -1);
     plane->Distance *= -1;
     plane->Primary_Cached = 0;
+}
+
+// The axis of a normal along one axis only, or -1.
+int Single_Axis(const Vector& normal) {
+    const int nonzero = (normal.x != 0) + (normal.y != 0) + (normal.z != 0);
+    if (nonzero != 1) return -1;
+    return normal.x != 0 ? 0 : normal.y != 0 ? 1 : 2;
+}
+double& Axis(Vector& v, int axis) {
+    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
+}
+
+// A plane across one axis lies in a slab of no thickness; a slanted one has no box.
+Bounding_Box Plane_Bounds(const Record_Header* record, Box_Rules& rules) {
+    const Plane* plane = static_cast<const Plane*>(record);
+    const int axis = Single_Axis(plane->Normal);
+    if (axis < 0) return Everything_Box();
+    Vector normal = plane->Normal;
+    const double at = -plane->Distance / Axis(normal, axis);
+    Bounding_Box box = Everything_Box();
+    Axis(box.Lower, axis) = at;
+    Axis(box.Upper, axis) = at;
+    return rules.Exact(box);
+}
+
+// Dot(normal, p) + distance <= slack: across one axis, the half-space up to or down from
+// (slack - distance) / normal along it.
+Bounding_Box Plane_Inside_Bounds(const Record_Header* record, Box_Rules& rules) {
+    const Plane* plane = static_cast<const Plane*>(record);
+    const int axis = Single_Axis(plane->Normal);
+    if (axis < 0) return Everything_Box();
+    Vector normal = plane->Normal;
+    const double n = Axis(normal, axis);
+    const double limit = (INSIDE_SLACK - plane->Distance) / n;
+    Bounding_Box box = Everything_Box();
+    if (n > 0)
+        Axis(box.Upper, axis) = limit;
+    else
+        Axis(box.Lower, axis) = limit;
+    return rules.Exact(box);
+}
+
+void Plane_Fill_Primary_Cache(Record_Header* record, const Vector& origin) {
+    Cache_Plane_Primary(*static_cast<Plane*>(record), origin);
+}
+
+bool Plane_Flat_Form(const Record_Header* record, Flat_Numbers& numbers) {
+    const Plane* plane = static_cast<const Plane*>(record);
+    numbers.Form = Flat_Numbers::PLANE;
+    numbers.Shape = plane;
+    numbers.Normal = plane->Normal;
+    numbers.Distance = plane->Distance;
+    return true;
 }
 
 }  // namespace
@@ -105,10 +154,15 @@ const Methods Plane_Methods = {
     Plane_Inside,
     Plane_Normal,
     Plane_Copy,
-    Plane_Translate,
-    Plane_Rotate,
-    Plane_Scale,
+    Generic_Translate,
+    Generic_Rotate,
+    Generic_Scale,
     Plane_Invert,
+    Plane_Bounds,
+    Plane_Inside_Bounds,
+    Plane_Fill_Primary_Cache,
+    Plane_Flat_Form,
+    Plane_Transform,
 };
 
 Plane* New_Plane() {

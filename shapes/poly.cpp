@@ -182,28 +182,10 @@ Record_Header* Poly_Copy(const Record_Header* record) {
 }
 
 // A point X is on the moved surface when X carried back by the inverse is on the old one.
-void Poly_Translate(Record_Header* record, const Vector& amount) {
+void Poly_Transform(Record_Header* record, const Transform_Step& step) {
     Poly* poly = static_cast<Poly*>(record);
-    Transformation step;
-    Make_Translation(step, amount);
-    Transform_Poly(poly->Order, poly->Coefficients, step.inverse);
-    Translate_Textures(&poly->Texture, amount);
-}
-
-void Poly_Rotate(Record_Header* record, const Vector& degrees) {
-    Poly* poly = static_cast<Poly*>(record);
-    Transformation step;
-    Make_Rotation(step, degrees);
-    Transform_Poly(poly->Order, poly->Coefficients, step.inverse);
-    Rotate_Textures(&poly->Texture, degrees);
-}
-
-void Poly_Scale(Record_Header* record, const Vector& factors) {
-    Poly* poly = static_cast<Poly*>(record);
-    Transformation step;
-    Make_Scaling(step, factors);
-    Transform_Poly(poly->Order, poly->Coefficients, step.inverse);
-    Scale_Textures(&poly->Texture, factors);
+    Transform_Poly(poly->Order, poly->Coefficients, step.Matrix.inverse);
+    Transform_Textures(&poly->Texture, step.Matrix);
 }
 
 // -P has the same surface with inside and outside exchanged.
@@ -221,10 +203,15 @@ const Methods Poly_Methods = {
     Poly_Inside,
     Poly_Normal,
     Poly_Copy,
-    Poly_Translate,
-    Poly_Rotate,
-    Poly_Scale,
+    Generic_Translate,
+    Generic_Rotate,
+    Generic_Scale,
     Poly_Invert,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    Poly_Transform,
 };
 
 int Term_Index(int n, int i, int j, int k) {

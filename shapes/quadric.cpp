@@ -130,31 +130,13 @@ Record_Header* Quadric_Copy(const Record_Header* record) {
     return copy;
 }
 
-// Every change of the coefficients drops the primary cache, so it can never describe an old
-// surface.
-void Quadric_Translate(Record_Header* record, const Vector& amount) {
+// The coefficients are carried by the step whatever the move (uneven factors are fine: a sphere
+// becomes an ellipsoid); every change of them drops the primary cache, so it can never describe
+// an old surface.
+void Quadric_Transform(Record_Header* record, const Transform_Step& step) {
     Quadric* quadric = static_cast<Quadric*>(record);
-    Transformation step;
-    Make_Translation(step, amount);
-    Transform_Quadric(*quadric, step);
-    Translate_Textures(&quadric->Texture, amount);
-}
-
-void Quadric_Rotate(Record_Header* record, const Vector& degrees) {
-    Quadric* quadric = static_cast<Quadric*>(record);
-    Transformation step;
-    Make_Rotation(step, degrees);
-    Transform_Quadric(*quadric, step);
-    Rotate_Textures(&quadric->Texture, degrees);
-}
-
-// Uneven factors are fine: a sphere becomes an ellipsoid.
-void Quadric_Scale(Record_Header* record, const Vector& factors) {
-    Quadric* quadric = static_cast<Quadric*>(record);
-    Transformation step;
-    Make_Scaling(step, factors);
-    Transform_Quadric(*quadric, step);
-    Scale_Textures(&quadric->Texture, factors);
+    Transform_Quadric(*quadric, step.Matrix);
+    Transform_Textures(&quadric->Texture, step.Matrix);
 }
 
 // -f has the same surface with inside and outside exchanged.
@@ -167,6 +149,10 @@ void Quadric_Invert(Record_Header* record) {
     quadric->Primary_Cached = 0;
 }
 
+void Quadric_Fill_Primary_Cache(Record_Header* record, const Vector& origin) {
+    Cache_Quadric_Primary(*static_cast<Quadric*>(record), origin);
+}
+
 }  // namespace
 
 const Methods Quadric_Methods = {
@@ -175,10 +161,15 @@ const Methods Quadric_Methods = {
     Quadric_Inside,
     Quadric_Normal,
     Quadric_Copy,
-    Quadric_Translate,
-    Quadric_Rotate,
-    Quadric_Scale,
+    Generic_Translate,
+    Generic_Rotate,
+    Generic_Scale,
     Quadric_Invert,
+    nullptr,
+    nullptr,
+    Quadric_Fill_Primary_Cache,
+    nullptr,
+    Quadric_Transform,
 };
 
 Quadric* New_Quadric() {

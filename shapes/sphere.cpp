@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "base/fatal_error.h"
+#include "shapes/hit_tests.h"
 #include "textures/texture.h"
-#include "trace/hit_tests.h"
 #include "trace/prioq.h"
 #include "trace/ray.h"
 #include "trace/render_context.h"
@@ -83,37 +83,63 @@ Record_Header* Sphere_Copy(const Record_Header* record) {
     return copy;
 }
 
-// Moving a sphere drops its primary cache, so a cache can never describe an old position.
-void Sphere_Translate(Record_Header* record, const Vector& amount) {
+// Moving a sphere drops its primary cache, so a cache can never describe an old position. A
+// negative factor gives a negative radius, whose normal points inward.
+void Sphere_Transform(Record_Header* record, const Transform_Step& step) {
     Sphere* sphere = static_cast<Sphere*>(record);
-    sphere->Center = Vector_Add(sphere->Center, amount);
+    switch (step.Move) {
+        case Transform_Step::TRANSLATION:
+            sphere->Center = Vector_Add(sphere->Center, step.Amount);
+            break;
+        case Transform_Step::ROTATION:
+            Transform_Point(sphere->Center, sphere->Center, step.Matrix);
+            break;
+        case Transform_Step::SCALING: {
+            const Vector& factors = step.Amount;
+            if (factors.x != factors.y || factors.x != factors.z)
+                throw Fatal("Error - you cannot scale a sphere unevenly\n");
+            sphere->Center = Vector_Scale(sphere->Center, factors.x);
+            Set_Sphere_Radius(*sphere, sphere->Radius * factors.x);
+            break;
+        }
+    }
     sphere->Primary_Cached = 0;
-    Translate_Textures(&sphere->Texture, amount);
-}
-
-void Sphere_Rotate(Record_Header* record, const Vector& degrees) {
-    Sphere* sphere = static_cast<Sphere*>(record);
-    Transformation rotation;
-    Make_Rotation(rotation, degrees);
-    Transform_Point(sphere->Center, sphere->Center, rotation);
-    sphere->Primary_Cached = 0;
-    Rotate_Textures(&sphere->Texture, degrees);
-}
-
-// A negative factor gives a negative radius, whose normal points inward.
-void Sphere_Scale(Record_Header* record, const Vector& factors) {
-    Sphere* sphere = static_cast<Sphere*>(record);
-    if (factors.x != factors.y || factors.x != factors.z)
-        throw Fatal("Error - you cannot scale a sphere unevenly\n");
-    sphere->Center = Vector_Scale(sphere->Center, factors.x);
-    Set_Sphere_Radius(*sphere, sphere->Radius * factors.x);
-    sphere->Primary_Cached = 0;
-    Scale_Textures(&sphere->Texture, factors);
+    Transform_Textures(&sphere->Texture, step.Matrix);
 }
 
 void Sphere_Invert(Record_Header* record) {
     Sphere* sphere = static_cast<Sphere*>(record);
     sphere->Inverted = !sphere->Inverted;
+}
+
+// The surface lies within |radius| of the centre along every axis, inverted or not.
+Bounding_Box Sphere_Bounds(const Record_Header* record, Box_Rules& rules) {
+    const Sphere* sphere = static_cast<const Sphere*>(record);
+    return rules.Exact(Box_Around(sphere->Center, std::fabs(sphere->Radius)));
+}
+
+// The inside, slack and all, reaches sqrt(radius^2 + slack) from the centre; an inverted
+// sphere's is everywhere else.
+Bounding_Box Sphere_Inside_Bounds(const Record_Header* record, Box_Rules& rules) {
+    const Sphere* sphere = static_cast<const Sphere*>(record);
+    if (sphere->Inverted) return Everything_Box();
+    return rules.Exact(
+        Box_Around(sphere->Center, std::sqrt(sphere->Radius_Squared + INSIDE_SLACK)));
+}
+
+void Sphere_Fill_Primary_Cache(Record_Header* record, const Vector& origin) {
+    Cache_Sphere_Primary(*static_cast<Sphere*>(record), origin);
+}
+
+// Inverted or not, its hits are those of Sphere_Depths on these numbers.
+bool Sphere_Flat_Form(const Record_Header* record, Flat_Numbers& numbers) {
+    const Sphere* sphere = static_cast<const Sphere*>(record);
+    numbers.Form = Flat_Numbers::SPHERE;
+    numbers.Shape = sphere;
+    numbers.Centre = sphere->Center;
+    numbers.Radius_Squared = sphere->Radius_Squared;
+    numbers.Inverse_Radius = sphere->Inverse_Radius;
+    return true;
 }
 
 }  // namespace
@@ -124,10 +150,15 @@ const Methods Sphere_Methods = {
     Sphere_Inside,
     Sphere_Normal,
     Sphere_Copy,
-    Sphere_Translate,
-    Sphere_Rotate,
-    Sphere_Scale,
+    Generic_Translate,
+    Generic_Rotate,
+    Generic_Scale,
     Sphere_Invert,
+    Sphere_Bounds,
+    Sphere_Inside_Bounds,
+    Sphere_Fill_Primary_Cache,
+    Sphere_Flat_Form,
+    Sphere_Transform,
 };
 
 Sphere* New_Sphere() {

@@ -170,60 +170,73 @@ Record_Header* Copy_Triangle(const Record_Header* record) {
     return copy;
 }
 
-// Moving or turning a triangle drops its primary cache, so the cache never describes an old
-// plane. A degenerate result of the re-computation cannot arise from a rigid motion and is
-// ignored.
-void Triangle_Translate(Record_Header* record, const Vector& amount) {
+// Moving, turning or scaling a triangle drops its primary cache, so the cache never describes an
+// old plane. A move or a turn keeps it the same triangle: a degenerate result of the
+// re-computation cannot arise from it and is ignored. A scaling scales the vertices and derives
+// everything else again from them, so a negative factor, which reverses the winding in the
+// projection, cannot leave the edge tests rejecting every point; a smooth triangle keeps its
+// vertex normals as they are then.
+void Triangle_Transform(Record_Header* record, const Transform_Step& step) {
     Triangle* triangle = static_cast<Triangle*>(record);
-    triangle->Distance -= Dot(triangle->Normal, amount);
-    triangle->P1 = Vector_Add(triangle->P1, amount);
-    triangle->P2 = Vector_Add(triangle->P2, amount);
-    triangle->P3 = Vector_Add(triangle->P3, amount);
-    triangle->Primary_Cached = 0;
-    if (triangle->Kind == SMOOTH_TRIANGLE_KIND) Compute_Triangle(*triangle);
-    Translate_Textures(&triangle->Texture, amount);
-}
-
-void Triangle_Rotate(Record_Header* record, const Vector& degrees) {
-    Triangle* triangle = static_cast<Triangle*>(record);
-    Transformation rotation;
-    Make_Rotation(rotation, degrees);
-    Transform_Point(triangle->Normal, triangle->Normal, rotation);
-    Transform_Point(triangle->P1, triangle->P1, rotation);
-    Transform_Point(triangle->P2, triangle->P2, rotation);
-    Transform_Point(triangle->P3, triangle->P3, rotation);
-    if (triangle->Kind == SMOOTH_TRIANGLE_KIND) {
-        Smooth_Triangle* smooth = static_cast<Smooth_Triangle*>(triangle);
-        Transform_Point(smooth->N1, smooth->N1, rotation);
-        Transform_Point(smooth->N2, smooth->N2, rotation);
-        Transform_Point(smooth->N3, smooth->N3, rotation);
+    switch (step.Move) {
+        case Transform_Step::TRANSLATION: {
+            const Vector& amount = step.Amount;
+            triangle->Distance -= Dot(triangle->Normal, amount);
+            triangle->P1 = Vector_Add(triangle->P1, amount);
+            triangle->P2 = Vector_Add(triangle->P2, amount);
+            triangle->P3 = Vector_Add(triangle->P3, amount);
+            triangle->Primary_Cached = 0;
+            if (triangle->Kind == SMOOTH_TRIANGLE_KIND) Compute_Triangle(*triangle);
+            break;
+        }
+        case Transform_Step::ROTATION: {
+            const Transformation& rotation = step.Matrix;
+            Transform_Point(triangle->Normal, triangle->Normal, rotation);
+            Transform_Point(triangle->P1, triangle->P1, rotation);
+            Transform_Point(triangle->P2, triangle->P2, rotation);
+            Transform_Point(triangle->P3, triangle->P3, rotation);
+            if (triangle->Kind == SMOOTH_TRIANGLE_KIND) {
+                Smooth_Triangle* smooth = static_cast<Smooth_Triangle*>(triangle);
+                Transform_Point(smooth->N1, smooth->N1, rotation);
+                Transform_Point(smooth->N2, smooth->N2, rotation);
+                Transform_Point(smooth->N3, smooth->N3, rotation);
+            }
+            triangle->Primary_Cached = 0;
+            Compute_Triangle(*triangle);
+            break;
+        }
+        case Transform_Step::SCALING: {
+            const Vector& factors = step.Amount;
+            const Vector normal = {triangle->Normal.x / factors.x, triangle->Normal.y / factors.y,
+                                   triangle->Normal.z / factors.z};
+            const double length = Vector_Length(normal);
+            triangle->Normal = Vector_Scale(normal, 1 / length);
+            triangle->Distance /= length;
+            triangle->P1 = Vector_Multiply(triangle->P1, factors);
+            triangle->P2 = Vector_Multiply(triangle->P2, factors);
+            triangle->P3 = Vector_Multiply(triangle->P3, factors);
+            triangle->Primary_Cached = 0;
+            Compute_Triangle(*triangle);
+            break;
+        }
     }
-    triangle->Primary_Cached = 0;
-    Compute_Triangle(*triangle);
-    Rotate_Textures(&triangle->Texture, degrees);
-}
-
-// The vertices are scaled and everything else derived again from them, so a negative factor,
-// which reverses the winding in the projection, cannot leave the edge tests rejecting every
-// point. A smooth triangle keeps its vertex normals as they are.
-void Triangle_Scale(Record_Header* record, const Vector& factors) {
-    Triangle* triangle = static_cast<Triangle*>(record);
-    Vector normal = {triangle->Normal.x / factors.x, triangle->Normal.y / factors.y,
-                     triangle->Normal.z / factors.z};
-    const double length = Vector_Length(normal);
-    triangle->Normal = Vector_Scale(normal, 1 / length);
-    triangle->Distance /= length;
-    triangle->P1 = Vector_Multiply(triangle->P1, factors);
-    triangle->P2 = Vector_Multiply(triangle->P2, factors);
-    triangle->P3 = Vector_Multiply(triangle->P3, factors);
-    triangle->Primary_Cached = 0;
-    Compute_Triangle(*triangle);
-    Scale_Textures(&triangle->Texture, factors);
+    Transform_Textures(&triangle->Texture, step.Matrix);
 }
 
 void Triangle_Invert(Record_Header* record) {
     Triangle* triangle = static_cast<Triangle*>(record);
     triangle->Inverted = !triangle->Inverted;
+}
+
+// The vertices' box; an inverted triangle fills the rest of its plane.
+Bounding_Box Triangle_Box(const Record_Header* record, Box_Rules& rules) {
+    Bounding_Box box;
+    if (!Triangle_Bounds(*static_cast<const Triangle*>(record), box)) return Everything_Box();
+    return rules.Approximate(box);
+}
+
+void Triangle_Fill_Primary_Cache(Record_Header* record, const Vector& origin) {
+    Cache_Triangle_Primary(*static_cast<Triangle*>(record), origin);
 }
 
 }  // namespace
@@ -234,10 +247,15 @@ const Methods Triangle_Methods = {
     Triangle_Inside,
     Triangle_Normal,
     Copy_Triangle<Triangle>,
-    Triangle_Translate,
-    Triangle_Rotate,
-    Triangle_Scale,
+    Generic_Translate,
+    Generic_Rotate,
+    Generic_Scale,
     Triangle_Invert,
+    Triangle_Box,
+    nullptr,
+    Triangle_Fill_Primary_Cache,
+    nullptr,
+    Triangle_Transform,
 };
 
 const Methods Smooth_Triangle_Methods = {
@@ -246,10 +264,15 @@ const Methods Smooth_Triangle_Methods = {
     Triangle_Inside,
     Smooth_Normal,
     Copy_Triangle<Smooth_Triangle>,
-    Triangle_Translate,
-    Triangle_Rotate,
-    Triangle_Scale,
+    Generic_Translate,
+    Generic_Rotate,
+    Generic_Scale,
     Triangle_Invert,
+    Triangle_Box,
+    nullptr,
+    Triangle_Fill_Primary_Cache,
+    nullptr,
+    Triangle_Transform,
 };
 
 Triangle* New_Triangle() {

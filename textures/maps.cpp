@@ -278,9 +278,11 @@ void Pixel_Lookup(const Map_Record& map, double x, double y, Colour& colour, int
         }
     } else {
         index = -1;
-        colour.red += Byte_At(map.Red_Rows, row, column) / 255.0;
-        colour.green += Byte_At(map.Green_Rows, row, column) / 255.0;
-        colour.blue += Byte_At(map.Blue_Rows, row, column) / 255.0;
+        uint8_t bytes[3];
+        map.Colour_Bytes(row, column, bytes);
+        colour.red += bytes[0] / 255.0;
+        colour.green += bytes[1] / 255.0;
+        colour.blue += bytes[2] / 255.0;
     }
     if (Debugging(context))
         context.Messages.Print("\n no_interpolation index %d xc %d yc %d \n", index, column, row);

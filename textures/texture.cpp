@@ -59,6 +59,8 @@ bool Needs_Transformation(const Texture& layer) {
     return !(Plain_Colour(layer, plain) && layer.Normal_Kind == NO_PERTURBATION);
 }
 
+}  // namespace
+
 // Appends step to every patterned layer of the list held at link. A shared layer is first
 // replaced, together with the rest of the list after it, by a private copy stored in the link; a
 // checker of textures passes the step on to both tiles, a material map to each of its materials.
@@ -85,8 +87,6 @@ void Transform_Textures(Texture** link, const Transformation& step) {
         link = &layer->Next;
     }
 }
-
-}  // namespace
 
 void Translate_Textures(Texture** link, const Vector& amount) {
     Transformation step;

@@ -106,5 +106,7 @@ Texture* Copy_Textures(const Texture* list);
 // Move every patterned layer of the list held at link, with the tiles of a checker of textures and
 // the materials of a material map; a shared list is replaced there by its copy.
 void Translate_Textures(Texture** link, const Vector& amount);
+// The same for a step already made (as Make_Translation, Make_Rotation or Make_Scaling make it).
+void Transform_Textures(Texture** link, const Transformation& step);
 void Rotate_Textures(Texture** link, const Vector& degrees);
 void Scale_Textures(Texture** link, const Vector& factors);

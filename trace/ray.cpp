@@ -11,9 +11,9 @@
 
 #include "base/fatal_error.h"
 #include "textures/texture.h"
-#include "trace/acceleration.h"
 #include "trace/render_context.h"
 #include "trace/scene_model.h"
+#include "trace/scene_query.h"
 #include "trace/shading.h"
 
 namespace {
@@ -115,40 +115,18 @@ void Trace(const Ray& ray, Colour& colour, Render_Context& context) {
     if (context.Settings.Debug)
         context.Messages.Print("Calculating intersections level %d\n", context.Trace_Level);
 
-    Intersection nearest;
-    bool found = false;
-    if (frame.Acceleration == nullptr || !context.Settings.Accelerate ||
-        !Accelerated_Nearest(*frame.Acceleration, ray, nearest, found, context)) {
-        // Of hits at equal depth the entry nearer the head of the list wins.
-        found = false;
-        Intersection candidate;
-        for (const Frame_Entry* entry = frame.Objects; entry != nullptr; entry = entry->Next) {
-            if (!Nearest_Intersection(entry, ray, candidate, context)) continue;
-            if (!found || candidate.Depth < nearest.Depth) {
-                nearest = candidate;
-                found = true;
-            }
-        }
-    }
-    if (found) Determine_Colour(nearest, colour, &ray, false, context);
+    Nearest_Hit nearest;
+    if (Query_Of(context).Nearest(ray, nearest, context))
+        Determine_Nearest_Colour(nearest, colour, ray, context);
 }
 
-// Trace's steps for such a ray: its level is within reach and no debug line is written; the
-// look-up's tests are counted here, where Trace's search would have counted them.
-void Trace_Camera_Hit(const Ray& ray, const Flat_Camera_Hit& hit, Colour& colour,
-                      Render_Context& context) {
+void Trace_Found(const Ray& ray, const Nearest_Hit* found, Colour& colour,
+                 Render_Context& context) {
     ++context.Stats.Rays;
     colour = Colour();
     const Frame& frame = context.Frame;
     if (frame.Fog_Distance != 0) colour = frame.Fog_Colour;
-    Statistics& stats = context.Stats;
-    stats.Sphere_Tests += hit.Sphere_Tests;
-    stats.Sphere_Succeeded += hit.Sphere_Succeeded;
-    stats.Plane_Tests += hit.Plane_Tests;
-    stats.Plane_Succeeded += hit.Plane_Succeeded;
-    if (hit.Shape == nullptr) return;
-    const Intersection nearest = Camera_Intersection(ray, hit);
-    Determine_Colour(nearest, colour, &ray, false, context);
+    if (found != nullptr) Determine_Nearest_Colour(*found, colour, ray, context);
 }
 
 void Compute_Quadric_Terms(const Ray& ray, double terms[18]) {

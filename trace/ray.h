@@ -8,7 +8,7 @@
 
 struct Texture;
 struct Render_Context;
-struct Flat_Camera_Hit;
+struct Nearest_Hit;
 
 constexpr int MAX_CONTAINING = 10;  // nested refracting objects a ray can be inside
 constexpr int MAX_TRACE_LEVEL = 5;  // deepest level traced; level 6 returns black
@@ -17,10 +17,9 @@ struct Ray {
     Vector Origin;
     Vector Direction;               // unit length
     int16_t Containing_Index = -1;  // innermost refracting object; -1 outside all
-    // The acceleration's cube of directions for rays leaving the flat sphere this ray starts on
-    // (Hit_Data::Leaving_Cube: its place plus one), or 0. Only a hint: the cube serves the ray
-    // if it starts in the cube's source.
-    int16_t Leaving_Cube = 0;
+    // The search's note on the hit this ray leaves (Intersection::Search_Hint), or 0: for the
+    // search alone, and only a hint, which it checks against the ray before it relies on it.
+    int64_t Search_Hint = 0;
     // Entries up to Containing_Index only are ever read, so the rest are left as they are: a ray
     // is made for every shadow test and every secondary ray.
     const Texture* Containing_Textures[MAX_CONTAINING];
@@ -55,10 +54,9 @@ class Primary_Rays {
 
 // The colour seen along the ray.
 void Trace(const Ray& ray, Colour& colour, Render_Context& context);
-// The same for a camera ray of level 0 whose nearest hit Flat_Camera_Spheres found, in a render
-// without debug lines.
-void Trace_Camera_Hit(const Ray& ray, const Flat_Camera_Hit& hit, Colour& colour,
-                      Render_Context& context);
+// Trace's steps for a camera ray of level 0, in a render without debug lines, whose nearest hit
+// a search found ahead of time: found, or null when the ray meets nothing.
+void Trace_Found(const Ray& ray, const Nearest_Hit* found, Colour& colour, Render_Context& context);
 
 // The products of the ray's origin and direction a quadric's hit test is made of: x², y², z²,
 // dx², dy², dz², x·dx, y·dy, z·dz, x·y, x·z, y·z, dx·dy, dx·dz, dy·dz, x·dy + dx·y, x·dz + dx·z,

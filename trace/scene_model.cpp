@@ -47,7 +47,7 @@ bool Pass_Through_Clips(const Frame_Entry* entry, Prioq* local, Prioq* queue, bo
             ++context.Stats.Clip_Tests;
             if (debug)
                 context.Messages.Print("Test (%.4lf, %.4lf, %.4lf)\n", hit->Point.x, hit->Point.y,
-                            hit->Point.z);
+                                       hit->Point.z);
             if (!Inside(hit->Point, clip, context)) {
                 if (debug) context.Messages.Print("not ok\n");
                 ok = false;
@@ -88,17 +88,22 @@ Shape* Copy_Shape_List(const Shape* list, Object* new_owner) {
     return copies;
 }
 
-void Translate_List(Shape* list, const Vector& amount) {
-    for (Shape* shape = list; shape != nullptr; shape = shape->Next) Translate(shape, amount);
-}
-void Rotate_List(Shape* list, const Vector& degrees) {
-    for (Shape* shape = list; shape != nullptr; shape = shape->Next) Rotate(shape, degrees);
-}
-void Scale_List(Shape* list, const Vector& factors) {
-    for (Shape* shape = list; shape != nullptr; shape = shape->Next) Scale(shape, factors);
+void Transform_List(Shape* list, const Transform_Step& step) {
+    for (Shape* shape = list; shape != nullptr; shape = shape->Next) Transform(shape, step);
 }
 void Invert_List(Shape* list) {
     for (Shape* shape = list; shape != nullptr; shape = shape->Next) Invert(shape);
+}
+void Fill_List_Caches(Shape* list, const Vector& origin) {
+    for (Shape* shape = list; shape != nullptr; shape = shape->Next)
+        Fill_Primary_Cache(shape, origin);
+}
+
+// An entry's hits all lie inside every clip.
+Bounding_Box Clipped(Bounding_Box box, const Frame_Entry* entry, Box_Rules& rules) {
+    for (const Shape* clip = entry->Clips; clip != nullptr; clip = clip->Next)
+        box = Box_Intersection(box, Inside_Bounds(clip, rules));
+    return box;
 }
 
 // Object
@@ -138,33 +143,24 @@ Record_Header* Object_Copy(const Record_Header* record) {
     return copy;
 }
 
-void Object_Translate(Record_Header* record, const Vector& amount) {
+// The light's own origin moves with the object: added to, turned, or multiplied by the factors.
+void Object_Transform(Record_Header* record, const Transform_Step& step) {
     Object* object = static_cast<Object*>(record);
-    Translate_List(object->Bounds, amount);
-    Translate_List(object->Clips, amount);
-    Translate(object->Shape, amount);
-    object->Light_Position = Vector_Add(object->Light_Position, amount);
-    Translate_Textures(&object->Texture, amount);
-}
-
-void Object_Rotate(Record_Header* record, const Vector& degrees) {
-    Object* object = static_cast<Object*>(record);
-    Rotate_List(object->Bounds, degrees);
-    Rotate_List(object->Clips, degrees);
-    Rotate(object->Shape, degrees);
-    Transformation rotation;
-    Make_Rotation(rotation, degrees);
-    Transform_Point(object->Light_Position, object->Light_Position, rotation);
-    Rotate_Textures(&object->Texture, degrees);
-}
-
-void Object_Scale(Record_Header* record, const Vector& factors) {
-    Object* object = static_cast<Object*>(record);
-    Scale_List(object->Bounds, factors);
-    Scale_List(object->Clips, factors);
-    Scale(object->Shape, factors);
-    object->Light_Position = Vector_Multiply(object->Light_Position, factors);
-    Scale_Textures(&object->Texture, factors);
+    Transform_List(object->Bounds, step);
+    Transform_List(object->Clips, step);
+    Transform(object->Shape, step);
+    switch (step.Move) {
+        case Transform_Step::TRANSLATION:
+            object->Light_Position = Vector_Add(object->Light_Position, step.Amount);
+            break;
+        case Transform_Step::ROTATION:
+            Transform_Point(object->Light_Position, object->Light_Position, step.Matrix);
+            break;
+        case Transform_Step::SCALING:
+            object->Light_Position = Vector_Multiply(object->Light_Position, step.Amount);
+            break;
+    }
+    Transform_Textures(&object->Texture, step.Matrix);
 }
 
 void Object_Invert(Record_Header* record) {
@@ -172,6 +168,29 @@ void Object_Invert(Record_Header* record) {
     Invert_List(object->Bounds);
     Invert_List(object->Clips);
     Invert(object->Shape);
+}
+
+// Bounds never cut hits, so only the shape and the clips decide where they lie.
+Bounding_Box Object_Bounds(const Record_Header* record, Box_Rules& rules) {
+    const Object* object = static_cast<const Object*>(record);
+    const Bounding_Box box =
+        object->Shape != nullptr ? Bounds(object->Shape, rules) : Everything_Box();
+    return Clipped(box, object, rules);
+}
+
+void Object_Fill_Primary_Cache(Record_Header* record, const Vector& origin) {
+    Object* object = static_cast<Object*>(record);
+    Fill_List_Caches(object->Bounds, origin);
+    Fill_List_Caches(object->Clips, origin);
+    if (object->Shape != nullptr) Fill_Primary_Cache(object->Shape, origin);
+}
+
+// Without bounds and clips an object's hits are its shape's.
+bool Object_Flat_Form(const Record_Header* record, Flat_Numbers& numbers) {
+    const Object* object = static_cast<const Object*>(record);
+    if (object->Bounds != nullptr || object->Clips != nullptr || object->Shape == nullptr)
+        return false;
+    return Flat_Form(object->Shape, numbers);
 }
 
 // Composite
@@ -209,28 +228,12 @@ Record_Header* Composite_Copy(const Record_Header* record) {
     return copy;
 }
 
-void Composite_Translate(Record_Header* record, const Vector& amount) {
+void Composite_Transform(Record_Header* record, const Transform_Step& step) {
     Composite* composite = static_cast<Composite*>(record);
     for (Frame_Entry* child = composite->Children; child != nullptr; child = child->Next)
-        Translate(child, amount);
-    Translate_List(composite->Bounds, amount);
-    Translate_List(composite->Clips, amount);
-}
-
-void Composite_Rotate(Record_Header* record, const Vector& degrees) {
-    Composite* composite = static_cast<Composite*>(record);
-    for (Frame_Entry* child = composite->Children; child != nullptr; child = child->Next)
-        Rotate(child, degrees);
-    Rotate_List(composite->Bounds, degrees);
-    Rotate_List(composite->Clips, degrees);
-}
-
-void Composite_Scale(Record_Header* record, const Vector& factors) {
-    Composite* composite = static_cast<Composite*>(record);
-    for (Frame_Entry* child = composite->Children; child != nullptr; child = child->Next)
-        Scale(child, factors);
-    Scale_List(composite->Bounds, factors);
-    Scale_List(composite->Clips, factors);
+        Transform(child, step);
+    Transform_List(composite->Bounds, step);
+    Transform_List(composite->Clips, step);
 }
 
 void Composite_Invert(Record_Header* record) {
@@ -239,6 +242,22 @@ void Composite_Invert(Record_Header* record) {
         Invert(child);
     Invert_List(composite->Bounds);
     Invert_List(composite->Clips);
+}
+
+Bounding_Box Composite_Bounds(const Record_Header* record, Box_Rules& rules) {
+    const Composite* composite = static_cast<const Composite*>(record);
+    Bounding_Box box = Empty_Box();
+    for (const Frame_Entry* child = composite->Children; child != nullptr; child = child->Next)
+        box = Box_Union(box, Bounds(child, rules));
+    return Clipped(box, composite, rules);
+}
+
+void Composite_Fill_Primary_Cache(Record_Header* record, const Vector& origin) {
+    Composite* composite = static_cast<Composite*>(record);
+    Fill_List_Caches(composite->Bounds, origin);
+    Fill_List_Caches(composite->Clips, origin);
+    for (Frame_Entry* child = composite->Children; child != nullptr; child = child->Next)
+        Fill_Primary_Cache(child, origin);
 }
 
 // Viewpoint. Sky is read only by LOOK_AT while parsing; copies and moves leave it alone.
@@ -253,28 +272,17 @@ Record_Header* Viewpoint_Copy(const Record_Header* record) {
     return copy;
 }
 
-void Viewpoint_Translate(Record_Header* record, const Vector& amount) {
+// A translation moves only the location; a turn or a scaling carries all four vectors.
+void Viewpoint_Transform(Record_Header* record, const Transform_Step& step) {
     Viewpoint* viewpoint = static_cast<Viewpoint*>(record);
-    viewpoint->Location = Vector_Add(viewpoint->Location, amount);
-}
-
-void Transform_Viewpoint(Viewpoint* viewpoint, const Transformation& transformation) {
-    Transform_Point(viewpoint->Location, viewpoint->Location, transformation);
-    Transform_Point(viewpoint->Direction, viewpoint->Direction, transformation);
-    Transform_Point(viewpoint->Up, viewpoint->Up, transformation);
-    Transform_Point(viewpoint->Right, viewpoint->Right, transformation);
-}
-
-void Viewpoint_Rotate(Record_Header* record, const Vector& degrees) {
-    Transformation rotation;
-    Make_Rotation(rotation, degrees);
-    Transform_Viewpoint(static_cast<Viewpoint*>(record), rotation);
-}
-
-void Viewpoint_Scale(Record_Header* record, const Vector& factors) {
-    Transformation scaling;
-    Make_Scaling(scaling, factors);
-    Transform_Viewpoint(static_cast<Viewpoint*>(record), scaling);
+    if (step.Move == Transform_Step::TRANSLATION) {
+        viewpoint->Location = Vector_Add(viewpoint->Location, step.Amount);
+        return;
+    }
+    Transform_Point(viewpoint->Location, viewpoint->Location, step.Matrix);
+    Transform_Point(viewpoint->Direction, viewpoint->Direction, step.Matrix);
+    Transform_Point(viewpoint->Up, viewpoint->Up, step.Matrix);
+    Transform_Point(viewpoint->Right, viewpoint->Right, step.Matrix);
 }
 
 }  // namespace
@@ -293,16 +301,53 @@ bool Generic_Nearest_Intersection(const Record_Header* shape, const Ray& ray, In
     return found;
 }
 
+namespace {
+
+Transform_Step Step_Of(Transform_Step::Move_Kind move, const Vector& amount) {
+    Transform_Step step;
+    step.Move = move;
+    step.Amount = amount;
+    switch (move) {
+        case Transform_Step::TRANSLATION:
+            Make_Translation(step.Matrix, amount);
+            break;
+        case Transform_Step::ROTATION:
+            Make_Rotation(step.Matrix, amount);
+            break;
+        case Transform_Step::SCALING:
+            Make_Scaling(step.Matrix, amount);
+            break;
+    }
+    return step;
+}
+
+}  // namespace
+
+void Generic_Translate(Record_Header* shape, const Vector& amount) {
+    Transform(shape, Step_Of(Transform_Step::TRANSLATION, amount));
+}
+void Generic_Rotate(Record_Header* shape, const Vector& degrees) {
+    Transform(shape, Step_Of(Transform_Step::ROTATION, degrees));
+}
+void Generic_Scale(Record_Header* shape, const Vector& factors) {
+    Transform(shape, Step_Of(Transform_Step::SCALING, factors));
+}
+
 const Methods Object_Methods = {
     Generic_Nearest_Intersection,
     Object_Collect_Intersections,
     Object_Inside,
     nullptr,
     Object_Copy,
-    Object_Translate,
-    Object_Rotate,
-    Object_Scale,
+    Generic_Translate,
+    Generic_Rotate,
+    Generic_Scale,
     Object_Invert,
+    Object_Bounds,
+    nullptr,
+    Object_Fill_Primary_Cache,
+    Object_Flat_Form,
+    Object_Transform,
 };
 
 const Methods Composite_Methods = {
@@ -311,16 +356,26 @@ const Methods Composite_Methods = {
     Composite_Inside,
     nullptr,
     Composite_Copy,
-    Composite_Translate,
-    Composite_Rotate,
-    Composite_Scale,
+    Generic_Translate,
+    Generic_Rotate,
+    Generic_Scale,
     Composite_Invert,
+    Composite_Bounds,
+    nullptr,
+    Composite_Fill_Primary_Cache,
+    nullptr,
+    Composite_Transform,
 };
 
 // The camera is only ever copied and moved, never traced.
 const Methods Viewpoint_Methods = {
-    nullptr,          nullptr,         nullptr, nullptr, Viewpoint_Copy, Viewpoint_Translate,
-    Viewpoint_Rotate, Viewpoint_Scale, nullptr,
+    nullptr,        nullptr,
+    nullptr,        nullptr,
+    Viewpoint_Copy, Generic_Translate,
+    Generic_Rotate, Generic_Scale,
+    nullptr,        nullptr,
+    nullptr,        nullptr,
+    nullptr,        Viewpoint_Transform,
 };
 
 Object* New_Object() {
@@ -410,6 +465,12 @@ bool Entry_Dithers(const Frame_Entry* entry) {
 }
 
 }  // namespace
+
+void Fill_Primary_Caches(Frame& frame) {
+    const Vector origin = frame.View_Point.Location;
+    for (Frame_Entry* entry = frame.Objects; entry != nullptr; entry = entry->Next)
+        Fill_Primary_Cache(entry, origin);
+}
 
 bool Frame_Uses_Random_Dither(const Frame& frame) {
     return Entry_Dithers(frame.Objects);

@@ -8,7 +8,9 @@
 #include <memory>
 
 #include "base/arena.h"
+#include "base/bounding_box.h"
 #include "base/vector.h"
+#include "trace/shape_facts.h"
 
 struct Texture;
 struct Ray;
@@ -45,11 +47,7 @@ struct Hit_Data {
     Vector Normal;
     double U = 0, V = 0;
     int32_t Cell = 0;
-    int16_t Part = 0;
-    // Not the shape's but the acceleration's: for a hit it found on a flat sphere whose surface
-    // rays may leave, the cube of their directions (its place in Acceleration::Sphere_Cubes,
-    // plus one); 0 for every other hit, so that a cleared record names none.
-    int16_t Leaving_Cube = 0;
+    int32_t Part = 0;
 };
 
 // One hit, stored by value in the queues.
@@ -59,16 +57,27 @@ struct Intersection {
     Vector Point;
     const struct Shape* Shape = nullptr;  // always a primitive, never a CSG record
     Hit_Data Data;                        // the shape's own findings, for its Normal
-    // Set by the acceleration for the nearest hit on a flat sphere or plane whose surface is one
-    // plain opaque layer (Plain_Opaque_Texture): that layer, with Data.Normal holding what the
-    // shape's Normal gives at Point. Null for every other hit.
-    const Texture* Plain_Layer = nullptr;
+    // The note of the search that found the hit (trace/scene_query.h), for itself alone: the
+    // rays that leave the hit carry it (Ray::Search_Hint), and nothing else reads it. 0 from
+    // every shape.
+    int64_t Search_Hint = 0;
 };
 
-// The nine operations of a kind, in their fixed order. The parsed scene is read-only while rays
-// are traced, so the tracing slots take the record as const and everything that changes during
-// a render arrives in the trailing Render_Context. Kinds without a surface of their own (object,
-// composite, CSG) leave Normal empty; the view point has only Copy to Scale.
+// One move of a record and of every record it is made of: which move, its amount as written (for
+// the kinds that move by it with arithmetic of their own), and its transformation, worked out once
+// by the move's slot and handed down to every part.
+struct Transform_Step {
+    enum Move_Kind { TRANSLATION, ROTATION, SCALING };
+    Move_Kind Move = TRANSLATION;
+    Vector Amount;          // the vector, the angles in degrees (x, then y, then z), or the factors
+    Transformation Matrix;  // Make_Translation, Make_Rotation or Make_Scaling of Amount
+};
+
+// The nine operations of a kind, in their fixed order, then what the kind tells of its records
+// besides tracing them. The parsed scene is read-only while rays are traced, so the tracing slots
+// take the record as const and everything that changes during a render arrives in the trailing
+// Render_Context. Kinds without a surface of their own (object, composite, CSG) leave Normal
+// empty; the view point has only Copy to Scale.
 struct Methods {
     // The nearest hit along the ray; false when there is none. (The caller's hit is filled in
     // place rather than allocated, so tracing a ray allocates nothing.)
@@ -90,6 +99,20 @@ struct Methods {
     void (*Scale)(Record_Header* shape, const Vector& factors);
     // Exchanges inside and outside.
     void (*Invert)(Record_Header* shape);
+
+    // Where the hits the record's collect reports can lie, as the rules make boxes; null: anywhere.
+    Bounding_Box (*Bounds)(const Record_Header* shape, Box_Rules& rules);
+    // Where its inside test can say yes, as the rules make boxes; null: anywhere.
+    Bounding_Box (*Inside_Bounds)(const Record_Header* shape, Box_Rules& rules);
+    // Works out, once the camera is final, the terms of the hit tests (its own and its parts')
+    // that depend only on the primary ray's origin; null when there are none.
+    void (*Fill_Primary_Cache)(Record_Header* shape, const Vector& origin);
+    // True, with its numbers, when the record's hits are those of a sphere's or a plane's flat test
+    // (a sphere, a plane, or an object of one without bounds or clips); null: never.
+    bool (*Flat_Form)(const Record_Header* shape, Flat_Numbers& numbers);
+    // Moves the record, its parts and its textures by the step. Every kind's Translate, Rotate and
+    // Scale are the generic ones, which make the step once and hand it to this slot.
+    void (*Transform)(Record_Header* shape, const Transform_Step& step);
 };
 
 // The common header of every primitive shape and of the CSG records (which leave Texture and
@@ -151,9 +174,9 @@ struct Frame {
     double Atmosphere_Ior = 1.0;
     double Fog_Distance = 0;  // 0 means no fog
     struct Colour Fog_Colour;
-    // What lets rays skip objects, built once the scene and the camera are final; it belongs to
-    // the arena. Null: every object is tested for every ray.
-    const struct Acceleration* Acceleration = nullptr;
+    // The search that lets rays skip the entries they cannot meet, built once the scene and the
+    // camera are final; it belongs to the arena. Null: every entry is tested for every ray.
+    const class Scene_Query* Query = nullptr;
 };
 
 // Allocators: each record comes with its kind's table and defaults. Allocation failure ends the
@@ -210,10 +233,52 @@ inline void Invert(Record_Header* shape) {
     assert(shape->Methods->Invert != nullptr);
     shape->Methods->Invert(shape);
 }
+inline void Transform(Record_Header* shape, const Transform_Step& step) {
+    assert(shape->Methods->Transform != nullptr);
+    shape->Methods->Transform(shape, step);
+}
+// The box slots, each counting a level of the walk; deeper than DEEPEST_BOX_LEVEL, or without a
+// slot, a record's box is everything.
+class Box_Level {
+  public:
+    explicit Box_Level(Box_Rules& rules) : rules_(rules) { ++rules_.Depth; }
+    ~Box_Level() { --rules_.Depth; }
+    Box_Level(const Box_Level&) = delete;
+    Box_Level& operator=(const Box_Level&) = delete;
+    bool Too_Deep() const { return rules_.Depth > DEEPEST_BOX_LEVEL; }
+
+  private:
+    Box_Rules& rules_;
+};
+inline Bounding_Box Bounds(const Record_Header* shape, Box_Rules& rules) {
+    const Box_Level level(rules);
+    if (level.Too_Deep() || shape->Methods->Bounds == nullptr) return Everything_Box();
+    return shape->Methods->Bounds(shape, rules);
+}
+inline Bounding_Box Inside_Bounds(const Record_Header* shape, Box_Rules& rules) {
+    const Box_Level level(rules);
+    if (level.Too_Deep() || shape->Methods->Inside_Bounds == nullptr) return Everything_Box();
+    return shape->Methods->Inside_Bounds(shape, rules);
+}
+inline void Fill_Primary_Cache(Record_Header* shape, const Vector& origin) {
+    if (shape->Methods->Fill_Primary_Cache != nullptr)
+        shape->Methods->Fill_Primary_Cache(shape, origin);
+}
+inline bool Flat_Form(const Record_Header* shape, Flat_Numbers& numbers) {
+    return shape->Methods->Flat_Form != nullptr && shape->Methods->Flat_Form(shape, numbers);
+}
 
 // The generic slot 0 every kind shares: collects into a queue from the pool and keeps the nearest.
 bool Generic_Nearest_Intersection(const Record_Header* shape, const Ray& ray, Intersection& hit,
                                   Render_Context& context);
+// The generic slots 5 to 7 every kind shares: the step of the move, made once, through Transform.
+void Generic_Translate(Record_Header* shape, const Vector& amount);
+void Generic_Rotate(Record_Header* shape, const Vector& degrees);
+void Generic_Scale(Record_Header* shape, const Vector& factors);
+
+// Fills the primary-ray cache of every shape reachable from the frame's objects (shapes, CSG
+// members, bounds and clips, inside composites at any depth), for the camera's location.
+void Fill_Primary_Caches(Frame& frame);
 
 // True if any texture layer reachable from the frame's objects dithers its diffuse light: such a
 // picture depends on the order of every random draw.

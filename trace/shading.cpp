@@ -12,17 +12,16 @@
 #include "textures/patterns.h"
 #include "textures/perturb.h"
 #include "textures/texture.h"
-#include "trace/acceleration.h"
+#include "trace/light_sources.h"
 #include "trace/prioq.h"
 #include "trace/ray.h"
 #include "trace/render_context.h"
 #include "trace/scene_model.h"
+#include "trace/scene_query.h"
 
 namespace {
 
-constexpr double VISIBLE = 0.01;             // filters and lights below this are taken as none
-constexpr double SHADOW_MARGIN = 0.001;      // shadow hits this close to either end are ignored
-constexpr int SHADOW_QUEUE_SIZE = 128;
+constexpr double VISIBLE = 0.01;  // filters and lights below this are taken as none
 constexpr Colour NO_COLOUR_GREY{0.5, 0.5, 0.5, 0};  // a surface that has no colour of its own
 
 Vector Negate(const Vector& v) {
@@ -34,26 +33,6 @@ const Colour& Flat_Colour(const Intersection& hit) {
     if (hit.Shape->Colour != nullptr) return *hit.Shape->Colour;
     if (hit.Object != nullptr && hit.Object->Colour != nullptr) return *hit.Object->Colour;
     return NO_COLOUR_GREY;
-}
-
-// The mirror image of direction about the surface, whichever side of it the normal is on.
-Vector Mirror_Direction(const Vector& direction, const Vector& normal) {
-    double c = Dot(direction, normal);
-    Vector facing = normal;
-    if (c < 0)
-        c = -c;
-    else
-        facing = Negate(normal);
-    return Vector_Add(direction, Vector_Scale(facing, 2 * c));
-}
-
-// A highlight term adds the surface's own colour on a metal, the light's colour otherwise.
-void Add_Highlight(Colour& accumulator, double intensity, const Texture& layer,
-                   const Colour& light_colour, const Colour& surface) {
-    const Colour& tint = layer.Metallic ? surface : light_colour;
-    accumulator.red += intensity * tint.red;
-    accumulator.green += intensity * tint.green;
-    accumulator.blue += intensity * tint.blue;
 }
 
 // What comes through the layers: each component of the filter, and its alpha once more.
@@ -74,25 +53,6 @@ void Print_Layer(int number, const Colour& surface, const Colour& filter, const 
         colour.alpha);
 }
 
-// The light's own surface never shadows it; everything else, entry by entry in list order and
-// nearest first within an entry, filters it until nothing is left. True when it is blocked.
-bool Shadow_Of_Every_Entry(const Object* light, const Ray& light_ray, double distance,
-                           Colour& light_colour, Prioq* queue, Render_Context& context) {
-    for (const Frame_Entry* entry = context.Frame.Objects; entry != nullptr; entry = entry->Next) {
-        ++context.Stats.Shadow_Ray_Tests;
-        if (entry == light) continue;
-        Collect_Intersections(entry, light_ray, queue, context);
-        while (const Intersection* top = Queue_Top(queue)) {
-            if (top->Object != light && top->Depth > SHADOW_MARGIN &&
-                top->Depth < distance - SHADOW_MARGIN &&
-                Block_Light(*top, light_colour, queue, context))
-                return true;
-            Queue_Remove_Top(queue);
-        }
-    }
-    return false;
-}
-
 // A texture of one layer whose pattern gives it one colour everywhere (a plain colour, or none)
 // letting at most 0.01 through: its walk colours the layer with that colour, ends after it and
 // sends no ray through the surface.
@@ -110,11 +70,12 @@ inline const Texture* Surface_Texture(const Shape* shape, const Object* object) 
 
 // Layer_Lighting's work, inlined into the short way of a single plain layer, where the filter is
 // known to be all ones and the products with it fold away (x * 1 is x, bit for bit). With
-// normal_given the hit carries the shape's normal (Intersection::Plain_Layer).
+// given_normal the search that found the hit gave the shape's normal (Nearest_Hit::Normal).
 [[gnu::always_inline]] inline void Light_Layer(const Ray& ray, const Texture& layer,
                                                const Intersection& hit, Colour& surface,
                                                const Colour& filter, Colour& colour,
-                                               Render_Context& context, bool normal_given = false) {
+                                               Render_Context& context,
+                                               const Vector* given_normal = nullptr) {
     const int quality = context.Settings.Quality;
     if (quality <= 1) {
         surface.alpha = 0;
@@ -126,8 +87,8 @@ inline const Texture* Surface_Texture(const Shape* shape, const Object* object) 
 
     // The normal faces the viewer, so a surface is lit alike from both sides.
     Vector normal;
-    if (normal_given)
-        normal = hit.Data.Normal;
+    if (given_normal != nullptr)
+        normal = *given_normal;
     else
         Normal(normal, hit.Shape, hit.Point, hit.Data, context);
     // (Most layers bend nothing: the test is made here, without a call.)
@@ -153,22 +114,51 @@ inline const Texture* Surface_Texture(const Shape* shape, const Object* object) 
 // The short way of a surface of one plain opaque layer: that layer lit, then the fog.
 [[gnu::always_inline]] inline void Light_Plain_Layer(const Intersection& hit,
                                                      const Texture& texture, Colour& colour,
-                                                     const Ray& ray, bool normal_given,
+                                                     const Ray& ray, const Vector* given_normal,
                                                      Render_Context& context) {
     Colour surface;  // the layer is plain: its one colour, added to a clear one
     Plain_Colour(texture, surface);
-    Light_Layer(ray, texture, hit, surface, Colour{1, 1, 1, 1}, colour, context, normal_given);
+    Light_Layer(ray, texture, hit, surface, Colour{1, 1, 1, 1}, colour, context, given_normal);
     const Frame& frame = context.Frame;
     if (frame.Fog_Distance != 0)
         Apply_Fog(hit.Depth, frame.Fog_Colour, frame.Fog_Distance, colour, context);
 }
 
-}  // namespace
-
+// The shape's surface is one plain layer that lets (almost) nothing through: that layer.
 const Texture* Plain_Opaque_Texture(const Shape* shape, const Object* object) {
     const Texture* texture = Surface_Texture(shape, object);
     if (texture == nullptr || texture->Colour_Kind == MATERIAL_MAP_PATTERN) return nullptr;
     return Is_Plain_Opaque_Layer(texture) ? texture : nullptr;
+}
+
+// True when Block_Light stops the light at any hit on the shape at that quality, whatever the
+// point and the light.
+bool Surely_Opaque(const Shape* shape, const Object* object, int quality) {
+    const Texture* texture = Surface_Texture(shape, object);
+    if (texture == nullptr || texture->Colour_Kind == MATERIAL_MAP_PATTERN) return false;
+    if (quality <= 5) {
+        Intersection hit;
+        hit.Shape = shape;
+        hit.Object = object;
+        return Flat_Colour(hit).alpha < VISIBLE;
+    }
+    // The walk starts from a clear colour and adds the pattern's to it.
+    Colour plain;
+    return Plain_Colour(*texture, plain) && plain.alpha < VISIBLE;
+}
+
+}  // namespace
+
+Surface_Facts Describe_Surface(const Shape* shape, const Object* object) {
+    Surface_Facts facts;
+    facts.Plain_Layer = Plain_Opaque_Texture(shape, object);
+    facts.Stops_Light.Flat = Surely_Opaque(shape, object, 5);
+    facts.Stops_Light.Textured = Surely_Opaque(shape, object, 9);
+    facts.May_Leave_Rays = !facts.Stops_Light.Flat || !facts.Stops_Light.Textured;
+    for (const Texture* layer = Surface_Texture(shape, object); layer != nullptr;
+         layer = layer->Next)
+        if (layer->Reflection != 0 || layer->Refraction != 0) facts.May_Leave_Rays = true;
+    return facts;
 }
 
 namespace {
@@ -202,11 +192,10 @@ namespace {
     if (texture != nullptr && texture->Colour_Kind == MATERIAL_MAP_PATTERN)
         texture = Select_Material(hit.Point, texture, context);
 
-    // With the acceleration, a surface of one plain layer that lets (almost) nothing through
-    // takes the short way: the walk below would colour that one layer and stop.
-    if (!shadow && !debug && quality > 5 && context.Settings.Accelerate &&
-        context.Frame.Acceleration != nullptr && Is_Plain_Opaque_Layer(texture)) {
-        Light_Plain_Layer(hit, *texture, colour, *ray, false, context);
+    // A surface of one plain layer that lets (almost) nothing through takes the short way: the
+    // walk below would colour that one layer and stop.
+    if (!shadow && !debug && quality > 5 && Is_Plain_Opaque_Layer(texture)) {
+        Light_Plain_Layer(hit, *texture, colour, *ray, nullptr, context);
         return;
     }
 
@@ -280,37 +269,19 @@ namespace {
 
 void Determine_Colour(const Intersection& hit, Colour& colour, const Ray* ray, bool shadow,
                       Render_Context& context) {
-    // A hit the acceleration found on a flat shape knows its plain layer (and the normal) already:
-    // the short way, without the look at the texture.
-    if (hit.Plain_Layer != nullptr && !shadow && !context.Settings.Debug &&
-        context.Settings.Quality > 5) {
-        colour = Colour{};
-        Light_Plain_Layer(hit, *hit.Plain_Layer, colour, *ray, true, context);
-        return;
-    }
     Colour_Of_Layers(hit, colour, ray, shadow, context);
 }
 
-bool Surely_Opaque(const Shape* shape, const Object* object, int quality) {
-    const Texture* texture = Surface_Texture(shape, object);
-    if (texture == nullptr || texture->Colour_Kind == MATERIAL_MAP_PATTERN) return false;
-    if (quality <= 5) {
-        Intersection hit;
-        hit.Shape = shape;
-        hit.Object = object;
-        return Flat_Colour(hit).alpha < VISIBLE;
+// A hit whose plain layer (and normal) the search gave takes the short way at once, without the
+// look at the texture.
+void Determine_Nearest_Colour(const Nearest_Hit& nearest, Colour& colour, const Ray& ray,
+                              Render_Context& context) {
+    if (nearest.Plain_Layer != nullptr && !context.Settings.Debug && context.Settings.Quality > 5) {
+        colour = Colour{};
+        Light_Plain_Layer(nearest.Hit, *nearest.Plain_Layer, colour, ray, &nearest.Normal, context);
+        return;
     }
-    // The walk starts from a clear colour and adds the pattern's to it.
-    Colour plain;
-    return Plain_Colour(*texture, plain) && plain.alpha < VISIBLE;
-}
-
-bool May_Leave_Rays(const Shape* shape, const Object* object) {
-    if (!Surely_Opaque(shape, object, 5) || !Surely_Opaque(shape, object, 9)) return true;
-    for (const Texture* layer = Surface_Texture(shape, object); layer != nullptr;
-         layer = layer->Next)
-        if (layer->Reflection != 0 || layer->Refraction != 0) return true;
-    return false;
+    Colour_Of_Layers(nearest.Hit, colour, &ray, false, context);
 }
 
 void Layer_Lighting(const Ray& ray, const Texture& layer, const Intersection& hit, Colour& surface,
@@ -318,55 +289,12 @@ void Layer_Lighting(const Ray& ray, const Texture& layer, const Intersection& hi
     Light_Layer(ray, layer, hit, surface, filter, colour, context);
 }
 
+// The search's own light loop (trace/light_sources.h).
 void Light_Sources_Lighting(const Texture& layer, const Vector& point, const Ray& ray,
                             const Vector& normal, const Colour& surface, Colour& accumulator,
                             double weight, Render_Context& context) {
-    if (layer.Diffuse == 0 && layer.Specular == 0 && layer.Phong == 0) return;
-    Vector view;
-    if (layer.Specular != 0) view = Negate(ray.Direction);
-
-    const Frame& frame = context.Frame;
-    const bool shadows = context.Settings.Quality > 3;
-    const bool accelerated = frame.Acceleration != nullptr && context.Settings.Accelerate;
-    Prioq* queue = Get_Queue(context.Queues, SHADOW_QUEUE_SIZE);
-    Ray light_ray;
-    for (const Object* light = frame.Light_Sources; light != nullptr; light = light->Next_Light) {
-        double distance;
-        Colour light_colour;
-        Make_Light_Ray(*light, distance, light_ray, point, light_colour);
-
-        // The structure, when there is one, visits only the entries that can stand in the way.
-        bool blocked = false;
-        if (shadows) {
-            context.Shadow_Test = 1;
-            if (!accelerated || !Accelerated_Shadow(*frame.Acceleration, light, light_ray, distance,
-                                                    light_colour, queue, blocked, context))
-                blocked =
-                    Shadow_Of_Every_Entry(light, light_ray, distance, light_colour, queue, context);
-            context.Shadow_Test = 0;
-        }
-        if (blocked) continue;
-
-        if (layer.Phong > 0)
-            Phong_Light(layer, light_ray, ray.Direction, normal, accumulator, light_colour, surface,
-                        context);
-        if (layer.Specular > 0)
-            Specular_Light(layer, light_ray, view, normal, accumulator, light_colour, surface,
-                           context);
-        if (layer.Diffuse > 0)
-            Diffuse_Light(layer, light_ray, normal, accumulator, light_colour, surface, weight,
-                          context);
-    }
-    Release_Queue(context.Queues, queue);
-}
-
-void Make_Light_Ray(const Object& light, double& distance, Ray& light_ray, const Vector& point,
-                    Colour& light_colour) {
-    light_colour = light.Colour != nullptr ? *light.Colour : Colour{1, 1, 1, 0};
-    light_ray.Origin = point;
-    light_ray.Direction = Vector_Sub(light.Light_Position, point);
-    distance = Vector_Length(light_ray.Direction);
-    light_ray.Direction = Vector_Scale(light_ray.Direction, 1 / distance);
+    Query_Of(context).Light_Sources(layer, point, ray, normal, surface, accumulator, weight,
+                                    context);
 }
 
 // The hit stays in the queue while its colour is worked out; only then is the queue emptied.
@@ -381,54 +309,13 @@ bool Block_Light(const Intersection& hit, Colour& light_colour, Prioq* queue,
     return false;
 }
 
-// Both sides of a surface are lit. The random number is drawn for every diffuse term, whatever
-// the layer's Randomness, so the sequence of draws does not depend on the textures.
-void Diffuse_Light(const Texture& layer, const Ray& light_ray, const Vector& normal,
-                   Colour& accumulator, const Colour& light_colour, const Colour& surface,
-                   double weight, Render_Context& context) {
-    double cosine = Dot(normal, light_ray.Direction);
-    if (cosine < 0) cosine = -cosine;
-    double intensity =
-        layer.Brilliance == 1 ? cosine : Checked_Pow(cosine, layer.Brilliance, context);
-    intensity = layer.Diffuse * weight * intensity;
-    // Without randomness the draw is still made, and the dither (a finite number, times zero)
-    // would take nothing off: x - 0 is x, bit for bit.
-    const int draw = Random_Number(context.Random);
-    if (layer.Randomness != 0) intensity -= (draw & 0x7FFF) / 32767.0 * layer.Randomness;
-    accumulator.red += intensity * surface.red * light_colour.red;
-    accumulator.green += intensity * surface.green * light_colour.green;
-    accumulator.blue += intensity * surface.blue * light_colour.blue;
-}
-
-// The highlight is brightest where the normal bisects the view and the light: H is that
-// half-way vector, and 1 / Roughness sharpens it.
-void Specular_Light(const Texture& layer, const Ray& light_ray, const Vector& view,
-                    const Vector& normal, Colour& accumulator, const Colour& light_colour,
-                    const Colour& surface, Render_Context& context) {
-    const Vector half = Vector_Scale(Vector_Add(view, light_ray.Direction), 0.5);
-    const double normal_length = Vector_Length(normal), half_length = Vector_Length(half);
-    double cosine = 0;
-    if (normal_length != 0 && half_length != 0)
-        cosine = Dot(half, normal) / (normal_length * half_length);
-    if (cosine < 0) cosine = 0;
-    const double exponent = 1 / layer.Roughness;
-    double intensity = exponent == 1 ? cosine : Checked_Pow(cosine, exponent, context);
-    intensity *= layer.Specular;
-    Add_Highlight(accumulator, intensity, layer, light_colour, surface);
-}
-
-// The highlight is brightest where the light lies in the mirror direction of the viewing ray.
-void Phong_Light(const Texture& layer, const Ray& light_ray, const Vector& direction,
-                 const Vector& normal, Colour& accumulator, const Colour& light_colour,
-                 const Colour& surface, Render_Context& context) {
-    const Vector mirror = Mirror_Direction(direction, normal);
-    const double light_length = Vector_Length(light_ray.Direction);
-    double cosine = light_length != 0 ? Dot(mirror, light_ray.Direction) / light_length : 0;
-    if (cosine < 0) cosine = 0;
-    double intensity =
-        layer.Phong_Size == 1 ? cosine : Checked_Pow(cosine, layer.Phong_Size, context);
-    intensity *= layer.Phong;
-    Add_Highlight(accumulator, intensity, layer, light_colour, surface);
+bool Light_Filter::Filter_Entry(const Frame_Entry* entry, const Ray& ray) {
+    Collect_Intersections(entry, ray, queue_, context_);
+    while (const Intersection* top = Queue_Top(queue_)) {
+        if (Counts(top->Depth, top->Object) && Filter(*top)) return true;
+        Queue_Remove_Top(queue_);
+    }
+    return false;
 }
 
 namespace {
@@ -456,7 +343,7 @@ void Reflect_Ray(const Texture& layer, const Intersection& hit, const Ray& ray,
     Ray reflected;
     reflected.Direction = Mirror_Direction(ray.Direction, normal);
     reflected.Origin = Vector_Add(hit.Point, Vector_Scale(reflected.Direction, REFLECTION_OFFSET));
-    reflected.Leaving_Cube = hit.Data.Leaving_Cube;
+    reflected.Search_Hint = hit.Search_Hint;
     Copy_Containing(reflected, ray);
 
     Add_Secondary_Ray(colour, reflected, layer.Reflection, context);
@@ -469,7 +356,7 @@ void Transmit_Ray(const Texture& texture, const Intersection& hit, const Ray& ra
                   const Vector* normal, Colour& result, Render_Context& context) {
     Ray through;
     through.Origin = hit.Point;
-    through.Leaving_Cube = hit.Data.Leaving_Cube;
+    through.Search_Hint = hit.Search_Hint;
     Copy_Containing(through, ray);
 
     if (normal == nullptr) {

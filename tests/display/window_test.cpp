@@ -30,6 +30,7 @@ extern char** environ;
 namespace {
 
 using test_support::File_Exists;
+using test_support::File_Size;
 using test_support::Program_Result;
 using test_support::Program_Run;
 using test_support::Read_File;
@@ -215,12 +216,15 @@ class Window_Test : public testing::Test {
     }
 
     // halvo in the background on this X screen, in the test's directory with the scene.
-    void Start_Halvo(Background_Program& halvo, const std::vector<std::string>& options) {
+    // environment: extra "NAME=value" entries for the program.
+    void Start_Halvo(Background_Program& halvo, const std::vector<std::string>& options,
+                     std::vector<std::string> environment = {}) {
         Write_File(directory_.File("scene.dat"), SCENE);
         std::vector<std::string> argv = {HALVO_BINARY, "-i" + directory_.File("scene.dat"), "+ft",
                                          "-o" + directory_.File("picture.tga")};
         argv.insert(argv.end(), options.begin(), options.end());
-        ASSERT_TRUE(halvo.Start(argv, {"DISPLAY=" + display_},
+        environment.push_back("DISPLAY=" + display_);
+        ASSERT_TRUE(halvo.Start(argv, environment,
                                 {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "HALVO_VGA", "HALVOOPT"},
                                 directory_.File("halvo.out"), directory_.File("halvo.err")));
     }
@@ -436,25 +440,28 @@ TEST_F(Window_Test, Shows_The_Picture_Through_The_Palette_And_Ends_The_Prompt_By
 }
 
 // Option x: a key typed into the window stops the render, which then ends without statistics.
+// The render holds at line 10 until the key is there (a test-only hold), so the key always lands
+// in the middle of it.
 TEST_F(Window_Test, A_Key_In_The_Window_Stops_The_Render) {
     Background_Program halvo;
-    // Long enough on one thread (every pixel refined, many lines) that the window is up well
-    // before the picture is done, however fast the machine: the key normally ends it early.
-    Start_Halvo(halvo, {"+w320", "+h20000", "+d", "+x", "+a0.0", "+n1"});
-    const bool shown = Wait_For(
+    const std::string held = directory_.File("held");
+    Start_Halvo(halvo, {"+w320", "+h200", "+d", "+x", "+a0.0", "+n1"},
+                {"HALVO_TEST_HOLD=10:" + held});
+    const bool holding = Wait_For(
         [&] {
             return halvo.Ended() ||
-                   X_Tool("xdotool", {"search", "--name", "^halvo$"}).Exit_Status == 0;
+                   (File_Exists(held) &&
+                    X_Tool("xdotool", {"search", "--name", "^halvo$"}).Exit_Status == 0);
         },
         120);
-    ASSERT_TRUE(shown) << "no window; error stream:\n" << Halvo_Err();
+    ASSERT_TRUE(holding) << "no window; error stream:\n" << Halvo_Err();
     ASSERT_FALSE(halvo.Ended()) << Halvo_Out() << Halvo_Err();
     std::string why;
     ASSERT_TRUE(Type_Until_Ended(halvo, "x", why)) << why;
-    if (Halvo_Out().find(" Statistics\n") != std::string::npos) {
-        GTEST_SKIP() << "the render finished before the key arrived";
-    }
+    EXPECT_EQ(Halvo_Out().find(" Statistics\n"), std::string::npos) << Halvo_Out();
     EXPECT_EQ(halvo.Status, 0) << Halvo_Err();
+    // Stopped at the start of line 10: lines 0 to 8 are in the file.
+    EXPECT_EQ(File_Size(directory_.File("picture.tga")), 18 + 9 * 3 * 320);
 }
 
 }  // namespace

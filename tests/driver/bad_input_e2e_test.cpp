@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/find_program.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -234,17 +235,86 @@ TEST_F(Bad_Input, TheReasonAnOutputFileCannotBeMadeIsGiven) {
     }
 }
 
-// The superuser may write anywhere, so only another user can see a permission refused.
+// The superuser may write anywhere, so only another user can see a permission refused: run as
+// root (as CI is), the program runs as the unprivileged user nobody, through setpriv, from a copy
+// in the test's folder (the build folder may lie where nobody cannot reach it).
 TEST_F(Bad_Input, APermissionRefusedIsGivenAsTheReason) {
-    if (geteuid() == 0) GTEST_SKIP() << "running as root: permissions are not enforced";
+    constexpr int NOBODY = 65534;
+    std::vector<std::string> words = {"-iball.dat", "+ft", "-olocked/out.tga", "+w4", "+h3"};
+    std::string program = HALVO_BINARY;
     std::filesystem::create_directory(File("locked"));
+    if (geteuid() == 0) {
+        program = test_support::Find_On_Path("setpriv");
+        if (program.empty()) GTEST_SKIP() << "running as root without setpriv to run as nobody";
+        const std::vector<std::string> as_nobody = {"--reuid=" + std::to_string(NOBODY),
+                                                    "--regid=" + std::to_string(NOBODY),
+                                                    "--clear-groups"};
+        std::filesystem::copy_file(HALVO_BINARY, File("halvo"));
+        // nobody reads the scene and runs the copy, and owns the folder it may not write to.
+        const auto readable =
+            std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+            std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+            std::filesystem::perms::others_exec;
+        std::filesystem::permissions(directory.Path(), readable);
+        std::filesystem::permissions(File("halvo"), readable);
+        ASSERT_EQ(chown(File("locked").c_str(), NOBODY, NOBODY), 0);
+        Program_Run reach;
+        reach.Arguments = as_nobody;
+        reach.Arguments.insert(reach.Arguments.end(),
+                               {"/bin/sh", "-c", "test -x ./halvo && test -r ball.dat"});
+        reach.Directory = directory.Path();
+        if (Run_Program(program, reach).Exit_Status != 0)
+            GTEST_SKIP() << "nobody cannot reach " << directory.Path();
+        words.insert(words.begin(), "./halvo");
+        words.insert(words.begin(), as_nobody.begin(), as_nobody.end());
+    }
     std::filesystem::permissions(
         File("locked"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    Program_Result locked = Halvo({"-iball.dat", "+ft", "-olocked/out.tga", "+w4", "+h3"});
+    Program_Run run;
+    run.Arguments = words;
+    run.Directory = directory.Path();
+    run.Unset = {"HALVOOPT"};
+    Program_Result locked = Run_Program(program, run);
     std::filesystem::permissions(File("locked"), std::filesystem::perms::owner_all);
-    EXPECT_EQ(locked.Exit_Status, 1);
+    EXPECT_EQ(locked.Exit_Status, 1) << locked.Err;
     EXPECT_ENDS_WITH(locked.Err,
                      "Parsing...Error opening output file\nlocked/out.tga: Permission denied\n");
+    EXPECT_FALSE(File_Exists(File("locked/out.tga")));
+}
+
+// Pictures read as maps and height fields: one past the limit on a picture's memory is refused
+// by its size before its pixels are read, and a dump cut inside a record names the line it was
+// to hold; each ends the run with status 1 and no file. A dump header asks for 600 x 600 colour
+// pixels, 1,080,000 bytes, past the 1 MB (1,048,576 bytes) that HALVO_PICTURE_LIMIT=1 allows.
+TEST_F(Bad_Input, PicturesPastTheLimitOrCutShort) {
+    const std::string big = std::string("\x58\x02\x58\x02", 4);  // 600 x 600, no record
+    const std::string cut = std::string("\x02\x00\x02\x00", 4) + std::string("\x01\x00", 2) +
+                            std::string(3, '\x10');  // 2 x 2, line 1 holds 3 of its 6 bytes
+    Write_File(File("big.dis"), big);
+    Write_File(File("cut.dis"), cut);
+    const struct {
+        const char* shape;
+        const char* message;
+    } cases[] = {
+        {"SPHERE <0 0 0> 1 END_SPHERE TEXTURE IMAGEMAP DUMP \"big.dis\" END_MAP END_TEXTURE",
+         "Picture big.dis of 600 x 600 pixels takes 1080000 bytes, more than the limit of 1 MB "
+         "(HALVO_PICTURE_LIMIT sets it)\n"},
+        {"SPHERE <0 0 0> 1 END_SPHERE TEXTURE IMAGEMAP DUMP \"cut.dis\" END_MAP END_TEXTURE",
+         "Dump file cut.dis ends inside line 1\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shape);
+        Write_File(File("map.dat"), std::string("OBJECT ") + c.shape + " END_OBJECT\n");
+        Program_Run run;
+        run.Arguments = {"-imap.dat", "+ft", "-oout.tga", "+w4", "+h3"};
+        run.Directory = directory.Path();
+        run.Environment = {"HALVO_PICTURE_LIMIT=1"};
+        run.Unset = {"HALVOOPT"};
+        const Program_Result result = Run_Program(HALVO_BINARY, run);
+        EXPECT_EQ(result.Exit_Status, 1);
+        EXPECT_ENDS_WITH(result.Err, std::string("Parsing...") + c.message);
+        EXPECT_FALSE(File_Exists(File("out.tga")));
+    }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "tests/driver/driver_test_support.h"
 #include "tests/driver/usage_text.h"
+#include "tests/support/find_program.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -195,21 +196,6 @@ std::string Targa_Header(int y_origin, int width, int height) {
            Little_Endian(width) + Little_Endian(height) + "\x18\x20";
 }
 
-// The first tgatoppm on the search path, or empty.
-std::string Find_Tgatoppm() {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        size_t end = dirs.find(':', start);
-        if (end == std::string::npos) end = dirs.size();
-        std::string candidate = dirs.substr(start, end - start) + "/tgatoppm";
-        if (end > start && File_Exists(candidate)) return candidate;
-        start = end + 1;
-    }
-    return "";
-}
-
 TEST(Halvo_Program, Targa_Of_An_Empty_Scene) {
     Scene_Directory dir;
     Program_Result result = Halvo(dir, {"+w8", "+h4", "+ft", "-iempty.dat"});
@@ -224,7 +210,7 @@ TEST(Halvo_Program, Targa_Of_An_Empty_Scene) {
 }
 
 TEST(Halvo_Program, Targa_Read_By_Netpbm) {
-    const std::string tgatoppm = Find_Tgatoppm();
+    const std::string tgatoppm = test_support::Find_On_Path("tgatoppm");
     if (tgatoppm.empty()) GTEST_SKIP() << "tgatoppm is not on PATH: run scripts/install-deps";
     Scene_Directory dir;
     ASSERT_EQ(Halvo(dir, {"+w8", "+h4", "+ft", "-iempty.dat"}).Exit_Status, 0);

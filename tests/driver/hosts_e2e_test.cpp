@@ -144,8 +144,11 @@ Render Render_In(const std::string& directory, const Host_Cluster* cluster, int 
     if (cluster != nullptr) {
         program = MPIEXEC;
         run.Arguments = cluster->Mpirun_Words(processes, left_out);
+        // PMIx keeps the processes' data in a store of shared files by default, whose files a
+        // killed host's daemon leaves behind for the others to trip over ("PMIX ERROR:
+        // NO-PERMISSIONS" after process 0's last line); its plain store in memory has no files.
         run.Environment = {"OMPI_MCA_orte_tmpdir_base=" + directory, "HWLOC_COMPONENTS=-gl",
-                           "OMPI_MCA_mca_base_component_disable_dlclose=1",
+                           "PMIX_MCA_gds=hash", "OMPI_MCA_mca_base_component_disable_dlclose=1",
                            "LSAN_OPTIONS=suppressions=" HALVO_SOURCE_DIR
                            "/tests/driver/openmpi_leaks.supp:fast_unwind_on_malloc=0:"
                            "print_suppressions=0"};

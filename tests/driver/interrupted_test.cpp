@@ -1,5 +1,6 @@
-// A render killed part-way, wherever the kill lands (between lines or in the middle of writing
-// one), resumes with +c into exactly the file an uninterrupted render writes, in every format.
+// A render killed part-way resumes with +c into exactly the file an uninterrupted render writes,
+// in every format: killed while it holds at a line (so the kill always lands mid-render), and cut
+// in the middle of a line.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -20,16 +21,16 @@ namespace {
 using test_support::File_Size;
 using test_support::Program_Run;
 using test_support::Read_File;
-using test_support::Run_And_Kill;
+using test_support::Run_And_Kill_At_Line;
 using test_support::Run_Program;
 using test_support::Temporary_Directory;
 using test_support::Write_File;
 
-// Enough work per line that the render is still going when the test has seen a few lines land.
 using test_support::BUSY_SCENE;
 
 constexpr int WIDTH = 320;
-constexpr int HEIGHT = 1500;
+constexpr int HEIGHT = 60;
+constexpr int HOLD_LINE = 21;  // where the killed render holds: lines 0 to 19 are in its file
 
 struct Format_Case {
     const char* Letter;
@@ -57,25 +58,25 @@ TEST_P(Killed_Render, ResumesIntoTheUninterruptedFile) {
     run.Directory = whole.Path();
     ASSERT_EQ(Run_Program(HALVO_BINARY, run).Exit_Status, 0);
 
-    Run_And_Kill(HALVO_BINARY, killed.Path(), options, format.Files[0],
-                 format.Header + 20 * format.Line);
-    const long cut_size = File_Size(killed.File(format.Files[0]));
-    ASSERT_GT(cut_size, 0) << "the killed render left no file";
-    // On a machine so busy that this test only looked again after the render had ended, there
-    // is nothing to resume; the cut-file tests still cover resuming.
-    if (cut_size >= File_Size(whole.File(format.Files[0])))
-        GTEST_SKIP() << "the render ended before it could be killed";
+    ASSERT_TRUE(Run_And_Kill_At_Line(HALVO_BINARY, killed.Path(), options, HOLD_LINE))
+        << "the render did not hold at line " << HOLD_LINE;
+    // Killed between two lines: the lines before the one above the hold, whole, in every file.
+    for (size_t i = 0; i < format.Files.size(); ++i) {
+        const long header = i == 0 ? format.Header : 0;
+        EXPECT_EQ(File_Size(killed.File(format.Files[i])), header + (HOLD_LINE - 1) * format.Line)
+            << format.Files[i];
+        EXPECT_EQ(Read_File(killed.File(format.Files[i])),
+                  Read_File(whole.File(format.Files[i]))
+                      .substr(0, header + (HOLD_LINE - 1) * format.Line))
+            << format.Files[i];
+    }
 
     run.Arguments = options;
     run.Arguments.push_back("+c");
     run.Directory = killed.Path();
     auto resumed = Run_Program(HALVO_BINARY, run);
     ASSERT_EQ(resumed.Exit_Status, 0) << resumed.Err;
-    // A kill in the middle of writing a line leaves a partial line, which is reported and
-    // replaced.
-    if ((cut_size - format.Header) % format.Line != 0) {
-        EXPECT_NE(resumed.Err.find("Error reading aborted data file\n"), std::string::npos);
-    }
+    EXPECT_EQ(resumed.Err.find("Error reading aborted data file"), std::string::npos);
     for (const auto& file : format.Files) {
         EXPECT_EQ(Read_File(killed.File(file)), Read_File(whole.File(file))) << file;
     }

@@ -19,7 +19,6 @@
 #include "base/statistics.h"
 #include "driver/line_pool.h"
 #include "scene/parser.h"
-#include "scene/primary_caches.h"
 #include "scene/scene_settings.h"
 #include "scene/tokenizer.h"
 #include "textures/noise.h"

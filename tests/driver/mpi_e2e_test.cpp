@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/render_picture.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -37,7 +38,6 @@ using test_support::Program_Run;
 using test_support::Read_File;
 using test_support::Run_Program;
 using test_support::Temporary_Directory;
-using test_support::Without_Time;
 using test_support::Write_File;
 
 #ifdef HALVO_MPIEXEC
@@ -52,12 +52,7 @@ const char* const MPIEXEC = nullptr;
         if (access(MPIEXEC, X_OK) != 0) GTEST_SKIP() << "no mpirun at " << MPIEXEC; \
     } while (0)
 
-struct Render {
-    int Status = -1;
-    std::string Picture;  // the output file
-    std::string Out;      // standard output, without the time line
-    std::string Err;
-};
+using Render = test_support::Rendered_Picture;  // Picture: the output files
 
 // mpirun's words for processes run as root, more processes than cores, no network, and none of
 // its own messages (the exit status is still the processes').
@@ -96,7 +91,6 @@ Render Render_In(const std::string& directory, int processes,
                  const std::vector<std::string>& mpirun_words = {}) {
     Program_Run run;
     run.Directory = directory;
-    run.Unset = {"HALVOOPT"};
     std::string program = HALVO_BINARY;
     if (processes > 0) {
         program = MPIEXEC;
@@ -106,16 +100,7 @@ Render Render_In(const std::string& directory, int processes,
         run.Environment = Mpi_Environment(directory);
     }
     run.Arguments.insert(run.Arguments.end(), arguments.begin(), arguments.end());
-    const Program_Result result = Run_Program(program, run);
-    Render render;
-    render.Status = result.Exit_Status;
-    for (const std::string& file : files) {
-        if (test_support::File_Exists(directory + "/" + file))
-            render.Picture += Read_File(directory + "/" + file);
-    }
-    render.Out = Without_Time(result.Out);
-    render.Err = result.Err;
-    return render;
+    return test_support::Render_Picture(program, run, files);
 }
 
 void Expect_Same(const Render& render, const Render& alone) {

@@ -270,8 +270,8 @@ TEST(Option_Files, Only_One_On_A_Command_Line) {
 TEST(Option_Files, A_File_That_Does_Not_Open_Is_Reported_Skipped_And_Counted) {
     Temporary_Directory dir;
     std::filesystem::create_directory(dir.File("folder"));
-    const std::pair<std::string, std::string> cases[] = {
-        {"missing", "No such file or directory"}, {"folder", "Is a directory"}};
+    const std::pair<std::string, std::string> cases[] = {{"missing", "No such file or directory"},
+                                                         {"folder", "Is a directory"}};
     for (const auto& [name, reason] : cases) {
         SCOPED_TRACE(name);
         Options options;
@@ -306,6 +306,42 @@ TEST(Option_Files, Long_Lines_Lose_Nothing) {
     EXPECT_EQ(options.Screen_Height, 7);
     EXPECT_EQ(options.Start_Line, 3);
     EXPECT_EQ(options.End_Line, 9);
+}
+
+// The whole text of a literal, NUL bytes included.
+template <size_t N>
+std::string Text_Of(const char (&literal)[N]) {
+    return std::string(literal, N - 1);
+}
+
+// A NUL byte separates words as a space does, wherever it stands; nothing after it is lost.
+TEST(Option_Files, A_Nul_Byte_Separates_Words) {
+    const struct {
+        std::string text;
+        int width, height, quality;
+    } cases[] = {
+        {Text_Of("+w4\0+h3 +q2"), 4, 3, 2},        // between two words
+        {Text_Of("+w4 +h3\0\0\0+q2\n"), 4, 3, 2},  // several, then a word
+        {Text_Of("\0+w4\0\n+h3 +q2\0"), 4, 3, 2},  // at the start and the end
+        {Text_Of("+w45\0"
+                 "6 +h3"),
+         45, 100, 9},  // the digits after it are no word
+    };
+    Temporary_Directory dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text));
+        Write_File(dir.File("nul"), c.text);
+        Options options;
+        if (c.height == 100) {
+            Expect_Fatal([&] { Load_Option_File(options, dir.File("nul").c_str()); },
+                         "\nBad default file format.  Offending char: (6), val: 54.\n");
+        } else {
+            Load_Option_File(options, dir.File("nul").c_str());
+        }
+        EXPECT_EQ(options.Screen_Width, c.width);
+        EXPECT_EQ(options.Screen_Height, c.height);
+        EXPECT_EQ(options.Quality, c.quality);
+    }
 }
 
 TEST(Option_Files, Stray_Character_In_A_File) {

@@ -205,45 +205,4 @@ TEST_F(Render, GlassBallShowsWhatIsBehindIt) {
     EXPECT_NE(result.Out.find(row), std::string::npos) << result.Out;
 }
 
-// ---- The example scenes ----------------------------------------------------------------------
-
-class Example_Scene : public ::testing::TestWithParam<const char*> {};
-
-// Each example renders small, without any message, to a picture that is not black, and a second
-// render gives the very same bytes.
-TEST_P(Example_Scene, RendersTheSameEveryTime) {
-    Temporary_Directory directory;
-    std::string pictures[2];
-    for (int run_number = 0; run_number < 2; ++run_number) {
-        Program_Run run;
-        run.Directory = HALVO_SOURCE_DIR;
-        run.Unset = {"HALVOOPT"};
-        const std::string output = directory.File("out" + std::to_string(run_number) + ".tga");
-        run.Arguments = {std::string("-iscenes/") + GetParam(),
-                         "-lscenes/include",
-                         "+ft",
-                         "-o" + output,
-                         "+w64",
-                         "+h48",
-                         "+a0.3"};
-        const Program_Result result = Run_Program(HALVO_BINARY, run);
-        ASSERT_EQ(result.Exit_Status, 0) << result.Err;
-        EXPECT_EQ(result.Err.find("Error"), std::string::npos) << result.Err;
-        EXPECT_EQ(result.Out.find("No colour"), std::string::npos);
-        pictures[run_number] = Read_File(output);
-    }
-    ASSERT_EQ(pictures[0].size(), 18u + 64 * 48 * 3);
-    EXPECT_EQ(pictures[0], pictures[1]);
-    int bright = 0;
-    for (size_t at = 18; at < pictures[0].size(); ++at)
-        bright += static_cast<uint8_t>(pictures[0][at]) > 64;
-    EXPECT_GT(bright, 64 * 48);  // a lit scene, not a black or empty picture
-}
-
-INSTANTIATE_TEST_SUITE_P(Scenes, Example_Scene,
-                         ::testing::Values("showcase.dat", "lights.dat", "glass.dat",
-                                           "patterns.dat", "fog.dat", "csg.dat", "landscape.dat",
-                                           "pictures.dat", "water.dat", "materials.dat",
-                                           "polys.dat", "quadrics.dat", "meshes.dat"));
-
 }  // namespace

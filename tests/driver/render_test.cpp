@@ -17,6 +17,7 @@
 #include "driver/report.h"
 #include "driver/run.h"
 #include "driver/sinks.h"
+#include "driver/test_hold.h"
 #include "tests/driver/driver_test_support.h"
 #include "tests/support/expect_fatal.h"
 #include "textures/noise.h"
@@ -252,6 +253,62 @@ TEST(Render_Frame, Threshold_Bounds) {
     EXPECT_EQ(all.Run.Context->Stats.Pixels_Supersampled, 7u * 8u);
 }
 
+// Two flat colours, black where no ray hits and red 0.5 on a plane: the colour distance across
+// their border is exactly 0.5. The plane x = 0 seen from x = -1 fills the right of the picture
+// (a border between left and right neighbours), the plane y = 0 seen from y = 1 its lower part
+// (a border between a pixel and the one above it).
+constexpr const char* HALF_PLANE_RIGHT = R"(
+VIEW_POINT LOCATION <-1 0 -5> DIRECTION <0 0 1> UP <0 1 0> RIGHT <1.333 0 0> END_VIEW_POINT
+OBJECT PLANE <1 0 0> 0 END_PLANE
+  TEXTURE COLOUR RED 0.5 AMBIENT 1.0 DIFFUSE 0.0 END_TEXTURE
+END_OBJECT
+)";
+constexpr const char* HALF_PLANE_BELOW = R"(
+VIEW_POINT LOCATION <0 1 -5> DIRECTION <0 0 1> UP <0 1 0> RIGHT <1.333 0 0> END_VIEW_POINT
+OBJECT PLANE <0 1 0> 0 END_PLANE
+  TEXTURE COLOUR RED 0.5 AMBIENT 1.0 DIFFUSE 0.0 END_TEXTURE
+END_OBJECT
+)";
+
+// A pixel is refined when its distance from the left or the upper neighbour reaches the
+// threshold: at exactly 0.5 the border is refined, at the next double above 0.5 nothing is.
+TEST(Render_Frame, A_Distance_Equal_To_The_Threshold_Refines) {
+    const struct {
+        const char* Name;
+        const char* Scene;
+    } borders[] = {{"left neighbour", HALF_PLANE_RIGHT}, {"upper neighbour", HALF_PLANE_BELOW}};
+    for (const auto& border : borders) {
+        SCOPED_TRACE(border.Name);
+        // Unrefined, the picture holds the two colours only, and both of them.
+        Prepared_Run plain;
+        plain.Prepare("+w8 +h6 +f", border.Scene);
+        ASSERT_TRUE(Render_Frame(plain.Run));
+        int black = 0, red = 0;
+        for (const auto& line : plain.Output.Written) {
+            for (const Colour& c : line.Colours) {
+                ASSERT_EQ(c.green, 0);
+                ASSERT_EQ(c.blue, 0);
+                ASSERT_TRUE(c.red == 0 || c.red == 0.5) << c.red;
+                (c.red == 0 ? black : red) += 1;
+            }
+        }
+        ASSERT_GT(black, 0);
+        ASSERT_GT(red, 0);
+
+        Prepared_Run at;
+        at.Prepare("+w8 +h6 +f +a0.5", border.Scene);
+        ASSERT_EQ(at.Run.Options.Antialias_Threshold, 0.5);
+        ASSERT_TRUE(Render_Frame(at.Run));
+        EXPECT_GT(at.Run.Context->Stats.Pixels_Supersampled, 0u);
+
+        Prepared_Run above;
+        above.Prepare("+w8 +h6 +f +a0.5000000000000001", border.Scene);
+        ASSERT_GT(above.Run.Options.Antialias_Threshold, 0.5);
+        ASSERT_TRUE(Render_Frame(above.Run));
+        EXPECT_EQ(above.Run.Context->Stats.Pixels_Supersampled, 0u);
+    }
+}
+
 TEST(Render_Frame, A_Key_Stops_The_Trace_With_Two_Lines_Unwritten) {
     Prepared_Run prepared;
     prepared.Prepare("+w8 +h6 +f +x");
@@ -267,6 +324,53 @@ TEST(Render_Frame, A_Key_Stops_The_Trace_With_Two_Lines_Unwritten) {
     ASSERT_EQ(written.size(), 2u);
     EXPECT_EQ(written[0].Number, 0);
     EXPECT_EQ(written[1].Number, 1);
+}
+
+// A key waiting when the trace starts stops it before the first line: nothing is traced.
+TEST(Render_Frame, A_Key_Before_The_First_Line_Stops_Before_Any_Pixel) {
+    for (const char* words : {"+w8 +h6 +f +x", "+w8 +h6 +f +x +a0.3"}) {
+        SCOPED_TRACE(words);
+        Prepared_Run prepared;
+        prepared.Prepare(words);
+        prepared.Keys.Key_At = 1;
+        EXPECT_FALSE(Render_Frame(prepared.Run));
+        EXPECT_EQ(prepared.Keys.Polls, 1);
+        EXPECT_EQ(prepared.Run.Context->Stats.Pixels, 0u);
+        EXPECT_TRUE(prepared.Output.Written.empty());
+    }
+}
+
+// The test-only hold asks for a line and a file; anything else asks for no hold, so a stray
+// value never stops a render.
+TEST(Test_Hold, Only_A_Line_And_A_File_Ask_For_A_Hold) {
+    const struct {
+        const char* Value;  // nullptr: not set
+        int Line;
+        const char* Path;
+    } cases[] = {
+        {"7:/tmp/held", 7, "/tmp/held"},
+        {"0:held", 0, "held"},
+        {nullptr, -1, ""},
+        {"", -1, ""},
+        {"7", -1, ""},
+        {"7:", -1, ""},
+        {":held", -1, ""},
+        {"x:held", -1, ""},
+        {"-1:held", -1, ""},
+        {"7/held", -1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Value ? c.Value : "(not set)");
+        if (c.Value != nullptr) {
+            setenv("HALVO_TEST_HOLD", c.Value, 1);
+        } else {
+            unsetenv("HALVO_TEST_HOLD");
+        }
+        const Test_Hold hold = Read_Test_Hold();
+        EXPECT_EQ(hold.Line, c.Line);
+        EXPECT_EQ(hold.Path, c.Path);
+    }
+    unsetenv("HALVO_TEST_HOLD");
 }
 
 TEST(Render_Frame, Keys_Are_Not_Looked_At_Without_Option_X) {

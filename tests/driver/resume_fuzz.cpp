@@ -9,9 +9,11 @@
 // a buffer of its own for the file, a start line of 0 to 3. The rest is the file; for raw planes
 // the next two bytes are the lengths of the red and green planes and blue takes what is left.
 
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -119,7 +121,22 @@ void Check_Png(const std::string& file) {
     Check(size == static_cast<uLongf>(rows) * (1 + 3 * width));
 }
 
+// Several processes fuzz at once from one folder (-jobs): each resumes files of its own name.
+const std::string base = "resume-" + std::to_string(getpid());
+const std::string raw_files[] = {base + ".r8", base + ".g8", base + ".b8"};
+
+// Leaves the folder as it was found.
+void Remove_Files() {
+    std::remove(base.c_str());
+    for (const std::string& file : raw_files) std::remove(file.c_str());
+}
+
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    std::atexit(Remove_Files);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return -1;
@@ -136,10 +153,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const size_t red = static_cast<uint8_t>(rest[0]), green = static_cast<uint8_t>(rest[1]);
         rest.erase(0, 2);
         if (red + green > rest.size()) return -1;
-        files = {"resume.r8", "resume.g8", "resume.b8"};
+        files.assign(std::begin(raw_files), std::end(raw_files));
         before = {rest.substr(0, red), rest.substr(red, green), rest.substr(red + green)};
     } else {
-        files = {"resume"};
+        files = {base};
         before = {rest};
     }
     // A header may ask for any picture up to 32767 x 32767, which renders as it should but far
@@ -168,7 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Memory_Display screen;
     No_Keys keys;
     Run_State run(screen, keys);
-    std::string words = std::string("+f") + format + " +c -oresume +n1 +q9 +w" +
+    std::string words = std::string("+f") + format + " +c -o" + base + " +n1 +q9 +w" +
                         std::to_string(WIDTH) + " +h" + std::to_string(HEIGHT) + " +s" +
                         std::to_string(start) + (antialias ? " +a" : "") + (buffered ? " +b1" : "");
     Set_Default_Options(run.Options);

@@ -31,7 +31,9 @@ using test_support::Write_File;
 // The program with the pseudo-terminal as its controlling terminal and all three streams.
 class Terminal_Run {
   public:
-    Terminal_Run(const std::string& directory, std::vector<std::string> arguments) {
+    // environment: extra "NAME=value" entries for the program.
+    Terminal_Run(const std::string& directory, std::vector<std::string> arguments,
+                 std::vector<std::string> environment = {}) {
         arguments.insert(arguments.begin(), HALVO_BINARY);
         std::vector<char*> argv;
         for (auto& argument : arguments) argv.push_back(argument.data());
@@ -39,6 +41,7 @@ class Terminal_Run {
         pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
         if (pid_ == 0) {
             unsetenv("HALVOOPT");
+            for (auto& entry : environment) putenv(entry.data());
             if (chdir(directory.c_str()) != 0) _exit(126);
             execv(HALVO_BINARY, argv.data());
             _exit(127);
@@ -114,36 +117,52 @@ TEST(Terminal, Prompt_Waits_For_A_Key_Without_Echo) {
     EXPECT_EQ(run.Local_Modes() & (ECHO | ICANON), static_cast<tcflag_t>(ECHO | ICANON));
 }
 
+// True once the file exists; false if it does not within two minutes (a safety net against a
+// program that never gets there, not a measure of speed).
+bool Wait_For_File(const std::string& path) {
+    for (int tries = 0; tries < 120000; ++tries) {
+        if (test_support::File_Exists(path)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+// The test-only hold at the start of a line, which waits there for the key: the key always
+// lands in the middle of the render.
+std::vector<std::string> Hold_At(int line, const std::string& path) {
+    return {"HALVO_TEST_HOLD=" + std::to_string(line) + ":" + path};
+}
+
 // A key stops the trace: status 0, no statistics, and every line but the last two traced is in
 // the file, whole.
 TEST(Terminal, A_Key_Stops_The_Trace) {
     Temporary_Directory dir;
     Write_File(dir.File("ball.dat"), driver_test::BALL_SCENE);
-    const int width = 2000;
-    // On one thread, so the trace outlasts the key even on a fast machine.
-    Terminal_Run run(dir.Path(), {"+x", "+v", "+fd", "+w2000", "+h2000", "+n1", "-iball.dat"});
+    const int width = 200, hold_line = 5;
+    Terminal_Run run(dir.Path(), {"+x", "+v", "+fd", "+w200", "+h100", "+n1", "-iball.dat"},
+                     Hold_At(hold_line, dir.File("held")));
     ASSERT_TRUE(run.Started());
-    ASSERT_TRUE(run.Wait_For("Calc line    4")) << run.Seen();
+    ASSERT_TRUE(run.Wait_For("Calc line    5")) << run.Seen();
+    ASSERT_TRUE(Wait_For_File(dir.File("held")));
     run.Type("s");
     EXPECT_EQ(run.Finish(), 0);
     EXPECT_EQ(run.Seen().find("Statistics"), std::string::npos);
     EXPECT_EQ(run.Local_Modes() & (ECHO | ICANON), static_cast<tcflag_t>(ECHO | ICANON));
 
+    // Stopped at the start of line 5: lines 0 to 3 are in the file, line 4 (traced) is not.
     const std::string dump = Read_File(dir.File("data.dis"));
     const size_t record = 3 * width + 2;
-    ASSERT_GE(dump.size(), 4u + 3 * record);
-    ASSERT_EQ((dump.size() - 4) % record, 0u);
+    ASSERT_EQ(dump.size(), 4u + (hold_line - 1) * record);
     const size_t lines = (dump.size() - 4) / record;
-    EXPECT_LT(lines, 1998u);
     for (size_t y = 0; y < lines; ++y) {
         const auto* number = reinterpret_cast<const unsigned char*>(&dump[4 + y * record]);
         ASSERT_EQ(number[0] | (number[1] << 8), static_cast<int>(y));
     }
     // The progress shows the line it stopped in: two lines after the last one written. (The
-    // line number fills four columns, however late the key came.)
+    // line number fills four columns.)
     const auto progress = [](size_t line) {
         char text[40];
-        std::snprintf(text, sizeof text, "Calc line %4zu of 2000", line);
+        std::snprintf(text, sizeof text, "Calc line %4zu of  100", line);
         return std::string(text);
     };
     EXPECT_NE(run.Seen().find(progress(lines + 1)), std::string::npos) << progress(lines + 1);
@@ -151,28 +170,26 @@ TEST(Terminal, A_Key_Stops_The_Trace) {
 }
 
 // On several threads without progress texts the file is written on a thread of its own, behind
-// the loop; a key still leaves a file of whole records, every line from the first, in order.
+// the loop; a key still leaves a file of whole records, every line handed over, in order.
 TEST(Terminal, A_Key_Stops_A_Trace_On_Several_Threads_With_A_Whole_File) {
     Temporary_Directory dir;
     Write_File(dir.File("ball.dat"), driver_test::BALL_SCENE);
-    const size_t width = 2000, record = 3 * width + 2;
-    Terminal_Run run(dir.Path(), {"+x", "+fd", "+w2000", "+h2000", "+n3", "-iball.dat"});
+    const size_t width = 200, record = 3 * width + 2;
+    const int hold_line = 4;
+    Terminal_Run run(dir.Path(), {"+x", "+fd", "+w200", "+h100", "+n3", "-iball.dat"},
+                     Hold_At(hold_line, dir.File("held")));
     ASSERT_TRUE(run.Started());
-    // A few lines in the file show the trace is under way.
+    ASSERT_TRUE(Wait_For_File(dir.File("held"))) << run.Seen();
     const std::string file = dir.File("data.dis");
-    for (int tries = 0; tries < 2000 && File_Size(file) < static_cast<long>(4 + 3 * record);
-         ++tries) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_GE(File_Size(file), static_cast<long>(4 + 3 * record)) << run.Seen();
+    // Held, the lines handed over so far are in the file already.
+    EXPECT_EQ(File_Size(file), static_cast<long>(4 + (hold_line - 1) * record));
     run.Type("s");
     EXPECT_EQ(run.Finish(), 0);
     EXPECT_EQ(run.Seen().find("Statistics"), std::string::npos);
 
     const std::string dump = Read_File(file);
-    ASSERT_EQ((dump.size() - 4) % record, 0u);
+    ASSERT_EQ(dump.size(), 4 + (hold_line - 1) * record);
     const size_t lines = (dump.size() - 4) / record;
-    EXPECT_LT(lines, 1999u) << "the render ended before the key";
     for (size_t y = 0; y < lines; ++y) {
         const auto* number = reinterpret_cast<const unsigned char*>(&dump[4 + y * record]);
         ASSERT_EQ(number[0] | (number[1] << 8), static_cast<int>(y));

@@ -19,28 +19,20 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/render_picture.h"
 #include "tests/support/run_program.h"
 
 namespace {
 
-using test_support::Program_Result;
 using test_support::Program_Run;
-using test_support::Read_File;
-using test_support::Run_Program;
 using test_support::Temporary_Directory;
-using test_support::Without_Time;
 using test_support::Write_File;
 
 constexpr int WIDTH = 24;
 constexpr int HEIGHT = 18;
 const char* const THREADS[] = {"+n1", "+n2", "+n3", "+n7"};
 
-struct Render {
-    int Status = -1;
-    std::string Picture;  // the Targa file
-    std::string Report;   // standard output, without the time line
-    std::string Err;
-};
+using Render = test_support::Rendered_Picture;  // Picture: the Targa file
 
 // Renders the scene in directory (its name as given to -i) with the options and a thread count.
 Render Render_Scene(const std::string& directory, const std::string& scene,
@@ -48,7 +40,6 @@ Render Render_Scene(const std::string& directory, const std::string& scene,
                     const Temporary_Directory& output) {
     Program_Run run;
     run.Directory = directory;
-    run.Unset = {"HALVOOPT"};
     const std::string picture = output.File("out.tga");  // the same name: it shows in the texts
     run.Arguments = {"-i" + scene,
                      "+ft",
@@ -57,13 +48,7 @@ Render Render_Scene(const std::string& directory, const std::string& scene,
                      "+h" + std::to_string(HEIGHT),
                      threads};
     run.Arguments.insert(run.Arguments.end(), options.begin(), options.end());
-    const Program_Result result = Run_Program(HALVO_BINARY, run);
-    Render render;
-    render.Status = result.Exit_Status;
-    render.Picture = Read_File(picture);
-    render.Report = Without_Time(result.Out);
-    render.Err = result.Err;
-    return render;
+    return test_support::Render_Picture(HALVO_BINARY, run, {picture});
 }
 
 // Every thread count gives what one thread gives.
@@ -73,14 +58,14 @@ void Expect_Exact_On_Every_Thread_Count(const std::string& directory, const std:
     const Render alone = Render_Scene(directory, scene, options, THREADS[0], output);
     ASSERT_EQ(alone.Status, 0) << alone.Err;
     ASSERT_EQ(alone.Picture.size(), 18u + WIDTH * HEIGHT * 3);
-    ASSERT_NE(alone.Report.find("Statistics"), std::string::npos) << alone.Report;
+    ASSERT_NE(alone.Out.find("Statistics"), std::string::npos) << alone.Out;
     for (const char* threads : THREADS) {
         if (threads == THREADS[0]) continue;
         SCOPED_TRACE(threads);
         const Render render = Render_Scene(directory, scene, options, threads, output);
         EXPECT_EQ(render.Status, 0) << render.Err;
         EXPECT_TRUE(render.Picture == alone.Picture) << "the pictures differ";
-        EXPECT_EQ(render.Report, alone.Report);
+        EXPECT_EQ(render.Out, alone.Out);
         EXPECT_EQ(render.Err, alone.Err);
     }
 }
@@ -323,7 +308,7 @@ TEST(Fatal_Error_Threads, EndsTheRunAsOneThreadDoes) {
         const Render render = Render_Scene(directory.Path(), "scene.dat", {}, threads, output);
         EXPECT_EQ(render.Status, 1);
         EXPECT_TRUE(render.Picture == alone.Picture) << "the files differ";
-        EXPECT_EQ(render.Report, alone.Report);
+        EXPECT_EQ(render.Out, alone.Out);
         EXPECT_EQ(render.Err, alone.Err);
     }
 }
@@ -345,7 +330,7 @@ TEST(Random_Dither_Threads, KeepsTheRenderOnOneThreadAndSaysSo) {
     EXPECT_EQ(asked.Status, 0) << asked.Err;
     EXPECT_NE(asked.Err.find(message), std::string::npos) << asked.Err;
     EXPECT_TRUE(asked.Picture == alone.Picture) << "the pictures differ";
-    EXPECT_EQ(asked.Report, alone.Report);
+    EXPECT_EQ(asked.Out, alone.Out);
 
     // Without the dither nothing is said.
     Write_File(directory.File("scene.dat"), Random_Scene(7));

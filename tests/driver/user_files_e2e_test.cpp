@@ -280,6 +280,31 @@ TEST_F(User_Files, AnOutputFileThatTheSceneReadsIsRefused) {
     }
 }
 
+// An option file the run read, halvo.def or the command line's, is no output file either: the
+// run is refused before the file is opened, and the file is untouched.
+TEST_F(User_Files, AnOutputFileThatIsAnOptionFileIsRefused) {
+    Write_File(File("halvo.def"), "+w4 +h3\n");
+    Write_File(File("opts"), "+q5\n");
+    struct Case {
+        std::vector<std::string> Words;
+        std::string Named;
+    };
+    const Case cases[] = {
+        {{"-iball.dat", "+ft", "-ohalvo.def"}, "halvo.def"},
+        {{"-iball.dat", "+fp", "-oopts", "opts"}, "opts"},
+        {{"-iball.dat", "+fd", "-oopts", "+c", "opts"}, "opts"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Words[2]);
+        const std::string before = Bytes_Of(c.Named);
+        const Program_Result result = Halvo(c.Words);
+        EXPECT_EQ(result.Exit_Status, 1);
+        EXPECT_ENDS_WITH(result.Err, "Output file " + c.Named + " would overwrite " + c.Named +
+                                         ", an option file of this run\n");
+        EXPECT_EQ(Bytes_Of(c.Named), before);
+    }
+}
+
 // --- files another run writes -----------------------------------------------------------------
 
 // A descriptor of a file holding an advisory lock of the whole file, as a run writing it does;

@@ -47,17 +47,16 @@ TEST(Wake_Point_Threads, ABriefWaitGivesUpOrSeesTheChange) {
     word = 1;
     EXPECT_TRUE(point.Wait_Briefly(
         word, 0, [](int value) { return value == 1; }, 1000000));
-    // A change made while the waiter sleeps (a minute at most) wakes it: long before the minute
-    // is out, which is what tells a wake from a wait that ran its course.
+    // A change made while the waiter sleeps wakes it. The waiter would sleep for a day without
+    // the wake, so the test ends only if the wake reaches it (a lost wake hangs it, and the
+    // suite's timeout reports that).
     std::thread changer([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         word = 2;
         point.Wake(word);
     });
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(point.Wait_Briefly(
-        word, 0, [](int value) { return value == 2; }, 60'000'000'000L));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+        word, 0, [](int value) { return value == 2; }, 86'400'000'000'000L));
     changer.join();
 }
 

@@ -9,26 +9,17 @@
 #include <sstream>
 
 #include "tests/imagefiles/output_test_support.h"
+#include "tests/support/find_program.h"
 
 namespace {
 
 using namespace output_test;
+using test_support::Find_On_Path;
 using test_support::Program_Run;
 using test_support::Run_Program;
 using test_support::Temporary_Directory;
 
 constexpr const char* INSTALL_HINT = "not on PATH; run scripts/install-deps to install netpbm";
-
-// The full path of an executable found along PATH, or empty.
-std::string Find_On_Path(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::stringstream directories(path != nullptr ? path : "");
-    for (std::string directory; std::getline(directories, directory, ':');) {
-        std::string candidate = (directory.empty() ? "." : directory) + "/" + program;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return "";
-}
 
 struct Ppm {
     int Width = -1, Height = -1, Maxval = -1;

@@ -66,9 +66,7 @@ TEST(Dump_Picture, StrayRepeatedAndMissingLines) {
     ASSERT_TRUE(outcome.Read) << outcome.Error.Text;
     Expect_Shape(outcome.Result, 2, 3, false);
     Expect_Row(outcome.Result, 0, 2, 8);
-    EXPECT_TRUE(outcome.Result.Red_Rows[1].empty());
-    EXPECT_TRUE(outcome.Result.Green_Rows[1].empty());
-    EXPECT_TRUE(outcome.Result.Blue_Rows[1].empty());
+    EXPECT_TRUE(outcome.Result.Colour_Rows[1].empty());
     Expect_Row(outcome.Result, 2, 2, 7);
 }
 
@@ -84,25 +82,32 @@ TEST(Dump_Picture, HeadersThatHoldNoPicture) {
 }
 
 // A file cut at the end of a record is a whole picture of the records so far; one cut inside a
-// record ends the run without a message.
+// record ends the run with a message naming the file and the line the record was to hold (or,
+// cut after the first byte of its number, that it ends inside a line number).
 TEST(Dump_Picture, EveryCut) {
     const int width = 3;
+    const int lines[] = {1, 0, 2};
     Bytes file = Header(width, 3);
-    for (int line : {1, 0, 2}) Append(file, Record(line, width, line));
+    for (int line : lines) Append(file, Record(line, width, line));
     const size_t record = 2 + 3 * width;
     for (size_t cut = 0; cut <= file.size(); ++cut) {
         SCOPED_TRACE(cut);
         Outcome outcome = Read_Dump(Bytes(file.begin(), file.begin() + static_cast<long>(cut)));
+        const size_t inside = (cut - 4) % record;
         if (cut < 4) {
             Expect_Error(outcome, "Cannot open dump file " + outcome.Path + "\n");
-        } else if ((cut - 4) % record != 0) {
-            Expect_Error(outcome, "");
+        } else if (inside == 1) {
+            Expect_Error(outcome, "Dump file " + outcome.Path + " ends inside a line number\n");
+        } else if (inside != 0) {
+            Expect_Error(outcome, "Dump file " + outcome.Path + " ends inside line " +
+                                      std::to_string(lines[(cut - 4) / record]) + "\n");
         } else {
             ASSERT_TRUE(outcome.Read);
             size_t records = (cut - 4) / record;
-            EXPECT_EQ(outcome.Result.Red_Rows[1].size(), records >= 1 ? 3u : 0u);
-            EXPECT_EQ(outcome.Result.Red_Rows[0].size(), records >= 2 ? 3u : 0u);
-            EXPECT_EQ(outcome.Result.Red_Rows[2].size(), records >= 3 ? 3u : 0u);
+            // Three pixels of three bytes each in a row a record filled.
+            EXPECT_EQ(outcome.Result.Colour_Rows[1].size(), records >= 1 ? 9u : 0u);
+            EXPECT_EQ(outcome.Result.Colour_Rows[0].size(), records >= 2 ? 9u : 0u);
+            EXPECT_EQ(outcome.Result.Colour_Rows[2].size(), records >= 3 ? 9u : 0u);
         }
     }
 }

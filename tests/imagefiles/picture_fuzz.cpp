@@ -1,12 +1,14 @@
 // A libFuzzer target: any bytes as a picture file, held in memory, read by the reader that
-// HALVO_FUZZ_READER names (0 IFF, 1 GIF, 2 dump, 3 PNG). Built by scripts/fuzz-pictures.sh. A run
-// that ends with a fatal error of the program is a normal end; a crash, a hang, a sanitizer report,
-// a leak, or a picture that does not hold what its size and kind promise is a finding.
+// HALVO_FUZZ_READER names (0 IFF, 1 GIF, 2 dump, 3 PNG). Built by scripts/fuzz-build. A run that
+// ends with a fatal error of the program is a normal end; a crash, a hang, a sanitizer report, a
+// leak, or a picture that does not hold what its size and kind promise is a finding.
 // HALVO_FUZZ_READER 4 takes the bytes as a PNG output file to resume instead: whatever it holds,
 // the lines read back are numbered in order, and once rewritten and finished the file reads back
-// whole.
+// whole. The two PNG fuzzers set right the CRCs of the chunks of most mutated inputs (a custom
+// mutator), which would otherwise nearly all fail the CRC check and never reach the decoder.
 
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -30,8 +32,8 @@ void Require(bool condition) {
 }
 
 // Rows no longer than the picture is wide, as many rows as it is high, indices inside the
-// palette, the three colour rows of a pixel row alike, and grey samples, when kept, for every
-// pixel and matching its bytes.
+// palette, and exactly one kind of rows for a picture that has no palette: colour rows of whole
+// pixels of three bytes, or grey rows of bytes or of 16-bit samples.
 void Check(const Picture& picture) {
     const size_t width = static_cast<size_t>(picture.Pixel_Width);
     const size_t height = static_cast<size_t>(picture.Pixel_Height);
@@ -40,28 +42,34 @@ void Check(const Picture& picture) {
     Require(picture.Picture_Height == picture.Pixel_Height);
     Require(picture.Palette_Size >= 0 && picture.Palette.size() == size_t(picture.Palette_Size));
     if (picture.Is_Palette()) {
-        Require(picture.Index_Rows.size() == height && picture.Red_Rows.empty());
+        Require(picture.Index_Rows.size() == height && picture.Colour_Rows.empty() &&
+                !picture.Is_Grey());
         for (const std::vector<uint8_t>& row : picture.Index_Rows) {
             Require(row.size() <= width);
             for (uint8_t index : row) Require(index < picture.Palette.size());
         }
         return;
     }
-    Require(picture.Index_Rows.empty() && picture.Red_Rows.size() == height &&
-            picture.Green_Rows.size() == height && picture.Blue_Rows.size() == height);
+    Require(picture.Index_Rows.empty());
+    const int kinds =
+        !picture.Colour_Rows.empty() + !picture.Grey_Rows.empty() + !picture.Wide_Grey_Rows.empty();
+    Require(kinds == 1);
+    for (const std::vector<uint8_t>& row : picture.Colour_Rows)
+        Require(row.size() % 3 == 0 && row.size() <= 3 * width);
+    for (const std::vector<uint8_t>& row : picture.Grey_Rows) Require(row.size() <= width);
+    for (const std::vector<uint16_t>& row : picture.Wide_Grey_Rows) Require(row.size() <= width);
+    Require(picture.Colour_Rows.empty() || picture.Colour_Rows.size() == height);
     Require(picture.Grey_Rows.empty() || picture.Grey_Rows.size() == height);
-    for (size_t y = 0; y < height; ++y) {
-        Require(picture.Red_Rows[y].size() <= width);
-        Require(picture.Green_Rows[y].size() == picture.Red_Rows[y].size());
-        Require(picture.Blue_Rows[y].size() == picture.Red_Rows[y].size());
-        if (picture.Grey_Rows.empty()) continue;
-        Require(picture.Grey_Rows[y].size() == picture.Red_Rows[y].size());
-        for (size_t x = 0; x < picture.Grey_Rows[y].size(); ++x) {
-            const uint8_t byte = picture.Red_Rows[y][x];
-            Require(byte == picture.Green_Rows[y][x] && byte == picture.Blue_Rows[y][x]);
-            // the byte nearest to the sample: 256 g for a byte g, (255 v + 32767) / 65535 else
-            const uint32_t sample = picture.Grey_Rows[y][x];
-            Require(sample == byte * 256u || byte == (sample * 255 + 32767) / 65535);
+    Require(picture.Wide_Grey_Rows.empty() || picture.Wide_Grey_Rows.size() == height);
+    // A grey pixel's colour is its sample's nearest byte, the same in all three.
+    for (size_t y = 0; y < picture.Wide_Grey_Rows.size(); ++y) {
+        for (size_t x = 0; x < picture.Wide_Grey_Rows[y].size(); ++x) {
+            uint8_t bytes[3];
+            picture.Colour_Bytes(static_cast<int>(y), static_cast<int>(x), bytes);
+            const uint32_t sample = picture.Wide_Grey_Rows[y][x];
+            Require(bytes[0] == bytes[1] && bytes[1] == bytes[2]);
+            Require(bytes[0] == (sample * 255 + 32767) / 65535);
+            Require(picture.Grey_Sample(static_cast<int>(y), static_cast<int>(x)) == sample);
         }
     }
 }
@@ -111,7 +119,35 @@ void Resume_Png(const uint8_t* data, size_t size) {
     std::remove(path.c_str());
 }
 
+#if HALVO_FUZZ_READER >= 3
+// Sets the CRC of every whole chunk after the signature to what its type and data give, so that
+// a mutation inside a chunk reaches the decoder instead of failing the CRC check.
+void Mend_Chunk_Crcs(uint8_t* data, size_t size) {
+    for (size_t at = 8; size - at >= 12;) {
+        const uint32_t length = static_cast<uint32_t>(data[at]) << 24 | data[at + 1] << 16 |
+                                data[at + 2] << 8 | data[at + 3];
+        if (length > size - at - 12) return;
+        const uint32_t crc = static_cast<uint32_t>(crc32(0L, data + at + 4, length + 4));
+        for (int k = 0; k < 4; ++k)
+            data[at + 8 + length + k] = static_cast<uint8_t>(crc >> (24 - 8 * k));
+        at += 12 + size_t{length};
+    }
+}
+#endif
+
 }  // namespace
+
+#if HALVO_FUZZ_READER >= 3
+// PNG inputs: libFuzzer's own mutation, then every chunk's CRC set right, but for one mutation in
+// eight, which keeps the CRC check itself fuzzed.
+extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t max_size);
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max_size,
+                                          unsigned int seed) {
+    size = LLVMFuzzerMutate(data, size, max_size);
+    if (size >= 8 && seed % 8 != 0) Mend_Chunk_Crcs(data, size);
+    return size;
+}
+#endif
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 #if HALVO_FUZZ_READER == 4
@@ -124,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Picture picture;
     try {
 #if HALVO_FUZZ_READER == 0
-        Read_Iff_Stream(picture, file);
+        Read_Iff_Stream(picture, file, "fuzz.iff");
 #elif HALVO_FUZZ_READER == 1
         Read_Gif_Stream(picture, file, "fuzz.gif");
 #elif HALVO_FUZZ_READER == 2

@@ -122,11 +122,12 @@ TEST(Png_Reader, TrueColourPicturesOfEveryDepth) {
         for (uint32_t x = 0; x < c.Width; ++x) {
             EXPECT_EQ(Colour_At(outcome.Result, static_cast<int>(x), 0), c.Colours[x]) << x;
         }
-        if (c.Grey.empty()) {
-            EXPECT_TRUE(outcome.Result.Grey_Rows.empty());
-        } else {
-            ASSERT_EQ(outcome.Result.Grey_Rows.size(), 1u);
-            EXPECT_EQ(outcome.Result.Grey_Rows[0], c.Grey);
+        // A grey picture keeps its samples at their own depth: bytes up to 8 bits, 16 bits else.
+        EXPECT_EQ(outcome.Result.Is_Grey(), !c.Grey.empty());
+        EXPECT_EQ(outcome.Result.Wide_Grey_Rows.size(), !c.Grey.empty() && c.Depth == 16 ? 1u : 0u);
+        EXPECT_EQ(outcome.Result.Grey_Rows.size(), !c.Grey.empty() && c.Depth < 16 ? 1u : 0u);
+        for (size_t x = 0; x < c.Grey.size(); ++x) {
+            EXPECT_EQ(outcome.Result.Grey_Sample(0, static_cast<int>(x)), c.Grey[x]) << x;
         }
     }
 }
@@ -137,7 +138,7 @@ TEST(Png_Reader, InterlacedRowsComeBackInPictureOrder) {
     const Bytes passes = {0, 11, 0, 13, 0, 12, 0, 21, 22, 23};
     Outcome outcome = Read_Bytes(Read_Png_Picture, Png_File(3, 2, 8, GREY, passes, {}, 1));
     ASSERT_TRUE(outcome.Read) << outcome.Error.Text;
-    EXPECT_EQ(outcome.Result.Red_Rows,
+    EXPECT_EQ(outcome.Result.Grey_Rows,
               (std::vector<std::vector<uint8_t>>{{11, 12, 13}, {21, 22, 23}}));
 }
 
@@ -259,12 +260,12 @@ void Check_Tool_Cases(const std::vector<Tool_Case>& cases) {
         // Grey pictures keep their samples; every other keeps the bytes written when they were
         // bytes already.
         const bool grey = (c.Type & 2) == 0;
-        EXPECT_EQ(outcome.Result.Grey_Rows.empty(), !grey);
+        EXPECT_EQ(outcome.Result.Is_Grey(), grey);
         for (int y = 0; y < c.Height && grey; ++y) {
             for (int x = 0; x < c.Width; ++x) {
-                const int sample = source.Samples[static_cast<size_t>(y * c.Width + x)];
-                const int expected = c.Depth == 16 ? sample : sample * 256;
-                ASSERT_EQ(outcome.Result.Grey_Rows[y][x], expected) << x << ", " << y;
+                const uint32_t sample = source.Samples[static_cast<size_t>(y * c.Width + x)];
+                const uint32_t expected = c.Depth == 16 ? sample : sample * 256;
+                ASSERT_EQ(outcome.Result.Grey_Sample(y, x), expected) << x << ", " << y;
             }
         }
     }

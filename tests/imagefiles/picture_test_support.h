@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -21,6 +22,7 @@
 #include "base/picture.h"
 #include "imagefiles/picture_readers.h"
 #include "tests/support/expect_fatal.h"
+#include "tests/support/find_program.h"
 #include "tests/support/run_program.h"
 
 namespace picture_test {
@@ -105,9 +107,23 @@ inline Rgb Colour_At(const Picture& picture, int x, int y) {
         const Palette_Entry& entry = picture.Palette[index];
         return {entry.Entry_Red, entry.Entry_Green, entry.Entry_Blue};
     }
-    if (y >= static_cast<int>(picture.Red_Rows.size())) return {};
-    if (x >= static_cast<int>(picture.Red_Rows[y].size())) return {};
-    return {picture.Red_Rows[y][x], picture.Green_Rows[y][x], picture.Blue_Rows[y][x]};
+    if (!picture.Colour_Rows.empty()) {
+        if (y >= static_cast<int>(picture.Colour_Rows.size())) return {};
+        const std::vector<uint8_t>& row = picture.Colour_Rows[y];
+        if (3 * x + 2 >= static_cast<int>(row.size())) return {};
+        return {row[3 * x], row[3 * x + 1], row[3 * x + 2]};
+    }
+    // A grey pixel as a grey colour: a 16-bit sample v as the nearest byte to 255 v / 65535.
+    int grey = -1;
+    if (y < static_cast<int>(picture.Grey_Rows.size()) &&
+        x < static_cast<int>(picture.Grey_Rows[y].size())) {
+        grey = picture.Grey_Rows[y][x];
+    } else if (y < static_cast<int>(picture.Wide_Grey_Rows.size()) &&
+               x < static_cast<int>(picture.Wide_Grey_Rows[y].size())) {
+        grey = static_cast<int>(std::lround(picture.Wide_Grey_Rows[y][x] * 255.0 / 65535.0));
+    }
+    if (grey < 0) return {};
+    return {grey, grey, grey};
 }
 
 // The picture's record must hold what its size and kind promise.
@@ -120,13 +136,20 @@ inline void Expect_Shape(const Picture& picture, int width, int height, bool pal
     EXPECT_EQ(static_cast<int>(picture.Palette.size()), picture.Palette_Size);
     if (palette) {
         EXPECT_EQ(static_cast<int>(picture.Index_Rows.size()), height);
-        EXPECT_TRUE(picture.Red_Rows.empty());
+        EXPECT_TRUE(picture.Colour_Rows.empty() && !picture.Is_Grey());
         for (const Palette_Entry& entry : picture.Palette) EXPECT_EQ(entry.Entry_Alpha, 0);
     } else {
+        // Exactly one kind of rows: colour, grey bytes or 16-bit grey samples.
         EXPECT_TRUE(picture.Index_Rows.empty());
-        EXPECT_EQ(static_cast<int>(picture.Red_Rows.size()), height);
-        EXPECT_EQ(picture.Green_Rows.size(), picture.Red_Rows.size());
-        EXPECT_EQ(picture.Blue_Rows.size(), picture.Red_Rows.size());
+        const size_t kinds[] = {picture.Colour_Rows.size(), picture.Grey_Rows.size(),
+                                picture.Wide_Grey_Rows.size()};
+        int filled = 0;
+        for (size_t rows : kinds) {
+            if (rows == 0) continue;
+            ++filled;
+            EXPECT_EQ(static_cast<int>(rows), height);
+        }
+        EXPECT_EQ(filled, 1);
     }
 }
 
@@ -316,16 +339,7 @@ class Sequence {
 
 constexpr const char* INSTALL_HINT = "run scripts/install-deps to install netpbm and imagemagick";
 
-// The full path of an executable found along PATH, or empty.
-inline std::string Find_On_Path(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::stringstream directories(path != nullptr ? path : "");
-    for (std::string directory; std::getline(directories, directory, ':');) {
-        std::string candidate = (directory.empty() ? "." : directory) + "/" + program;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return "";
-}
+using test_support::Find_On_Path;
 
 // The first of the programs that is missing, or empty when all are there. ImageMagick's convert
 // must be the real one: it says so in its version text.

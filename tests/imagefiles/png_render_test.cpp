@@ -26,7 +26,7 @@ using test_support::File_Size;
 using test_support::Program_Result;
 using test_support::Program_Run;
 using test_support::Read_File;
-using test_support::Run_And_Kill;
+using test_support::Run_And_Kill_At_Line;
 using test_support::Run_Program;
 using test_support::Temporary_Directory;
 using test_support::Write_File;
@@ -76,31 +76,32 @@ TEST(Png_Render, PngAndTargaRendersHoldTheSamePixels) {
               "Software        halvo\n\"Start line\"    5\n\"Picture height\" 48\n");
 }
 
-// Killed wherever the kill lands, the file's whole rows decode (pngtopnm, reading row by row,
-// gives them and then reports the missing end) and are the uninterrupted render's first rows;
-// +c then makes the file the uninterrupted one, byte for byte.
+// Killed while it holds at a line (so the kill always lands mid-render), the file's whole rows
+// decode (pngtopnm, reading row by row, gives them and then reports the missing end) and are the
+// uninterrupted render's first rows; +c then makes the file the uninterrupted one, byte for byte.
 TEST(Png_Render, AKilledRenderDecodesAndResumesIntoTheUninterruptedFile) {
     std::string why;
     if (Tools_Missing(why)) GTEST_SKIP() << why;
-    constexpr int width = 320, height = 1500;
+    constexpr int width = 320, height = 60, hold_line = 21;
     Temporary_Directory whole, killed;
     for (const auto* dir : {&whole, &killed}) Write_File(dir->File("scene.dat"), BUSY_SCENE);
-    const std::vector<std::string> options = {"-iscene.dat", "+fp", "+w320", "+h1500"};
+    const std::vector<std::string> options = {"-iscene.dat", "+fp", "+w320", "+h60"};
     ASSERT_EQ(Halvo(whole, options).Exit_Status, 0);
     const std::string whole_file = Read_File(whole.File("data.png"));
 
-    Run_And_Kill(HALVO_BINARY, killed.Path(), options, "data.png", 40000);
+    ASSERT_TRUE(Run_And_Kill_At_Line(HALVO_BINARY, killed.Path(), options, hold_line));
     const std::string cut_file = Read_File(killed.File("data.png"));
     ASSERT_GT(cut_file.size(), 0u) << "the killed render left no file";
-    if (cut_file.size() >= whole_file.size()) GTEST_SKIP() << "the render ended before the kill";
+    ASSERT_LT(cut_file.size(), whole_file.size());
 
     Program_Run decode;
     decode.Arguments = {"-byrow", killed.File("data.png")};
     const Program_Result rows = Run_Program(picture_test::Find_On_Path("pngtopnm"), decode);
     const std::string header = Ppm_Header(width, height);
     ASSERT_EQ(rows.Out.compare(0, header.size(), header), 0) << rows.Err;
+    // The rows before the one above the hold, and no more.
     const size_t decoded = (rows.Out.size() - header.size()) / (3 * width);
-    EXPECT_GT(decoded, 0u);
+    EXPECT_EQ(decoded, static_cast<size_t>(hold_line - 1));
     const std::string whole_rows = Shell("pngtopnm " + whole.File("data.png"));
     EXPECT_EQ(rows.Out.substr(0, header.size() + decoded * 3 * width),
               whole_rows.substr(0, header.size() + decoded * 3 * width));

@@ -1,8 +1,8 @@
-// A libFuzzer target: any bytes as a scene file held in memory. Built by scripts/fuzz-scene.sh,
-// which defines HALVO_FUZZ_PARSER when the parser is there to read the scene, and
-// HALVO_FUZZ_RENDER when the line renderer is there too: a scene that parses, and is small enough
-// to render quickly, is then rendered as an 8 x 6 picture at quality 9 with antialiasing.
-// Otherwise the tokens are read to the end of the scene. A run that ends with a fatal error of the
+// A libFuzzer target: any bytes as a scene file held in memory. Built by scripts/fuzz-build twice:
+// as fuzz_scene with HALVO_FUZZ_PARSER, which parses the whole scene, and as fuzz_render with
+// HALVO_FUZZ_RENDER too: a scene that parses, and is small enough to render quickly, is then
+// rendered as an 8 x 6 picture at quality 9 with antialiasing. Without either, the tokens are
+// read to the end of the scene. A run that ends with a fatal error of the
 // program is a normal end; a crash, a hang or a sanitizer report is a finding.
 
 #include <cstdint>
@@ -18,8 +18,10 @@
 #include "trace/scene_model.h"
 #endif
 #ifdef HALVO_FUZZ_RENDER
+#include <algorithm>
+
 #include "driver/line_renderer.h"
-#include "scene/primary_caches.h"
+#include "shapes/bicubic_patch.h"
 #include "textures/noise.h"
 #include "trace/prioq.h"
 #include "trace/render_context.h"
@@ -74,8 +76,22 @@ constexpr int MOST_RECORDS = 256;
 
 int Count_Shapes(const Shape* list, int count);
 
+// A patch that subdivides for every ray with more than 2^12 pieces may have each ray test all of
+// them (a flatness of 0 with steps 1 and 202 makes strips whose spheres every ray meets, two
+// million a ray): slow by the counts' own choice, so such scenes are only parsed too.
+constexpr int MOST_HALVINGS = 12;
+
+bool Subdivides_Deeply(const Shape* shape) {
+    if (shape->Kind != BICUBIC_PATCH_KIND) return false;
+    const auto* patch = static_cast<const Bicubic_Patch*>(shape);
+    // Each way halves at most 20 times, whatever the counts.
+    return patch->Patch_Type == 2 &&
+           std::min<int>(patch->U_Steps, 20) + std::min<int>(patch->V_Steps, 20) > MOST_HALVINGS;
+}
+
 int Count_Shape(const Shape* shape, int count) {
     if (count > MOST_RECORDS) return count;
+    if (Subdivides_Deeply(shape)) return MOST_RECORDS + 1;
     ++count;
     if (Is_Csg(shape)) count = Count_Shapes(static_cast<const CSG_Shape*>(shape)->Children, count);
     return count;
@@ -112,7 +128,7 @@ void Render_Tiny(Frame& frame) {
     Fill_Primary_Caches(frame);
     Line_Renderer renderer(frame, context, true, 0);
     for (int y = -1; y < frame.Screen_Height; ++y) {
-        renderer.Trace_Line(y, [](int, const Colour&) {});
+        renderer.Trace_Line(y, false, [](int, const Colour&) {});
         context.Messages.Clear();
         renderer.Next_Line();
     }

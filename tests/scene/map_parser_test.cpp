@@ -322,7 +322,7 @@ TEST_F(Map_Parser, PngHeightFields) {
     EXPECT_EQ(1, field->Box_Distances[3]);
     ASSERT_NE(nullptr, field->Picture);
     EXPECT_EQ((std::vector<std::vector<uint16_t>>{{256, 512, 768}, {1024, 1280, 65535}}),
-              field->Picture->Grey_Rows);
+              field->Picture->Wide_Grey_Rows);
     EXPECT_EQ("A height field needs a grey or palette PNG picture: rgb.png\n",
               Parse("OBJECT HEIGHT_FIELD PNG \"rgb.png\" END_HEIGHT_FIELD END_OBJECT"));
     EXPECT_EQ("Cannot open PNG file none.png\n",

@@ -227,6 +227,31 @@ TEST(Parse_Scene_Frame, FogTakesColourAndDistance) {
     Expect_Colour(scene.frame.Fog_Colour, 0.5, 0, 1, 0);
 }
 
+// A colour's components not written are 0, whatever was read into the same place before: a
+// second FOG, and a second colour map (whose entries are read into the same scratch).
+TEST(Parse_Scene_Frame, AColourStartsBlackEachTimeItIsRead) {
+    Scene_Text scene(
+        "FOG COLOUR RED 1 GREEN 1 BLUE 1 ALPHA 1 100 END_FOG\n"
+        "FOG COLOUR GREEN 0.5 200 END_FOG\n"
+        "OBJECT SPHERE <0 0 0> 1 END_SPHERE TEXTURE MARBLE COLOUR_MAP\n"
+        "  [0 1 COLOUR RED 1 GREEN 1 BLUE 1 ALPHA 1 COLOUR RED 1 GREEN 1 BLUE 1 ALPHA 1]\n"
+        "END_COLOUR_MAP END_TEXTURE END_OBJECT\n"
+        "OBJECT SPHERE <0 0 0> 2 END_SPHERE TEXTURE MARBLE COLOUR_MAP\n"
+        "  [0 1 COLOUR RED 0.25 COLOUR BLUE 0.75]\n"
+        "END_COLOUR_MAP END_TEXTURE END_OBJECT\n");
+    Parse(scene);
+    Expect_Colour(scene.frame.Fog_Colour, 0, 0.5, 0, 0);
+    // The objects are listed last first: the second sphere's map.
+    const Object* second = As_Object(scene.frame.Objects);
+    ASSERT_EQ(As_Sphere(second->Shape)->Radius, 2);
+    ASSERT_NE(second->Texture, nullptr);
+    ASSERT_NE(second->Texture->Colour_Map, nullptr);
+    ASSERT_EQ(second->Texture->Colour_Map->Count, 1);
+    const Colour_Map_Entry& entry = second->Texture->Colour_Map->Entries[0];
+    Expect_Colour(entry.Start_Colour, 0.25, 0, 0, 0);
+    Expect_Colour(entry.End_Colour, 0, 0, 0.75, 0);
+}
+
 TEST(Parse_Scene_Frame, DegenerateTriangleRefusesTheSceneAtItsEnd) {
     // Triangles set the flag as they are read; the whole scene is read before it is refused.
     Scene_Settings settings;

@@ -1,11 +1,15 @@
 // The example scenes of scenes/ rendered by the real program and held to the reviewed digests of
-// tests/scenes/digests.txt, so that any change to a picture, meant or not, shows. After a change
-// meant to change a picture, look at the new pictures and then rewrite the file with
-// scripts/refresh-digests.
+// tests/scenes/digests.txt, so that any change to a picture, meant or not, shows. The pictures
+// the digests stand for are kept beside them (tests/scenes/pictures/, PNG), to be looked at; an
+// outside decoder (netpbm) checks that each is the render its digest was taken from. After a
+// change meant to change a picture, refresh the scenes it changed with scripts/refresh-digests
+// NAME... and look at the pictures it writes before committing them.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -14,25 +18,33 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/find_program.h"
+#include "tests/support/render_picture.h"
 #include "tests/support/run_program.h"
 #include "tests/support/sha256.h"
 
 namespace {
 
+using test_support::File_Exists;
+using test_support::Find_On_Path;
 using test_support::Program_Result;
 using test_support::Program_Run;
 using test_support::Read_File;
+using test_support::Render_Picture;
+using test_support::Rendered_Picture;
 using test_support::Run_Program;
 using test_support::Sha256_Hex;
 using test_support::Temporary_Directory;
 
 const std::string DIGESTS = HALVO_SOURCE_DIR "/tests/scenes/digests.txt";
+const std::string PICTURES = HALVO_SOURCE_DIR "/tests/scenes/pictures";
 
 struct Reviewed_Render {
     std::string Scene;
     std::vector<std::string> Options;
     std::string Digest;
-    std::string Name;  // the test's: the scene, the options' letters and digits, the line's number
+    std::string Picture;  // the reviewed picture's name: the scene, the options' letters and digits
+    std::string Name;     // the test's: the picture's name and the line's number
 };
 
 void PrintTo(const Reviewed_Render& render, std::ostream* os) {
@@ -61,6 +73,7 @@ std::vector<Reviewed_Render> Read_Digests() {
             for (char c : option)
                 if (std::isalnum(static_cast<unsigned char>(c))) name += c;
         }
+        render.Picture = name + ".png";
         render.Name = name + "_" + std::to_string(renders.size());
         renders.push_back(render);
     }
@@ -69,20 +82,56 @@ std::vector<Reviewed_Render> Read_Digests() {
 
 class Reviewed_Digest : public ::testing::TestWithParam<Reviewed_Render> {};
 
+// The red, green and blue bytes of a 24-bit Targa file stored top line first, in that order.
+std::string Targa_Rgb(const std::string& targa) {
+    std::string rgb;
+    for (size_t at = 18; at + 2 < targa.size(); at += 3)
+        rgb += {targa[at + 2], targa[at + 1], targa[at]};
+    return rgb;
+}
+
+// Each example renders without an error or a missing colour, to a lit picture (not black or
+// empty) whose digest is the reviewed one, and the reviewed picture kept for it is that render.
 TEST_P(Reviewed_Digest, MatchesTheRender) {
     const Reviewed_Render& render = GetParam();
     Temporary_Directory directory;
     Program_Run run;
     run.Directory = HALVO_SOURCE_DIR;
-    run.Unset = {"HALVOOPT"};
     run.Arguments = {"-iscenes/" + render.Scene, "-lscenes/include", "+ft",
                      "-o" + directory.File("out.tga")};
     run.Arguments.insert(run.Arguments.end(), render.Options.begin(), render.Options.end());
-    const Program_Result result = Run_Program(HALVO_BINARY, run);
-    ASSERT_EQ(result.Exit_Status, 0) << result.Err;
-    EXPECT_EQ(Sha256_Hex(Read_File(directory.File("out.tga"))), render.Digest)
-        << "the render of " << render.Scene << " changed: if that was meant, look at the "
-        << "pictures, then run scripts/refresh-digests";
+    const Rendered_Picture result = Render_Picture(HALVO_BINARY, run, {directory.File("out.tga")});
+    ASSERT_EQ(result.Status, 0) << result.Err;
+    EXPECT_EQ(result.Err.find("Error"), std::string::npos) << result.Err;
+    EXPECT_EQ(result.Out.find("No colour"), std::string::npos) << result.Out;
+    EXPECT_EQ(Sha256_Hex(result.Picture), render.Digest)
+        << "the render of " << render.Scene << " changed: if that was meant, run "
+        << "scripts/refresh-digests " << render.Scene << " and look at its pictures";
+    ASSERT_GT(result.Picture.size(), 18u);
+    const int width =
+        static_cast<uint8_t>(result.Picture[12]) | static_cast<uint8_t>(result.Picture[13]) << 8;
+    const int height =
+        static_cast<uint8_t>(result.Picture[14]) | static_cast<uint8_t>(result.Picture[15]) << 8;
+    ASSERT_EQ(result.Picture.size(), 18u + 3u * width * height);
+    const std::string rgb = Targa_Rgb(result.Picture);
+    int bright = 0;
+    for (char byte : rgb) bright += static_cast<uint8_t>(byte) > 64;
+    EXPECT_GT(bright, width * height / 3) << "a lit scene, not a black or empty picture";
+
+    const std::string picture = PICTURES + "/" + render.Picture;
+    ASSERT_TRUE(File_Exists(picture))
+        << picture << " is missing: run scripts/refresh-digests " << render.Scene;
+    const std::string pngtopnm = Find_On_Path("pngtopnm");
+    if (pngtopnm.empty()) GTEST_SKIP() << "pngtopnm is not on PATH: run scripts/install-deps";
+    Program_Run decode;
+    decode.Arguments = {picture};
+    const Program_Result ppm = Run_Program(pngtopnm, decode);
+    ASSERT_EQ(ppm.Exit_Status, 0) << ppm.Err;
+    const std::string header =
+        "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    EXPECT_EQ(ppm.Out.substr(0, header.size()), header);
+    EXPECT_TRUE(ppm.Out.substr(std::min(header.size(), ppm.Out.size())) == rgb)
+        << render.Picture << " is not the render its digest stands for";
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, Reviewed_Digest, ::testing::ValuesIn(Read_Digests()),
@@ -98,9 +147,22 @@ TEST(Reviewed_Digests, EveryExampleSceneHasOne) {
         if (entry.path().extension() != ".dat") continue;
         ++scenes;
         EXPECT_EQ(reviewed.count(entry.path().filename().string()), 1u)
-            << entry.path().filename() << " has no reviewed digest: run scripts/refresh-digests";
+            << entry.path().filename() << " has no reviewed digest: run scripts/refresh-digests "
+            << entry.path().filename().string();
     }
     EXPECT_GT(scenes, 0);
+}
+
+// Every reviewed picture kept stands for a line of the digests: none is left from a line gone.
+TEST(Reviewed_Digests, EveryPictureKeptHasItsLine) {
+    std::set<std::string> named;
+    for (const Reviewed_Render& render : Read_Digests()) {
+        EXPECT_TRUE(named.insert(render.Picture).second) << "two lines make " << render.Picture;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(PICTURES)) {
+        EXPECT_EQ(named.count(entry.path().filename().string()), 1u)
+            << entry.path().filename() << " stands for no line of digests.txt";
+    }
 }
 
 // The standard examples of the algorithm, and lengths either side of a block's padding.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -229,6 +230,46 @@ TEST(Csg, NestedIntersectionsTakeFurtherQueues) {
     test_support::Expect_Fatal(
         [&] { Collect_Hits(shape, Make_Ray(FROM_LEFT, ALONG_X), render.context); },
         "\nOut of prioqs");
+}
+
+}  // namespace
+
+namespace {
+
+// A union's hits lie where either member's do. An intersection of the sphere of radius 2 and the
+// half-space y <= 0 has the sphere's hits below y = 0.001 (the plane's inside, slack and all) and
+// the plane's within the sphere's inside, sqrt(4.001) from the centre; its inside is the meet of
+// both insides.
+TEST(Csg, BoxesCombineTheMembersBoxes) {
+    Records records;
+    Plain_Box_Rules rules;
+    const CSG_Shape* both =
+        Make_Csg(CSG_UNION_KIND, {Make_Sphere({0, 0, 0}, 1), Make_Sphere({5, 0, 0}, 1)});
+    Expect_Box(Bounds(both, rules), {-1, -1, -1}, {6, 1, 1});
+    Expect_Box(Inside_Bounds(both, rules),
+               {-std::sqrt(1.001), -std::sqrt(1.001), -std::sqrt(1.001)},
+               {5 + std::sqrt(1.001), std::sqrt(1.001), std::sqrt(1.001)});
+
+    const double r = std::sqrt(4.001);
+    const CSG_Shape* cut =
+        Make_Csg(CSG_INTERSECTION_KIND, {Make_Sphere({0, 0, 0}, 2), Make_Plane({0, 1, 0}, 0)});
+    Expect_Box(Bounds(cut, rules), {-r, -2, -r}, {r, 0.001, r});
+    Expect_Box(Inside_Bounds(cut, rules), {-r, -r, -r}, {r, 0.001, r});
+    EXPECT_EQ(rules.Depth, 0);
+}
+
+// Records nested deeper than the walk's limit give no box, however small their members.
+TEST(Csg, BoxOfMembersNestedTooDeepIsEverything) {
+    Records records;
+    Plain_Box_Rules rules;
+    Shape* shape = Make_Sphere({0, 0, 0}, 1);
+    for (int level = 0; level < DEEPEST_BOX_LEVEL - 1; ++level)
+        shape = Make_Csg(CSG_UNION_KIND, {shape});
+    Expect_Box(Bounds(shape, rules), {-1, -1, -1}, {1, 1, 1});
+    shape = Make_Csg(CSG_UNION_KIND, {shape});
+    const double inf = HUGE_VAL;
+    Expect_Box(Bounds(shape, rules), {-inf, -inf, -inf}, {inf, inf, inf});
+    EXPECT_EQ(rules.Depth, 0);
 }
 
 }  // namespace

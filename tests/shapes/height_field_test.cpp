@@ -134,6 +134,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, Peak_Hits,
                                       {60 / peak_norm, 1 / peak_norm, 60 / peak_norm},
                                       1},
                              Hit_Case{"BesideTheBox", {5, 200, 0.5}, {0, -1, 0}, 0, {}, 0},
+                             // the box holds x in [0, 3) and z in [0, 2): its far edges are
+                             // outside, so a ray straight down them meets no face
+                             Hit_Case{"DownTheFarXEdge", {3, 200, 0.5}, {0, -1, 0}, 0, {}, 0},
+                             Hit_Case{"DownTheFarZEdge", {1.2, 200, 2}, {0, -1, 0}, 0, {}, 0},
+                             // a ray from the far x face itself crosses one face only, and its
+                             // origin is not in the box: no hit, though it heads for the peak
+                             Hit_Case{"FromTheFarXFace", {3, 30, 0.5}, {-1, 0, 0}, 0, {}, 0},
                              Hit_Case{"AwayFromTheBox", {1, 300, 1}, {0, 1, 0}, 0, {}, 0}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
@@ -221,7 +228,7 @@ TEST_F(Field_Test, PngHeightsAreGreySamplesOrIndices) {
     Map_Record grey;
     grey.Pixel_Width = 2;
     grey.Pixel_Height = 1;
-    grey.Grey_Rows = {{2688, 5184}};
+    grey.Wide_Grey_Rows = {{2688, 5184}};
     Height_Field* field = Make_Field(grey, PNG_HEIGHTS);
     records.Keep(Make_Object(field));
     EXPECT_EQ(2, field->Grid_Width);
@@ -231,7 +238,7 @@ TEST_F(Field_Test, PngHeightsAreGreySamplesOrIndices) {
 
     Map_Record top;
     top.Pixel_Width = top.Pixel_Height = 1;
-    top.Grey_Rows = {{65535}};
+    top.Wide_Grey_Rows = {{65535}};
     Height_Field* peak = Make_Field(top, PNG_HEIGHTS);
     records.Keep(Make_Object(peak));
     hits = Hits(peak, {0.25, 300, 0.25}, {0, -1, 0});

@@ -96,6 +96,52 @@ INSTANTIATE_TEST_SUITE_P(
                      {1, 1, 0},
                      {std::sqrt(2.0)},
                      1},
+        // The saddle y = x z (E = 1, H = -1). From (0, 1, 0) along (1, 0, 1) normalised, the
+        // points (s, 1, s) meet it at s^2 = 1: depth sqrt 2 (a holds the x z term).
+        Quadric_Case{"SaddleXZ",
+                     {0, 0, 0},
+                     {0, 1, 0},
+                     {0, -1, 0},
+                     0,
+                     {0, 1, 0},
+                     {1, 0, 1},
+                     {std::sqrt(2.0)},
+                     1},
+        // From (2, 1, 0) along z: 2t - 1 = 0 at t = 0.5 (a = 0; b holds the x z term, 2).
+        Quadric_Case{
+            "SaddleXZAcross", {0, 0, 0}, {0, 1, 0}, {0, -1, 0}, 0, {2, 1, 0}, {0, 0, 1}, {0.5}, 1},
+        // From (1, 2, 1) down y: 1 - (2 - t) = 0 at t = 1 (c holds the x z term, 1).
+        Quadric_Case{"SaddleXZFromAbove",
+                     {0, 0, 0},
+                     {0, 1, 0},
+                     {0, -1, 0},
+                     0,
+                     {1, 2, 1},
+                     {0, -1, 0},
+                     {1},
+                     1},
+        // The saddle x = y z (F = 1, G = -1), the same three ways: (1, s, s) at s = 1, depth
+        // sqrt 2; from (1, 2, 0) along z, 2t - 1 at 0.5; from (2, 1, 1) along -x, 1 - (2 - t) at 1.
+        Quadric_Case{"SaddleYZ",
+                     {0, 0, 0},
+                     {0, 0, 1},
+                     {-1, 0, 0},
+                     0,
+                     {1, 0, 0},
+                     {0, 1, 1},
+                     {std::sqrt(2.0)},
+                     1},
+        Quadric_Case{
+            "SaddleYZAcross", {0, 0, 0}, {0, 0, 1}, {-1, 0, 0}, 0, {1, 2, 0}, {0, 0, 1}, {0.5}, 1},
+        Quadric_Case{"SaddleYZFromTheSide",
+                     {0, 0, 0},
+                     {0, 0, 1},
+                     {-1, 0, 0},
+                     0,
+                     {2, 1, 1},
+                     {-1, 0, 0},
+                     {1},
+                     1},
         // Both depths beyond 10000000.
         Quadric_Case{"TooFar", {1, 1, 1}, {}, {0, 0, -4e7}, 4e14 - 1, {0, 0, 0}, {0, 0, 1}, {}, 0}),
     [](const auto& info) { return std::string(info.param.Name); });
@@ -169,19 +215,53 @@ TEST(Quadric, InsideIsBelowTheSlackAndInverseSwapsIt) {
     EXPECT_TRUE(Inside({2, 0, 0}, sphere, render.context));
 }
 
+// The gradient (2A x + D y + E z + G, 2B y + D x + F z + H, 2C z + E x + F y + I), made unit.
+// Each saddle's point has three different coordinates, so a term read at the wrong one shows.
 TEST(Quadric, NormalIsTheUnitGradient) {
     Records records;
     Render render;
-    Vector normal;
-    Normal(normal, Unit_Sphere(), {0, 0, -1}, Hit_Data{}, render.context);
-    EXPECT_VECTOR_NEAR(normal, 0, 0, -1, 0);
-    // The saddle z = x y: gradient (y, x, -1) at (2, 1, 2) is (1, 2, -1) / sqrt 6.
-    Normal(normal, Make_Quadric({0, 0, 0}, {1, 0, 0}, {0, 0, -1}, 0), {2, 1, 2}, Hit_Data{},
-           render.context);
-    EXPECT_VECTOR_NEAR(normal, 1 / std::sqrt(6.0), 2 / std::sqrt(6.0), -1 / std::sqrt(6.0), 1e-15);
-    // The cone x^2 + y^2 - z^2 at its apex, where the gradient vanishes.
-    Normal(normal, Make_Quadric({1, 1, -1}, {}, {}, 0), {0, 0, 0}, Hit_Data{}, render.context);
-    EXPECT_VECTOR_NEAR(normal, 1, 0, 0, 0);
+    const double r6 = std::sqrt(6.0);
+    const struct {
+        const char* Name;
+        Quadric* Surface;
+        Vector Point, Expected;
+        double Tolerance;
+    } cases[] = {
+        {"sphere", Unit_Sphere(), {0, 0, -1}, {0, 0, -1}, 0},
+        // z = x y: gradient (y, x, -1) at (2, 1, 5) is (1, 2, -1) / sqrt 6.
+        {"x y saddle",
+         Make_Quadric({0, 0, 0}, {1, 0, 0}, {0, 0, -1}, 0),
+         {2, 1, 5},
+         {1 / r6, 2 / r6, -1 / r6},
+         1e-15},
+        // y = x z: gradient (z, -1, x) at (1, 5, 2) is (2, -1, 1) / sqrt 6.
+        {"x z saddle",
+         Make_Quadric({0, 0, 0}, {0, 1, 0}, {0, -1, 0}, 0),
+         {1, 5, 2},
+         {2 / r6, -1 / r6, 1 / r6},
+         1e-15},
+        // x = y z: gradient (-1, z, y) at (7, 1, 2) is (-1, 2, 1) / sqrt 6.
+        {"y z saddle",
+         Make_Quadric({0, 0, 0}, {0, 0, 1}, {-1, 0, 0}, 0),
+         {7, 1, 2},
+         {-1 / r6, 2 / r6, 1 / r6},
+         1e-15},
+        // Every term at once, at (1, 2, 3): A..C = 1, 2, 3, D..F = 4, 5, 6, G..I = 7, 8, 9:
+        // (2 + 8 + 15 + 7, 8 + 4 + 18 + 8, 18 + 5 + 12 + 9) = (32, 38, 44), of length sqrt 4404.
+        {"every term",
+         Make_Quadric({1, 2, 3}, {4, 5, 6}, {7, 8, 9}, 10),
+         {1, 2, 3},
+         {32 / std::sqrt(4404.0), 38 / std::sqrt(4404.0), 44 / std::sqrt(4404.0)},
+         1e-15},
+        // The cone x^2 + y^2 - z^2 at its apex, where the gradient vanishes.
+        {"cone apex", Make_Quadric({1, 1, -1}, {}, {}, 0), {0, 0, 0}, {1, 0, 0}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Vector normal;
+        Normal(normal, c.Surface, c.Point, Hit_Data{}, render.context);
+        EXPECT_VECTOR_NEAR(normal, c.Expected.x, c.Expected.y, c.Expected.z, c.Tolerance);
+    }
 }
 
 TEST(Quadric, CopyIsDeep) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <set>
@@ -336,6 +337,71 @@ TEST_P(Shape_Kind, ObjectHoldingItCopiesDeep) {
         Invert(copy);
         for (size_t i = 0; i < rays.size(); ++i)
             EXPECT_EQ(Depths(Collect_Hits(source, rays[i], render.context)), depths[i]);
+    }
+}
+
+// Boxes made as a search of the scene would make them, with room for rounding only: an exact
+// kind's widened by 1e-9 of its largest coordinate, an approximate one's by the hundredth of its
+// size and 0.002 its tests may stray.
+class Snug_Rules : public Box_Rules {
+  public:
+    Bounding_Box Exact(const Bounding_Box& box) override {
+        double largest = 1;
+        for (double side :
+             {box.Lower.x, box.Lower.y, box.Lower.z, box.Upper.x, box.Upper.y, box.Upper.z})
+            if (std::isfinite(side)) largest = std::max(largest, std::fabs(side));
+        return Widened(box, 1e-9 * largest);
+    }
+    Bounding_Box Approximate(const Bounding_Box& box) override {
+        if (!Is_Finite(box)) return Everything_Box();
+        const double size = std::max(
+            {box.Upper.x - box.Lower.x, box.Upper.y - box.Lower.y, box.Upper.z - box.Lower.z});
+        return Widened(box, 0.01 * size + 0.002);
+    }
+};
+
+bool Holds(const Bounding_Box& box, const Vector& p) {
+    return p.x >= box.Lower.x && p.x <= box.Upper.x && p.y >= box.Lower.y && p.y <= box.Upper.y &&
+           p.z >= box.Lower.z && p.z <= box.Upper.z;
+}
+
+// Every hit a kind reports lies in the box it gives of its hits, and every point its inside test
+// takes in the box it gives of its inside, inverted or not, for the hand-worked instance and for
+// random ones; the walk of the boxes ends where it began.
+TEST_P(Shape_Kind, HitsAndInsidePointsLieInTheBoxesItGives) {
+    const Shape_Row& row = GetParam();
+    Seeded random(17);
+    Snug_Rules rules;
+    int hits_checked = 0, points_checked = 0;
+    for (int trial = 0; trial <= TRIALS; ++trial) {
+        Shape* shape = records.Keep(trial == 0 ? row.Make() : row.Make_Random(random));
+        for (int inverted = 0; inverted < 2; ++inverted) {
+            SCOPED_TRACE("trial " + std::to_string(trial) + (inverted ? ", inverted" : ""));
+            const Bounding_Box surface = Bounds(shape, rules);
+            const Bounding_Box inside = Inside_Bounds(shape, rules);
+            EXPECT_EQ(rules.Depth, 0);
+            std::vector<Ray> rays;
+            for (const Row_Ray& r : row.Rays) rays.push_back(Make_Ray(r.Origin, r.Direction));
+            for (int n = 0; n < 4; ++n) rays.push_back(Random_Ray(random));
+            for (const Ray& ray : rays)
+                for (const Intersection& hit : Collect_Hits(shape, ray, render.context)) {
+                    ++hits_checked;
+                    EXPECT_TRUE(Holds(surface, hit.Point))
+                        << hit.Point.x << " " << hit.Point.y << " " << hit.Point.z;
+                }
+            std::vector<Vector> points = row.Inside;
+            for (int n = 0; n < 20; ++n) points.push_back(random.Point(-6, 6));
+            for (const Vector& p : points)
+                if (Inside(p, shape, render.context)) {
+                    ++points_checked;
+                    EXPECT_TRUE(Holds(inside, p)) << p.x << " " << p.y << " " << p.z;
+                }
+            Invert(shape);
+        }
+    }
+    EXPECT_GT(hits_checked, TRIALS);
+    if (row.Has_Inside) {
+        EXPECT_GT(points_checked, TRIALS);
     }
 }
 

@@ -5,7 +5,7 @@
 // wrappers, and checks on every row what any kind must do: the hand-worked rays and points; a
 // shape moved together with a ray meets it at the moved points, with the moved normals; Invert
 // exchanges inside and outside; a Copy shares no record with its source, and an object's Copy
-// none with the object.
+// none with the object; every hit and every inside point lies in the boxes the kind gives.
 //
 // A new kind joins with one file of its own, tests/shapes/rows/<kind>_row.cpp, which the build
 // picks up; nothing else changes:

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "shapes/hit_tests.h"
 #include "tests/support/expect_fatal.h"
 #include "tests/trace/scene_test_support.h"
 
@@ -300,6 +301,149 @@ TEST(Plane, CopyIsASeparateRecord) {
     Translate(copy, {0, 1, 0});
     EXPECT_EQ(copy->Distance, -2);
     EXPECT_EQ(plane->Distance, -1);
+}
+
+}  // namespace
+
+namespace {
+
+// A plane's crossing against the quotient worked out in full: whatever the signs and magnitudes
+// (a crossing behind, a zero or tiny numerator, numbers that are not finite), the answer and the
+// depth are those of numerator / denominator held to [0.001, 1e7], for a plane y = 0 and a unit
+// direction whose y is the denominator.
+TEST(Plane_Depth_Test, AgreesWithTheFullQuotient) {
+    const double inf = HUGE_VAL, nan = std::nan("");
+    const struct {
+        double Numerator, Denominator;
+        bool Hit;
+        double Depth;  // when Hit
+    } cases[] = {
+        {5, 0.5, true, 10},         {-5, -0.5, true, 10},    {5, -0.5, false, 0},
+        {-5, 0.5, false, 0},        {0.0, 0.5, false, 0},    {-0.0, -0.5, false, 0},
+        {0.0005, 0.5, true, 0.001}, {0.0004, 0.5, false, 0}, {1e-300, 0.25, false, 0},
+        {5e6, 0.5, true, 1e7},      {5.1e6, 0.5, false, 0},  {inf, 0.5, false, 0},
+        {-inf, -0.5, false, 0},     {nan, 0.5, false, 0},    {-nan, -0.5, false, 0},
+        {5, 0.0009, false, 0},      {-5, -1, true, 5},
+    };
+    for (const auto& c : cases) {
+        const double across = std::sqrt(1 - c.Denominator * c.Denominator);
+        const Vector direction{across, c.Denominator, 0};
+        double depth = -1;
+        const bool hit = Plane_Depth(c.Numerator, Vector{0, 1, 0}, direction, depth);
+        EXPECT_EQ(hit, c.Hit) << c.Numerator << " / " << c.Denominator;
+        if (hit && c.Hit) {
+            EXPECT_EQ(depth, c.Depth) << c.Numerator << " / " << c.Denominator;
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+constexpr double INF = HUGE_VAL;
+
+// A sphere's surface lies within |radius| of its centre, whatever the sign of the radius or the
+// inversion; its inside within sqrt(r^2 + 0.001), and an inverted sphere's inside is everywhere.
+TEST(Sphere, BoxesHoldTheSurfaceAndTheInside) {
+    Records records;
+    Plain_Box_Rules rules;
+    Sphere* sphere = Make_Sphere({1, 2, 3}, 2);
+    Set_Sphere_Radius(*sphere, -2);  // as a scaling by -1 leaves it
+    Expect_Box(Bounds(sphere, rules), {-1, 0, 1}, {3, 4, 5});
+    const double reach = std::sqrt(4.001);
+    Expect_Box(Inside_Bounds(sphere, rules), {1 - reach, 2 - reach, 3 - reach},
+               {1 + reach, 2 + reach, 3 + reach});
+    Invert(sphere);
+    Expect_Box(Bounds(sphere, rules), {-1, 0, 1}, {3, 4, 5});
+    Expect_Box(Inside_Bounds(sphere, rules), {-INF, -INF, -INF}, {INF, INF, INF});
+    EXPECT_EQ(rules.Exact_Boxes, 3);
+    EXPECT_EQ(rules.Approximate_Boxes, 0);
+    EXPECT_EQ(rules.Depth, 0);
+}
+
+// A plane across one axis lies in the slab where that coordinate is -distance / n, and its
+// inside (n . p + distance <= 0.001) reaches (0.001 - distance) / n along it, above or below as n
+// points; a slanted plane gives no box at all. The normal is taken as written, not normalised.
+TEST(Plane, BoxesAreTheSlabAndTheHalfSpaceAlongItsAxis) {
+    Records records;
+    const struct {
+        const char* Name;
+        Vector Normal;
+        double Distance;
+        Vector Lower, Upper, Inside_Lower, Inside_Upper;
+    } cases[] = {
+        // 2y - 6 = 0: y = 3; inside y <= 6.001 / 2.
+        {"up",
+         {0, 2, 0},
+         -6,
+         {-INF, 3, -INF},
+         {INF, 3, INF},
+         {-INF, -INF, -INF},
+         {INF, 3.0005, INF}},
+        // -4z + 8 = 0: z = 2; inside z >= -7.999 / -4.
+        {"down",
+         {0, 0, -4},
+         8,
+         {-INF, -INF, 2},
+         {INF, INF, 2},
+         {-INF, -INF, 1.99975},
+         {INF, INF, INF}},
+        // x + 0.5 = 0: x = -0.5; inside x <= 0.001 - 0.5.
+        {"through x",
+         {1, 0, 0},
+         0.5,
+         {-0.5, -INF, -INF},
+         {-0.5, INF, INF},
+         {-INF, -INF, -INF},
+         {0.001 - 0.5, INF, INF}},
+        {"slanted",
+         {0.6, 0.8, 0},
+         -2,
+         {-INF, -INF, -INF},
+         {INF, INF, INF},
+         {-INF, -INF, -INF},
+         {INF, INF, INF}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Plain_Box_Rules rules;
+        Plane* plane = Make_Plane(c.Normal, c.Distance);
+        Expect_Box(Bounds(plane, rules), c.Lower, c.Upper);
+        Expect_Box(Inside_Bounds(plane, rules), c.Inside_Lower, c.Inside_Upper);
+        EXPECT_EQ(rules.Approximate_Boxes, 0);
+    }
+}
+
+// The flat form of a sphere or a plane is its own numbers, and so is an object's that holds one
+// with neither bounds nor clips; any other record has none.
+TEST(Flat_Form, IsThatOfASphereOrAPlaneOrOfAnObjectHoldingOneAlone) {
+    Records records;
+    Sphere* sphere = Make_Sphere({1, 2, 3}, 4);
+    Flat_Numbers numbers;
+    ASSERT_TRUE(Flat_Form(sphere, numbers));
+    EXPECT_EQ(numbers.Form, Flat_Numbers::SPHERE);
+    EXPECT_EQ(numbers.Shape, sphere);
+    EXPECT_EQ(numbers.Centre.z, 3);
+    EXPECT_EQ(numbers.Radius_Squared, 16);
+    EXPECT_EQ(numbers.Inverse_Radius, 0.25);
+
+    Plane* plane = Make_Plane({0, 0, 2}, -1);
+    Object* object = records.Keep(Make_Object(plane));
+    numbers = Flat_Numbers{};
+    ASSERT_TRUE(Flat_Form(object, numbers));
+    EXPECT_EQ(numbers.Form, Flat_Numbers::PLANE);
+    EXPECT_EQ(numbers.Shape, plane);
+    EXPECT_EQ(numbers.Normal.z, 2);
+    EXPECT_EQ(numbers.Distance, -1);
+
+    object->Clips = Make_Sphere({0, 0, 0}, 1);
+    EXPECT_FALSE(Flat_Form(object, numbers));
+    object->Clips = nullptr;
+    object->Bounds = Make_Sphere({0, 0, 0}, 1);
+    EXPECT_FALSE(Flat_Form(object, numbers));
+    EXPECT_FALSE(Flat_Form(Make_Csg(CSG_UNION_KIND, {Make_Sphere({0, 0, 0}, 1)}), numbers));
+    EXPECT_FALSE(Flat_Form(records.Keep(Make_Composite({Make_Object(sphere)})), numbers));
 }
 
 }  // namespace

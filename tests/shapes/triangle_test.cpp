@@ -83,21 +83,24 @@ TEST_P(Triangle_Hits, PlaneThenEdges) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Triangle_Hits,
-    ::testing::Values(Triangle_Case{"Inside", {0.25, 0.25, -1}, {0, 0, 1}, true, false},
-                      Triangle_Case{"Outside", {1, 1, -1}, {0, 0, 1}, false, true},
-                      Triangle_Case{"FromBehind", {0.25, 0.25, 1}, {0, 0, -1}, true, false},
-                      Triangle_Case{"BeyondAnEdge", {-0.1, 0.5, -1}, {0, 0, 1}, false, true},
-                      // On the long edge both sides of the edge test are equal: not outside.
-                      Triangle_Case{"OnTheLongEdge", {0.5, 0.5, -1}, {0, 0, 1}, true, false},
-                      Triangle_Case{"AtAVertex", {1, 0, -1}, {0, 0, 1}, true, false},
-                      // A ray in the triangle's plane, and one so nearly in it that the denominator
-                      // is below 0.001: both miss, inverted or not.
-                      Triangle_Case{"InThePlane", {-1, 0.25, 0}, {1, 0, 0}, false, false},
-                      Triangle_Case{
-                          "NearlyInThePlane", {-1, 0.25, -0.0005}, {1, 0, 0.0009}, false, false},
-                      // The plane is behind the ray, or nearer than 0.001.
-                      Triangle_Case{"Behind", {0.25, 0.25, 1}, {0, 0, 1}, false, false},
-                      Triangle_Case{"TooNear", {0.25, 0.25, -0.0005}, {0, 0, 1}, false, false}),
+    ::testing::Values(
+        Triangle_Case{"Inside", {0.25, 0.25, -1}, {0, 0, 1}, true, false},
+        Triangle_Case{"Outside", {1, 1, -1}, {0, 0, 1}, false, true},
+        Triangle_Case{"FromBehind", {0.25, 0.25, 1}, {0, 0, -1}, true, false},
+        Triangle_Case{"BeyondAnEdge", {-0.1, 0.5, -1}, {0, 0, 1}, false, true},
+        // On the long edge both sides of the edge test are equal: not outside.
+        Triangle_Case{"OnTheLongEdge", {0.5, 0.5, -1}, {0, 0, 1}, true, false},
+        Triangle_Case{"AtAVertex", {1, 0, -1}, {0, 0, 1}, true, false},
+        // A ray in the triangle's plane, and one so nearly in it that the denominator
+        // is below 0.001: both miss, inverted or not.
+        Triangle_Case{"InThePlane", {-1, 0.25, 0}, {1, 0, 0}, false, false},
+        Triangle_Case{"NearlyInThePlane", {-1, 0.25, -0.0005}, {1, 0, 0.0009}, false, false},
+        // Twice that slope, a denominator of 0.002, crosses the plane at (0.25,
+        // 0.25, 0), inside.
+        Triangle_Case{"JustOffThePlane", {-0.75, 0.25, -0.002}, {1, 0, 0.002}, true, false},
+        // The plane is behind the ray, or nearer than 0.001.
+        Triangle_Case{"Behind", {0.25, 0.25, 1}, {0, 0, 1}, false, false},
+        Triangle_Case{"TooNear", {0.25, 0.25, -0.0005}, {0, 0, 1}, false, false}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // The plane normal is Cross(P1 - P2, P3 - P2), normalised, and the axis dropped is that of its

@@ -167,9 +167,10 @@ long File_Size(const std::string& path) {
     return stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
 }
 
-void Run_And_Kill(const std::string& program, const std::string& directory,
-                  const std::vector<std::string>& arguments, const std::string& watched,
-                  long enough_bytes) {
+bool Run_And_Kill_At_Line(const std::string& program, const std::string& directory,
+                          const std::vector<std::string>& arguments, int line) {
+    const std::string held = directory + "/held-at-line";
+    const std::string hold = "HALVO_TEST_HOLD=" + std::to_string(line) + ":" + held;
     pid_t pid = fork();
     if (pid < 0) Fail("fork");
     if (pid == 0) {
@@ -183,18 +184,23 @@ void Run_And_Kill(const std::string& program, const std::string& directory,
         freopen("/dev/null", "w", stderr);
         setsid();
         unsetenv("HALVOOPT");
+        putenv(const_cast<char*>(hold.c_str()));
         execv(program.c_str(), argv.data());
         _exit(127);
     }
+    // The deadline is a safety net against a program that never gets there, not a measure.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     int status = 0;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (waitpid(pid, &status, WNOHANG) == pid) return;  // finished before the kill
-        if (File_Size(directory + "/" + watched) >= enough_bytes) break;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    bool reached = false;
+    while (!reached && std::chrono::steady_clock::now() < deadline) {
+        if (waitpid(pid, &status, WNOHANG) == pid) return false;  // ended without holding
+        reached = File_Exists(held);
+        if (!reached) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
+    std::remove(held.c_str());
+    return reached;
 }
 
 std::string Without_Time(const std::string& report) {

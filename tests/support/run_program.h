@@ -49,12 +49,12 @@ bool File_Exists(const std::string& path);
 // The size of the file in bytes, or -1 when it cannot be measured.
 long File_Size(const std::string& path);
 
-// Starts the program in directory with the arguments (HALVOOPT unset, output thrown away), waits
-// until the watched file there holds at least enough_bytes (or the program has ended, or two
-// minutes have passed), then kills it without warning.
-void Run_And_Kill(const std::string& program, const std::string& directory,
-                  const std::vector<std::string>& arguments, const std::string& watched,
-                  long enough_bytes);
+// Starts the program in directory with the arguments (HALVOOPT unset, output thrown away),
+// asking it to hold at the start of the given line (HALVO_TEST_HOLD), and kills it without warning
+// once it holds there: every line before the one above that line is then in its file, and no
+// later line. False when the program ended without holding (or never got there in two minutes).
+bool Run_And_Kill_At_Line(const std::string& program, const std::string& directory,
+                          const std::vector<std::string>& arguments, int line);
 
 // The statistics report without its time line, which depends on the clock.
 std::string Without_Time(const std::string& report);

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/find_program.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -88,16 +89,14 @@ Image Parse_Dump(const std::string& bytes) {
 }
 
 bool Have_Tool(const std::string& tool) {
-    Program_Run run;
-    run.Arguments = {"-c", "command -v " + tool};
-    return Run_Program("/bin/sh", run).Exit_Status == 0;
+    return !test_support::Find_On_Path(tool).empty();
 }
 
 // The output of a netpbm tool run on a file.
 std::string Tool_Output(const std::string& tool, const std::string& file) {
     Program_Run run;
-    run.Arguments = {tool, file};
-    const Program_Result result = Run_Program("/usr/bin/env", run);
+    run.Arguments = {file};
+    const Program_Result result = Run_Program(test_support::Find_On_Path(tool), run);
     EXPECT_EQ(0, result.Exit_Status) << tool << ": " << result.Err;
     return result.Out;
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -31,13 +32,18 @@ inline Map_Record Palette_Picture(const Byte_Rows& rows,
     return map;
 }
 
-// A true-colour picture from its three planes, top row first.
+// A true-colour picture from its three planes, top row first; a row holds the pixels all three
+// planes reach.
 inline Map_Record Rgb_Picture(const Byte_Rows& red, const Byte_Rows& green, const Byte_Rows& blue) {
     Map_Record map;
     Set_Size(map, static_cast<int>(red.front().size()), static_cast<int>(red.size()));
-    map.Red_Rows = red;
-    map.Green_Rows = green;
-    map.Blue_Rows = blue;
+    for (size_t y = 0; y < red.size(); ++y) {
+        std::vector<uint8_t> row;
+        const size_t pixels = std::min({red[y].size(), green[y].size(), blue[y].size()});
+        for (size_t x = 0; x < pixels; ++x)
+            row.insert(row.end(), {red[y][x], green[y][x], blue[y][x]});
+        map.Colour_Rows.push_back(row);
+    }
     return map;
 }
 

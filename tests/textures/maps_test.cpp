@@ -95,7 +95,7 @@ TEST_F(Map_Test, TurbulenceMovesThePointFirst) {
     Texture turbulent, plain;
     turbulent.Turbulence_Amount = 0.3;
     const Vector point{0.3, 0.6, 0.2};
-    // moved by 0.3 DTurbulence(P), from a separate evaluation of the noise in Python
+    // moved by 0.3 DTurbulence(P), worked out by tests/oracle/
     const Vector moved{0.248374353882343, 0.6278973135481271, 0.2777341562266796};
     double x1, y1, x2, y2;
     ASSERT_EQ(0, Project_To_Picture(point, &turbulent, map, x1, y1, context));
@@ -199,7 +199,7 @@ TEST_F(Lookup, InterpolationsBlendAsWorkedOut) {
         // distance-weighted at a cell centre: all four alike
         {DISTANCE_INTERPOLATION, 0.5, 1.5, {0.25, 0.25, 0.25, 0}, 2},
         // at (0.25, 1): weights 1/d of d = 1/16, 9/16, 17/16, 25/16 over black, red, green,
-        // blue; computed once in Python from those weights
+        // blue; worked out by tests/oracle/ from those weights
         {DISTANCE_INTERPOLATION,
          0.25,
          1,
@@ -338,7 +338,7 @@ TEST_F(Bump, GougeNormalCutsTheOtherWay) {
     Vector normal{0, 1, 0};
     Gouge_Map_Normal(point, &layer, normal, context);
     EXPECT_VECTOR_NEAR(Vector_Scale(Vector{-1, 4, -2}, 1 / std::sqrt(21.0)), normal, 1e-9);
-    // a wall facing -z: g = unit(1/3, -1/3, -1/3), then unit(2N - g); computed once in Python
+    // a wall facing -z: g = unit(1/3, -1/3, -1/3), then unit(2N - g); worked out by tests/oracle/
     normal = {0, 0, -1};
     Gouge_Map_Normal(point, &layer, normal, context);
     EXPECT_VECTOR_NEAR((Vector{-0.3519774905350687, 0.3519774905350688, -0.8673083029195968}),
@@ -346,7 +346,7 @@ TEST_F(Bump, GougeNormalCutsTheOtherWay) {
 }
 
 // Heights from colours weigh red 0.229, green 0.587, blue 0.114: red, green, blue samples give
-// unit(0.587 - 0.114, 1, 0.229 - 0.587), computed once in Python.
+// unit(0.587 - 0.114, 1, 0.229 - 0.587), worked out by tests/oracle/.
 TEST_F(Bump, HeightsFromColours) {
     Map_Record rgb =
         Rgb_Picture({{0, 255, 0}, {0, 0, 0}, {0, 0, 0}}, {{0, 0, 0}, {255, 0, 0}, {0, 0, 0}},

@@ -1,8 +1,9 @@
 // The generator, the noise tables and the noise functions at hand-worked points. The expected
-// numbers come from a separate evaluation in Python of the written definitions (the generator and
-// the shuffle, the CRC-16/ARC of the table steps, the eight-corner lattice sum with its ease
-// curve, the octave sums), in IEEE 754 doubles like ours, pasted here with repr's shortest
-// round-trip digits. Sums of several terms may be evaluated in another order, so they are
+// numbers come from the independent evaluation of the written definitions in tests/oracle/ (the
+// generator and the shuffle, the CRC-16/ARC of the table steps, the eight-corner lattice sum with
+// its ease curve, the octave sums), in IEEE 754 doubles like ours, with repr's shortest round-trip
+// digits; tests/oracle/check_constants.py works them out again and says whether they still agree
+// (a ctest test runs it). Sums of several terms may be evaluated in another order, so they are
 // compared within 1e-12.
 
 #include <algorithm>

@@ -1,9 +1,10 @@
 // The colour of a texture layer at a point. Expected colours are worked out from the pattern
 // formulas: by hand where the pattern is plain arithmetic. Where it is built on noise they come
-// from a separate evaluation in Python of the written definitions (the noise lattice with its
-// tables, the octave sums, the pattern's own formula), in IEEE 754 doubles like ours, pasted with
-// repr's digits and compared within 1e-12. Their points avoid the edges where a last-digit
-// difference would matter: a band limit, or a step of the sine table.
+// from the independent evaluation of the written definitions in tests/oracle/ (the noise lattice
+// with its tables, the octave sums, the pattern's own formula), in IEEE 754 doubles like ours,
+// with repr's digits, compared within 1e-12; tests/oracle/check_constants.py works them out again.
+// Their points avoid the edges where a last-digit difference would matter: a band limit, or a step
+// of the sine table.
 
 #include <algorithm>
 #include <cmath>
@@ -250,6 +251,7 @@ TEST_F(Pattern_Test, ColourMapBlendsWithinTheFirstEntryThatHoldsTheValue) {
         {0.15, {0.3, 0.15, 0.45, 0.5}},  // halfway through the first entry
         {0, {0, 0, 0, 0}},               // its start
         {-3, {0, 0, 0, 0}},              // clamped to 0
+        {-0.5, {0, 0, 0, 0}},            // so is a value just below it
         {0.65, {0.5, 1, 0.5, 0.25}},     // halfway through the second
         {0.75, {1 - 0.25 / 0.3, 1, 1 - 0.25 / 0.3, 0.25 / 0.3 * 0.5}},  // both: the first wins
         {1, {0.4, 0.4, 0.4, 0.4}},                                      // the end of the last

@@ -1,8 +1,9 @@
 // The normal perturbations at hand-worked points. Where noise or the wave sources are needed the
-// expected normals come from a separate evaluation in Python of the written definitions (the
-// noise lattice with its tables, the wave sources and frequencies of the set-up, the ripple and
-// wave sums with the thousand-step sine), in IEEE 754 doubles like ours, pasted with repr's
-// digits; their sine arguments stay clear of the table's steps.
+// expected normals come from the independent evaluation of the written definitions in
+// tests/oracle/ (the noise lattice with its tables, the wave sources and frequencies of the
+// set-up, the ripple and wave sums with the thousand-step sine), in IEEE 754 doubles like ours,
+// with repr's digits (tests/oracle/check_constants.py works them out again); their sine arguments
+// stay clear of the table's steps.
 
 #include <cmath>
 #include <string>

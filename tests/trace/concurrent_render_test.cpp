@@ -10,14 +10,13 @@
 #include <vector>
 
 #include "scene/parser.h"
-#include "scene/primary_caches.h"
+#include "trace/scene_model.h"
 #include "scene/scene_settings.h"
 #include "scene/tokenizer.h"
 #include "textures/noise.h"
 #include "trace/prioq.h"
 #include "trace/ray.h"
 #include "trace/render_context.h"
-#include "trace/scene_model.h"
 
 namespace {
 

@@ -20,8 +20,8 @@ struct Opacity_Case {
     int16_t Kind;
     bool Painted;  // Colour1 holds a colour of the alpha given (Colour2 an opaque one)
     double Alpha;
-    bool Plain_Opaque;        // Plain_Opaque_Texture gives the layer
-    bool Surely_Opaque_Full;  // at quality 9
+    bool Plain_Opaque;        // the facts name the layer as the plain one
+    bool Surely_Opaque_Full;  // it stops the light at quality 9
     bool Surely_Opaque_Flat;  // at quality 5, the flat colour opaque
     bool May_Leave_Rays;
 };
@@ -74,10 +74,11 @@ TEST(Pattern_Opacity, EachPatternAnswersAsItsColourAllows) {
         for (const bool own : {false, true}) {  // the object's texture, or the shape's own
             object.Texture = own ? nullptr : &layer;
             shape.Texture = own ? &layer : nullptr;
-            EXPECT_EQ(Plain_Opaque_Texture(&shape, &object), c.Plain_Opaque ? &layer : nullptr);
-            EXPECT_EQ(Surely_Opaque(&shape, &object, 9), c.Surely_Opaque_Full);
-            EXPECT_EQ(Surely_Opaque(&shape, &object, 5), c.Surely_Opaque_Flat);
-            EXPECT_EQ(May_Leave_Rays(&shape, &object), c.May_Leave_Rays);
+            const Surface_Facts facts = Describe_Surface(&shape, &object);
+            EXPECT_EQ(facts.Plain_Layer, c.Plain_Opaque ? &layer : nullptr);
+            EXPECT_EQ(facts.Stops_Light.Textured, c.Surely_Opaque_Full);
+            EXPECT_EQ(facts.Stops_Light.Flat, c.Surely_Opaque_Flat);
+            EXPECT_EQ(facts.May_Leave_Rays, c.May_Leave_Rays);
         }
     }
 }

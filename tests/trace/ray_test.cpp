@@ -11,7 +11,6 @@
 
 #include "tests/support/expect_fatal.h"
 #include "tests/trace/scene_test_support.h"
-#include "trace/hit_tests.h"
 
 namespace {
 
@@ -247,40 +246,6 @@ TEST(Containing_Stack, CopyingAnOverfullStackEndsTheRun) {
     source.Containing_Index = MAX_CONTAINING;
     Expect_Fatal([&] { Copy_Containing(destination, source); },
                  "ERROR - Containing Index too high\n", SHUTS_DOWN);
-}
-
-}  // namespace
-
-namespace {
-
-// A plane's crossing against the quotient worked out in full: whatever the signs and magnitudes
-// (a crossing behind, a zero or tiny numerator, numbers that are not finite), the answer and the
-// depth are those of numerator / denominator held to [0.001, 1e7], for a plane y = 0 and a unit
-// direction whose y is the denominator.
-TEST(Plane_Depth_Test, AgreesWithTheFullQuotient) {
-    const double inf = HUGE_VAL, nan = std::nan("");
-    const struct {
-        double Numerator, Denominator;
-        bool Hit;
-        double Depth;  // when Hit
-    } cases[] = {
-        {5, 0.5, true, 10},         {-5, -0.5, true, 10},    {5, -0.5, false, 0},
-        {-5, 0.5, false, 0},        {0.0, 0.5, false, 0},    {-0.0, -0.5, false, 0},
-        {0.0005, 0.5, true, 0.001}, {0.0004, 0.5, false, 0}, {1e-300, 0.25, false, 0},
-        {5e6, 0.5, true, 1e7},      {5.1e6, 0.5, false, 0},  {inf, 0.5, false, 0},
-        {-inf, -0.5, false, 0},     {nan, 0.5, false, 0},    {-nan, -0.5, false, 0},
-        {5, 0.0009, false, 0},      {-5, -1, true, 5},
-    };
-    for (const auto& c : cases) {
-        const double across = std::sqrt(1 - c.Denominator * c.Denominator);
-        const Vector direction{across, c.Denominator, 0};
-        double depth = -1;
-        const bool hit = Plane_Depth(c.Numerator, Vector{0, 1, 0}, direction, depth);
-        EXPECT_EQ(hit, c.Hit) << c.Numerator << " / " << c.Denominator;
-        if (hit && c.Hit) {
-            EXPECT_EQ(depth, c.Depth) << c.Numerator << " / " << c.Denominator;
-        }
-    }
 }
 
 }  // namespace

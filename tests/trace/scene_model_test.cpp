@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <set>
 #include <string>
@@ -519,6 +520,92 @@ TEST(Composite, MovesReachChildrenBoundsAndClips) {
     EXPECT_TRUE(far_shape->Inverted);
     EXPECT_TRUE(bound->Inverted);
     EXPECT_VECTOR_NEAR(clip->Normal, -1, 0, 0, 1e-12);
+}
+
+// A primitive that notes where each step of a move it is handed lies (which record it is).
+struct Noting_Shape : Shape {
+    std::vector<uintptr_t> Steps;
+};
+
+void Note_Step(Record_Header* shape, const Transform_Step& step) {
+    static_cast<Noting_Shape*>(shape)->Steps.push_back(reinterpret_cast<uintptr_t>(&step));
+}
+
+const Methods Noting_Methods = {nullptr,           nullptr,        nullptr,       nullptr,  nullptr,
+                                Generic_Translate, Generic_Rotate, Generic_Scale, nullptr,  nullptr,
+                                nullptr,           nullptr,        nullptr,       Note_Step};
+
+// One move of a composite is one step, made once and handed to every shape, bound and clip at
+// any depth: which move, its amount as written and its matrix. The lights' own origins move by
+// it too, (1, 0, 0) turned by 90 degrees about z to (0, 1, 0) and then scaled componentwise.
+TEST(Transform_Step, OneMoveIsMadeOnceAndHandedToEveryPart) {
+    Records records;
+    Noting_Shape shapes[4];
+    for (Noting_Shape& shape : shapes) shape.Methods = &Noting_Methods;
+    Object* first = records.Keep(Make_Object(&shapes[0]));
+    first->Bounds = &shapes[1];
+    first->Clips = &shapes[2];
+    first->Light_Position = {1, 0, 0};
+    Object* second = records.Keep(Make_Object(&shapes[3]));
+    Composite* composite = records.Keep(Make_Composite({first, Make_Composite({second})}));
+
+    Rotate(composite, {0, 0, 90});
+    const uintptr_t step = shapes[0].Steps.at(0);
+    for (const Noting_Shape& shape : shapes) EXPECT_EQ(shape.Steps, std::vector<uintptr_t>{step});
+    EXPECT_VECTOR_NEAR(first->Light_Position, 0, 1, 0, 1e-15);
+
+    Scale(first, {2, 3, 4});
+    EXPECT_EQ(shapes[0].Steps.size(), 2u);
+    EXPECT_EQ(shapes[1].Steps[1], shapes[0].Steps[1]);
+    EXPECT_EQ(shapes[3].Steps.size(), 1u);  // not part of the object moved
+    EXPECT_VECTOR_NEAR(first->Light_Position, 0, 3, 0, 1e-15);
+}
+
+// The step's record says what the move was: its kind, its amount, and the transformation of it.
+TEST(Transform_Step, CarriesTheMoveItsAmountAndItsMatrix) {
+    const struct {
+        const char* Name;
+        void (*Move)(Record_Header*, const Vector&);
+        Transform_Step::Move_Kind Kind;
+        Vector Amount;
+        Vector Carried;  // where the step's matrix takes (1, 2, 3)
+    } cases[] = {
+        {"translation", Translate, Transform_Step::TRANSLATION, {5, -1, 0.5}, {6, 1, 3.5}},
+        // Turning x towards y by 90 degrees: (x, y, z) becomes (-y, x, z).
+        {"rotation", Rotate, Transform_Step::ROTATION, {0, 0, 90}, {-2, 1, 3}},
+        {"scaling", Scale, Transform_Step::SCALING, {2, 0.5, -1}, {2, 1, -3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        struct Keeping_Shape : Shape {
+            Transform_Step Kept;
+        } shape;
+        static const Methods keeping = {nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        Generic_Translate,
+                                        Generic_Rotate,
+                                        Generic_Scale,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        [](Record_Header* record, const Transform_Step& step) {
+                                            static_cast<Keeping_Shape*>(record)->Kept = step;
+                                        }};
+        shape.Methods = &keeping;
+        c.Move(&shape, c.Amount);
+        EXPECT_EQ(shape.Kept.Move, c.Kind);
+        EXPECT_VECTOR_NEAR(shape.Kept.Amount, c.Amount.x, c.Amount.y, c.Amount.z, 0);
+        Vector carried, back;
+        Transform_Point(carried, {1, 2, 3}, shape.Kept.Matrix);
+        EXPECT_VECTOR_NEAR(carried, c.Carried.x, c.Carried.y, c.Carried.z, 1e-15);
+        Inverse_Transform_Point(back, carried, shape.Kept.Matrix);
+        EXPECT_VECTOR_NEAR(back, 1, 2, 3, 1e-15);
+    }
 }
 
 // Nested composites each hold a queue while their children are collected, so nesting is

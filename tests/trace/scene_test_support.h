@@ -179,6 +179,37 @@ inline int Free_Queues(const Queue_Pool& pool) {
         EXPECT_NEAR(v_.z, (ez), tolerance);               \
     } while (0)
 
+// Boxes as the kinds give them, before anyone widens them; counts which kind of box each was.
+class Plain_Box_Rules : public Box_Rules {
+  public:
+    Bounding_Box Exact(const Bounding_Box& box) override {
+        ++Exact_Boxes;
+        return box;
+    }
+    Bounding_Box Approximate(const Bounding_Box& box) override {
+        ++Approximate_Boxes;
+        return box;
+    }
+    int Exact_Boxes = 0, Approximate_Boxes = 0;
+};
+
+// The box's sides, each to the bit (or, with a tolerance, the finite ones within it).
+inline void Expect_Side(double actual, double expected, double tolerance) {
+    if (tolerance == 0 || !std::isfinite(expected))
+        EXPECT_EQ(actual, expected);
+    else
+        EXPECT_NEAR(actual, expected, tolerance);
+}
+inline void Expect_Box(const Bounding_Box& box, const Vector& lower, const Vector& upper,
+                       double tolerance = 0) {
+    Expect_Side(box.Lower.x, lower.x, tolerance);
+    Expect_Side(box.Lower.y, lower.y, tolerance);
+    Expect_Side(box.Lower.z, lower.z, tolerance);
+    Expect_Side(box.Upper.x, upper.x, tolerance);
+    Expect_Side(box.Upper.y, upper.y, tolerance);
+    Expect_Side(box.Upper.z, upper.z, tolerance);
+}
+
 // A seeded generator written out here, so the property tests draw the same numbers on every
 // platform (library distributions are not fixed from one library to the next).
 class Seeded {

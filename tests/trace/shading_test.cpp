@@ -16,10 +16,12 @@
 #include "base/statistics.h"
 #include "textures/noise.h"
 #include "textures/texture.h"
+#include "trace/light_sources.h"
 #include "trace/prioq.h"
 #include "trace/ray.h"
 #include "trace/render_context.h"
 #include "trace/scene_model.h"
+#include "trace/scene_query.h"
 
 namespace {
 
@@ -36,6 +38,7 @@ void Probe_Normal(Vector& result, const Record_Header* shape, const Vector&, con
 }
 
 const Methods Probe_Shape_Methods = {nullptr, nullptr, nullptr, Probe_Normal, nullptr,
+                                     nullptr, nullptr, nullptr, nullptr,      nullptr,
                                      nullptr, nullptr, nullptr, nullptr};
 
 // A frame entry that records every ray traced through the frame (and then reports no hit, so
@@ -65,6 +68,7 @@ bool Probe_Collect(const Record_Header* entry, const Ray&, Prioq* queue, Render_
 }
 
 const Methods Probe_Entry_Methods = {Probe_Nearest, Probe_Collect, nullptr, nullptr, nullptr,
+                                     nullptr,       nullptr,       nullptr, nullptr, nullptr,
                                      nullptr,       nullptr,       nullptr, nullptr};
 
 class Shading : public ::testing::Test {
@@ -327,13 +331,19 @@ TEST_F(Shading, ObjectColourAloneIsBlackAtFullQuality) {
     Expect_Colour(colour, 0, 0, 0);
 }
 
-// The surfaces whose colour is known before the render: one layer, the shape's texture else the
-// object's, no pattern or a plain colour (or none) whose alpha is at most 0.01.
-TEST_F(Shading, PlainOpaqueTextureIsTheOneLayerThatLetsAlmostNothingThrough) {
+// What a search may learn of a surface before the render. Its plain layer: one layer, the
+// shape's texture else the object's, no pattern or a plain colour (or none) whose alpha is at
+// most 0.01. It stops every light at the flat qualities when it has a texture (not a material
+// map) and its flat colour (the shape's, else the object's, else an opaque grey) has alpha below
+// 0.01; at the textured ones when its first layer has no pattern, or a plain colour (or none)
+// with alpha below 0.01. Rays may leave it unless it stops light at both and no layer reflects
+// or refracts.
+TEST_F(Shading, SurfaceFactsAreTheOnesTheLayersAndFlatColoursGive) {
     Texture own, second;
     Colour own_colour{0, 0, 1, 0};
     own.Colour_Kind = COLOUR_PATTERN;
     own.Colour1.Colour = &own_colour;
+    Colour see_through{0.5, 0.5, 0.5, 0.5}, opaque{0.5, 0.5, 0.5, 0};
     const struct {
         const char* Name;
         int16_t Kind;
@@ -342,19 +352,44 @@ TEST_F(Shading, PlainOpaqueTextureIsTheOneLayerThatLetsAlmostNothingThrough) {
         bool Two_Layers;
         bool Shape_Texture;
         bool Object_Texture;
-        const Texture* Expected;
+        double Reflection;         // of the object's layer
+        double Second_Refraction;  // of the second layer, when there is one
+        const Colour* Object_Colour;
+        const Colour* Shape_Colour;
+        const Texture* Plain;
+        bool Stops_Flat, Stops_Textured, May_Leave;
     } cases[] = {
-        {"object's plain colour", COLOUR_PATTERN, 0, true, false, false, true, &layer},
-        {"alpha at the limit", COLOUR_PATTERN, 0.01, true, false, false, true, &layer},
-        {"alpha above the limit", COLOUR_PATTERN, 0.02, true, false, false, true, nullptr},
-        {"colour pattern without a colour", COLOUR_PATTERN, 0, false, false, false, true, &layer},
-        {"no pattern", NO_PATTERN, 0.5, true, false, false, true, &layer},
-        {"a pattern", CHECKER_PATTERN, 0, true, false, false, true, nullptr},
-        {"a material map", MATERIAL_MAP_PATTERN, 0, true, false, false, true, nullptr},
-        {"two layers", COLOUR_PATTERN, 0, true, true, false, true, nullptr},
+        {"object's plain colour", COLOUR_PATTERN, 0, true, false, false, true, 0, 0, nullptr,
+         nullptr, &layer, true, true, false},
+        // Plain up to 0.01, opaque only below it.
+        {"alpha at the limit", COLOUR_PATTERN, 0.01, true, false, false, true, 0, 0, nullptr,
+         nullptr, &layer, true, false, true},
+        {"alpha above the limit", COLOUR_PATTERN, 0.02, true, false, false, true, 0, 0, nullptr,
+         nullptr, nullptr, true, false, true},
+        {"colour pattern without a colour", COLOUR_PATTERN, 0, false, false, false, true, 0, 0,
+         nullptr, nullptr, &layer, true, true, false},
+        {"no pattern", NO_PATTERN, 0.5, true, false, false, true, 0, 0, nullptr, nullptr, &layer,
+         true, true, false},
+        {"a pattern", CHECKER_PATTERN, 0, true, false, false, true, 0, 0, nullptr, nullptr, nullptr,
+         true, false, true},
+        {"a material map", MATERIAL_MAP_PATTERN, 0, true, false, false, true, 0, 0, nullptr,
+         nullptr, nullptr, false, false, true},
+        {"two layers", COLOUR_PATTERN, 0, true, true, false, true, 0, 0, nullptr, nullptr, nullptr,
+         true, true, false},
         // The shape's opaque layer counts, whatever the object's lets through.
-        {"the shape's own first", COLOUR_PATTERN, 0.5, true, false, true, true, &own},
-        {"no texture at all", COLOUR_PATTERN, 0, true, false, false, false, nullptr},
+        {"the shape's own first", COLOUR_PATTERN, 0.5, true, false, true, true, 0, 0, nullptr,
+         nullptr, &own, true, true, false},
+        {"no texture at all", COLOUR_PATTERN, 0, true, false, false, false, 0, 0, nullptr, nullptr,
+         nullptr, false, false, true},
+        // A mirror is still one plain layer, and stops light, but sends rays off.
+        {"a reflecting layer", COLOUR_PATTERN, 0, true, false, false, true, 0.5, 0, nullptr,
+         nullptr, &layer, true, true, true},
+        {"a refracting second layer", COLOUR_PATTERN, 0, true, true, false, true, 0, 1, nullptr,
+         nullptr, nullptr, true, true, true},
+        {"a flat colour letting light through", COLOUR_PATTERN, 0, true, false, false, true, 0, 0,
+         &see_through, nullptr, &layer, false, true, true},
+        {"the shape's flat colour first", COLOUR_PATTERN, 0, true, false, false, true, 0, 0,
+         &see_through, &opaque, &layer, true, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -362,31 +397,44 @@ TEST_F(Shading, PlainOpaqueTextureIsTheOneLayerThatLetsAlmostNothingThrough) {
         layer.Colour_Kind = c.Kind;
         layer.Colour1.Colour = c.Plain_Colour ? &layer_colour : nullptr;
         layer.Next = c.Two_Layers ? &second : nullptr;
+        layer.Reflection = c.Reflection;
+        second.Refraction = c.Second_Refraction;
         object.Texture = c.Object_Texture ? &layer : nullptr;
+        object.Colour = const_cast<Colour*>(c.Object_Colour);
         shape.Texture = c.Shape_Texture ? &own : nullptr;
-        EXPECT_EQ(Plain_Opaque_Texture(&shape, &object), c.Expected);
+        shape.Colour = const_cast<Colour*>(c.Shape_Colour);
+        const Surface_Facts facts = Describe_Surface(&shape, &object);
+        EXPECT_EQ(facts.Plain_Layer, c.Plain);
+        EXPECT_EQ(facts.Stops_Light.Flat, c.Stops_Flat);
+        EXPECT_EQ(facts.Stops_Light.Textured, c.Stops_Textured);
+        EXPECT_EQ(facts.May_Leave_Rays, c.May_Leave);
     }
     layer.Next = nullptr;
+    layer.Reflection = 0;
+    object.Colour = nullptr;
     shape.Texture = nullptr;
+    shape.Colour = nullptr;
 }
 
-// A hit that carries its plain layer is lit with the normal it carries. The light lies along
-// (0, 0.8, -0.6): against the carried normal, that very direction, the diffuse cosine is 1;
+// A search's answer that gives the plain layer is lit with the normal it gives. The light lies
+// along (0, 0.8, -0.6): against the given normal, that very direction, the diffuse cosine is 1;
 // against the shape's own (0, 0, -1) it is 0.6.
-TEST_F(Shading, HitCarryingItsPlainLayerIsLitWithTheNormalItCarries) {
+TEST_F(Shading, AnswerGivingItsPlainLayerIsLitWithTheNormalItGives) {
     Add_Light();
+    Nearest_Hit nearest;
+    nearest.Hit = hit;
     Colour colour;
-    Determine_Colour(hit, colour, &ray, false, context);
+    Determine_Nearest_Colour(nearest, colour, ray, context);
     Expect_Colour(colour, 0.3 + 0.7 * 0.6, (0.3 + 0.7 * 0.6) * 0.5, (0.3 + 0.7 * 0.6) * 0.25);
-    hit.Plain_Layer = &layer;
-    hit.Data.Normal = {0, 0.8, -0.6};
-    Determine_Colour(hit, colour, &ray, false, context);
+    nearest.Plain_Layer = &layer;
+    nearest.Normal = {0, 0.8, -0.6};
+    Determine_Nearest_Colour(nearest, colour, ray, context);
     Expect_Colour(colour, 1, 0.5, 0.25);
     // Below quality 6 the flat colour stands for the layer, and the shape's normal is taken.
     auto flat = Renderer(5);
     Colour red{1, 0, 0, 0};
     object.Colour = &red;
-    Determine_Colour(hit, colour, &ray, false, *flat);
+    Determine_Nearest_Colour(nearest, colour, ray, *flat);
     Expect_Colour(colour, 0.3 + 0.7 * 0.6, 0, 0);
 }
 
@@ -550,6 +598,79 @@ TEST_F(Shadows, TransparentSurfacesFilterInTurn) {
     Release_Queue(context.Queues, queue);
 }
 
+// What a search for blockers asks the filter: a hit counts when it is not on the light's own
+// surface and lies more than 0.001 from either end of the ray (here 5 long); a surface stops the
+// light by its flat opacity below quality 6 and by its textured one from 6 on.
+TEST_F(Shadows, FilterCountsHitsAwayFromTheEndsAndJudgesOpacityByQuality) {
+    Colour light_colour{1, 1, 1, 0};
+    Prioq* queue = Get_Queue(context.Queues, 128);
+    Light_Filter filter(&light, 5, light_colour, queue, context);
+    const struct {
+        double Depth;
+        const Object* Owner;
+        bool Counts;
+    } hits[] = {
+        {2.5, &blocker, true},    {2.5, &light, false},     {0.001, &blocker, false},
+        {0.0011, &blocker, true}, {4.999, &blocker, false}, {4.9989, &blocker, true},
+        {-1, &blocker, false},    {6, &blocker, false},     {2.5, nullptr, true},
+    };
+    for (const auto& h : hits) EXPECT_EQ(filter.Counts(h.Depth, h.Owner), h.Counts) << h.Depth;
+    EXPECT_EQ(filter.Light(), &light);
+    EXPECT_EQ(filter.Distance(), 5);
+    // Another light at 2: the first light's surface counts now, and the far end moved.
+    const Light_Filter other(&blocker, 2, light_colour, queue, context);
+    EXPECT_TRUE(other.Counts(1.5, &light));
+    EXPECT_FALSE(other.Counts(1.5, &blocker));
+    EXPECT_FALSE(other.Counts(2.5, &light));
+    Release_Queue(context.Queues, queue);
+
+    const struct {
+        int Quality;
+        Opacity Surface;
+        bool Stops;
+    } opacities[] = {
+        {4, {true, false}, true}, {5, {false, true}, false},  {6, {true, false}, false},
+        {9, {false, true}, true}, {9, {false, false}, false}, {0, {true, true}, true},
+    };
+    for (const auto& c : opacities) {
+        auto renderer = Renderer(c.Quality);
+        Prioq* own_queue = Get_Queue(renderer->Queues, 128);
+        const Light_Filter judge(&light, 5, light_colour, own_queue, *renderer);
+        EXPECT_EQ(judge.Stops(c.Surface), c.Stops) << "quality " << c.Quality;
+        Release_Queue(renderer->Queues, own_queue);
+    }
+}
+
+// An entry's hits reach the filter nearest first, through the queue, however they were put in:
+// the glass at 1 filters, the wall at 4 then blocks, the queue is left empty, and the hit beyond
+// the light is never seen. Without the wall the light comes through the glass halved.
+TEST_F(Shadows, FilterTakesAnEntrysHitsNearestFirst) {
+    blocker_texture_colour = {1, 1, 1, 0.5};
+    Object wall;
+    Texture wall_layer;
+    Colour wall_colour{0, 0, 0, 0};
+    wall_layer.Colour_Kind = COLOUR_PATTERN;
+    wall_layer.Colour1.Colour = &wall_colour;
+    wall.Texture = &wall_layer;
+    Put_Blocker(4, &wall);
+    Put_Blocker(1, &blocker);
+    Put_Blocker(7, &wall);
+    Colour light_colour{1, 1, 1, 0};
+    Prioq* queue = Get_Queue(context.Queues, 128);
+    Light_Filter filter(&light, 5, light_colour, queue, context);
+    EXPECT_TRUE(filter.Filter_Entry(&probe, Ray{}));
+    EXPECT_EQ(context.Stats.Shadow_Blockers, 2u);
+    EXPECT_EQ(Queue_Top(queue), nullptr);
+
+    probe.Shadow_Hits.erase(probe.Shadow_Hits.begin());
+    light_colour = {1, 1, 1, 0};
+    EXPECT_FALSE(filter.Filter_Entry(&probe, Ray{}));
+    Expect_Colour(light_colour, 0.5, 0.5, 0.5);
+    EXPECT_EQ(context.Stats.Shadow_Blockers, 3u);
+    EXPECT_EQ(Queue_Top(queue), nullptr);
+    Release_Queue(context.Queues, queue);
+}
+
 TEST_F(Shadows, BlockingEmptiesTheQueue) {
     Prioq* queue = Get_Queue(context.Queues, 128);
     Intersection h;
@@ -599,11 +720,11 @@ class Secondary_Rays : public Shading {
 // times Reflection.
 TEST_F(Secondary_Rays, ReflectionTracesTheMirrorRayOneLevelDeeper) {
     layer.Reflection = 0.5;
-    surface.Data.Leaving_Cube = 3;  // the acceleration's hint goes along with the ray
+    surface.Search_Hint = 3;  // the search's note on the hit goes along with the ray
     Colour colour{0.1, 0.1, 0.1, 0};
     Reflect_Ray(layer, surface, incoming, up, colour, context);
     const auto& seen = Only_Ray();
-    EXPECT_EQ(seen.Copy.Leaving_Cube, 3);
+    EXPECT_EQ(seen.Copy.Search_Hint, 3);
     Expect_Direction(seen.Copy.Direction, {0.6, 0.8, 0});
     EXPECT_NEAR(seen.Copy.Origin.x, 0.002 * 0.6, TOLERANCE);
     EXPECT_NEAR(seen.Copy.Origin.y, 0.002 * 0.8, TOLERANCE);
@@ -622,10 +743,10 @@ TEST_F(Secondary_Rays, StraightThroughKeepsDirectionAndStack) {
     incoming.Containing_Textures[0] = &water;
     incoming.Containing_Iors[0] = 1.33;
     Colour result{};
-    surface.Data.Leaving_Cube = 2;
+    surface.Search_Hint = 2;
     Transmit_Ray(glass, surface, incoming, nullptr, result, context);
     const auto& seen = Only_Ray();
-    EXPECT_EQ(seen.Copy.Leaving_Cube, 2);
+    EXPECT_EQ(seen.Copy.Search_Hint, 2);
     Expect_Direction(seen.Copy.Direction, {0.6, -0.8, 0});
     EXPECT_EQ(seen.Copy.Origin.x, 0);  // starts on the surface itself
     EXPECT_EQ(seen.Copy.Containing_Index, 0);

@@ -3,7 +3,7 @@
 // scene library, which knows every kind's bounds) and only read while rendering, by any number
 // of renderers at once:
 // - plain top-level spheres and planes (no bounds, no clips) copied into flat arrays, tested with
-//   the shapes' own arithmetic (trace/hit_tests.h);
+//   the shapes' own arithmetic (shapes/hit_tests.h);
 // - a hierarchy of boxes over the spheres and over every other top-level entry whose hits are
 //   known to lie in a finite box;
 // - the entries left over, tested for every ray beside the hierarchy: planes, entries without a
@@ -17,6 +17,8 @@
 
 #include "base/bounding_box.h"
 #include "base/vector.h"
+#include "trace/scene_query.h"
+#include "trace/shading.h"
 
 struct Frame_Entry;
 struct Object;
@@ -39,13 +41,15 @@ struct Flat_Sphere {
     Vector Primary_Offset;  // Center - the camera's location, as the shape's own cache has it
     double Primary_Offset_Squared = 0;
     bool Primary_Inside = false;
-    int32_t Index = 0;  // place in the frame's Objects list
+    Opacity Stops_Light;  // the surface's, as shading describes it
+    int32_t Index = 0;    // place in the frame's Objects list
     const struct Shape* Shape = nullptr;
     const Object* Owner = nullptr;  // the shape's Parent, the object its hits report
     const Frame_Entry* Entry = nullptr;
     double Inverse_Radius = 0;             // the shape's own, for its normal
-    const Texture* Plain_Layer = nullptr;  // Plain_Opaque_Texture of the shape
-    int16_t Leaving_Cube = 0;  // as Hit_Data::Leaving_Cube: its Sphere_Cube plus one, or 0
+    const Texture* Plain_Layer = nullptr;  // as shading describes the surface
+    // The Search_Hint of the sphere's hits: its Sphere_Cube's place plus one, or 0 for none.
+    int16_t Leaving_Cube = 0;
 };
 
 struct Flat_Plane {
@@ -53,10 +57,11 @@ struct Flat_Plane {
     double Distance = 0;
     double Primary_Numerator = 0;
     int32_t Index = 0;
+    Opacity Stops_Light;
     const struct Shape* Shape = nullptr;
     const Object* Owner = nullptr;
     const Frame_Entry* Entry = nullptr;
-    const Texture* Plain_Layer = nullptr;  // Plain_Opaque_Texture of the shape
+    const Texture* Plain_Layer = nullptr;  // as shading describes the surface
 };
 
 // Any other top-level entry, tested through its own operations.
@@ -134,9 +139,8 @@ struct Acceleration {
     std::vector<Boxed_Entry> Always;    // tested for every ray
     std::vector<Box_Node> Nodes;        // Nodes[0] is the root, when there are any
     std::vector<Child_Boxes> Children;  // per node, the children's boxes of an inner one
-    // Whether every item of the hierarchy is a flat sphere whose surface surely stops a light,
-    // below quality 6 and from quality 6 up.
-    bool Opaque_Hierarchy[2] = {false, false};
+    // Whether every item of the hierarchy is a flat sphere whose surface surely stops a light.
+    Opacity Opaque_Hierarchy;
     // Items of the leaves: an index into Spheres, or -1 - an index into Boxed.
     std::vector<int32_t> Items;
     // Rays starting exactly at the camera's location look up Camera, shadow rays starting within
@@ -146,7 +150,7 @@ struct Acceleration {
     Vector Camera;
     Direction_Grid Camera_Grid;
     std::vector<Light_Grid> Lights;
-    // A ray whose Leaving_Cube names one of these (its place plus one) and that starts in its
+    // A ray whose Search_Hint names one of these (its place plus one) and that starts in its
     // Source looks it up, with a direction as near unit length as Shadow_Stretch allows.
     std::vector<Sphere_Cube> Sphere_Cubes;
     double Grid_Reach = 0;
@@ -162,13 +166,7 @@ struct Acceleration {
     double Scale = 0;
 };
 
-// The nearest hit of the ray over the frame's objects, as Trace's test of every entry in list
-// order finds it; false when the structure cannot answer for this ray (the caller tests every
-// entry then). found says whether there was a hit.
-bool Accelerated_Nearest(const Acceleration& acceleration, const Ray& ray, Intersection& nearest,
-                         bool& found, Render_Context& context);
-
-// A camera ray's nearest hit as Accelerated_Nearest finds it, looked up ahead of the pixel's
+// A camera ray's nearest hit as Accelerated_Query::Nearest finds it, looked up ahead of the pixel's
 // shading by Flat_Camera_Planes and Flat_Camera_Spheres, with the counts of the tests it made,
 // which the pixel's trace adds to its statistics when it uses the hit.
 struct Flat_Camera_Hit {
@@ -188,7 +186,7 @@ struct Flat_Camera_Hit {
 bool Camera_Flat_Only(const Acceleration& acceleration, const Vector& origin);
 
 // For a camera ray (starting at the origin Camera_Flat_Only accepted) along direction: the
-// camera grid's cell Accelerated_Nearest would search, or -1 when it would search none.
+// camera grid's cell Accelerated_Query::Nearest would search, or -1 when it would search none.
 int32_t Camera_Ray_Cell(const Acceleration& acceleration, const Vector& direction);
 
 // The search of count camera rays begun: each hit starts afresh and takes the nearest plane.
@@ -201,12 +199,23 @@ void Flat_Camera_Planes(const Acceleration& acceleration, const Vector* directio
 bool Flat_Camera_Spheres(const Acceleration& acceleration, const Vector& direction, int32_t cell,
                          Flat_Camera_Hit& hit);
 
-// The hit Accelerated_Nearest gives for the ray whose search found hit (a shape).
-Intersection Camera_Intersection(const Ray& ray, const Flat_Camera_Hit& hit);
+// The hit Accelerated_Query::Nearest gives for the ray whose search found hit (a shape).
+void Camera_Nearest(const Ray& ray, const Flat_Camera_Hit& hit, Nearest_Hit& nearest);
 
-// The shadow test of one light: filters light_colour through the surfaces between the ray's
-// origin and distance, in the order the test of every entry in list order meets them; blocked
-// when one of them stops the light. False when the structure cannot answer for this ray.
-bool Accelerated_Shadow(const Acceleration& acceleration, const Object* light, const Ray& light_ray,
-                        double distance, Colour& light_colour, Prioq* queue, bool& blocked,
-                        Render_Context& context);
+// The door's search through the structure: where the structure cannot answer for a ray, the
+// test of every entry answers instead.
+class Accelerated_Query : public Scene_Query {
+  public:
+    bool Nearest(const Ray& ray, Nearest_Hit& nearest, Render_Context& context) const override;
+    bool Blockers(const Ray& light_ray, Light_Filter& filter,
+                  Render_Context& context) const override;
+    // Staged (Camera_Rays), wherever the structure lets them be.
+    std::unique_ptr<Camera_Tracer> Camera_Rays(int width, int height,
+                                               Render_Context& context) const override;
+    // The light loop with this search's shadow walk inline.
+    void Light_Sources(const Texture& layer, const Vector& point, const Ray& ray,
+                       const Vector& normal, const Colour& surface, Colour& accumulator,
+                       double weight, Render_Context& context) const override;
+
+    Acceleration Structure;  // filled by the builder, only read once the query is the frame's
+};

@@ -11,24 +11,24 @@
 
 #include <vector>
 
-#include "trace/acceleration.h"
+#include "accel/acceleration.h"
 #include "trace/ray.h"
+#include "trace/scene_query.h"
 
 struct Render_Context;
 
-class Camera_Rays {
+class Camera_Rays : public Camera_Tracer {
   public:
-    // Rays of a width x height picture, for the context's primary ray.
-    Camera_Rays(int width, int height, Render_Context& context);
-    // The colour of pixel (x, y) clipped to [0, 1], as Trace gives it for the camera ray aimed
-    // through the pixel; camera is that ray (the context's primary ray), left aimed there.
-    void Trace_Pixel(Ray& camera, int x, int y, Colour& colour);
+    // Rays of a width x height picture, for the context's primary ray, through the structure.
+    Camera_Rays(const Acceleration& acceleration, int width, int height, Render_Context& context);
+    void Trace_Pixel(Ray& camera, int x, int y, Colour& colour) override;
 
   private:
     // Aims pixels x and on of line y (a block of them, to the end of the line at most) and looks
     // up their nearest hits.
     void Prepare(const Ray& camera, int x, int y);
 
+    const Acceleration& acceleration_;
     Render_Context& context_;
     const int width_;
     Primary_Rays aim_;
@@ -39,4 +39,5 @@ class Camera_Rays {
     std::vector<int32_t> cells_;
     std::vector<Flat_Camera_Hit> hits_;
     std::vector<char> answered_;  // whether hits_ holds the pixel's nearest hit
+    Nearest_Hit answer_;          // the nearest hit of the pixel being shaded
 };

@@ -1,7 +1,7 @@
 // The primary-ray caches: filled for every shape reachable from the frame, consulted only by the
 // primary ray (recognised by identity), and giving exactly the hits the uncached test gives.
 
-#include "scene/primary_caches.h"
+#include "trace/scene_model.h"
 
 #include <gtest/gtest.h>
 

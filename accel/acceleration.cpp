@@ -1,7 +1,7 @@
 // Tracing through the acceleration structure: the nearest hit of a ray, and the shadow test of
 // one light, each giving exactly what testing every top-level entry in list order gives.
 
-#include "trace/acceleration.h"
+#include "accel/acceleration.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -11,7 +11,11 @@
 #include <cfloat>
 #include <cmath>
 
-#include "trace/hit_tests.h"
+#include "accel/camera_rays.h"
+#include "accel/grid_cells.h"
+#include "accel/ray_boxes.h"
+#include "shapes/hit_tests.h"
+#include "trace/light_sources.h"
 #include "trace/prioq.h"
 #include "trace/ray.h"
 #include "trace/render_context.h"
@@ -20,154 +24,7 @@
 
 namespace {
 
-constexpr double SHADOW_MARGIN = 0.001;  // as in the shading: hits this close to either end
-constexpr int STACK_SIZE = 256;          // deeper than the builder ever makes the hierarchy
-constexpr double HUGE_INVERSE = 1e300;   // stands for 1 / 0 without making 0 x infinity
-constexpr double NO_LIMIT = HUGE_VAL;
-
-// The ray as the box tests use it. A ray starting far out has its boxes widened by Widening, for
-// the rounding of hit tests whose distances grow with the origin's: the lower sides are taken
-// from Low_Origin = origin + widening, the upper sides from High_Origin = origin - widening.
-struct Ray_Setup {
-    Vector Low_Origin, High_Origin;
-    double Inverse[3];
-    double Widening;
-};
-
-// The widening a ray starting at most reach out on every axis needs beyond the boxes' own
-// margins: none within the safe extent; beyond it FAR_WIDENING (reach + scale).
-constexpr double LARGEST_REACH = 1e15;  // farther (or not a number): every entry is tested
-
-// A direction of length 1 + e (a mirror ray off a plane whose normal is not of unit length, say)
-// moves a sphere's reported hit along the line by at most e (3 |oc| + r + |oc|^2 / 0.0316), the
-// half chord being at least sqrt(0.001) = 0.0316 when there is a hit: within e (4 L + 32 L^2)
-// for |oc| and r below L. |length^2 - 1| is at least |e|. Planes' hits stay on the plane.
-inline double Stretch_Widening(double length_squared, double distances) {
-    return std::fabs(length_squared - 1) * (4 * distances + 40 * distances * distances);
-}
-
-// False when the ray cannot be answered here (an origin or a direction that is not a number, an
-// origin farther out than any scene reaches, or a direction so far from unit length that its
-// boxes would have to hold everything): such a ray tests every entry. The box sides and the
-// inverse direction are worked out only for rays that test boxes (Prepare_Boxes).
-inline bool Set_Up(const Acceleration& acceleration, const Ray& ray, Ray_Setup& setup) {
-    const Vector& origin = ray.Origin;
-    const double reach = std::max({std::fabs(origin.x), std::fabs(origin.y), std::fabs(origin.z)});
-    if (!(reach <= LARGEST_REACH)) return false;
-    const double scale = acceleration.Scale;
-    // Distances between the origin and anything in a box are below sqrt(3) (reach + scale).
-    const double distances = 1.75 * (reach + scale);
-    double widening = reach <= acceleration.Safe_Extent ? 0 : FAR_WIDENING * (reach + scale);
-    widening += Stretch_Widening(Dot(ray.Direction, ray.Direction), distances);
-    // A direction that is not a number fails here too.
-    if (!(widening <= scale)) return false;
-    setup.Widening = widening;
-    return true;
-}
-
-void Prepare_Boxes(const Ray& ray, Ray_Setup& setup) {
-    const Vector& origin = ray.Origin;
-    const double widening = setup.Widening;
-    setup.Low_Origin = {origin.x + widening, origin.y + widening, origin.z + widening};
-    setup.High_Origin = {origin.x - widening, origin.y - widening, origin.z - widening};
-    const double direction[3] = {ray.Direction.x, ray.Direction.y, ray.Direction.z};
-    for (int axis = 0; axis < 3; ++axis) {
-        const double d = direction[axis];
-        // A component this small moves the ray less than any margin over its whole length.
-        setup.Inverse[axis] = std::fabs(d) > 1e-300 ? 1 / d : std::copysign(HUGE_INVERSE, d);
-    }
-}
-
-// True when the ray meets the box somewhere in [0, limit]; enter is where it comes in. A product
-// may overflow to an infinity, never to a number that is not one (0 x HUGE_INVERSE is 0).
-inline bool Meets(const Bounding_Box& box, const Ray_Setup& ray, double limit, double& enter) {
-    double t0 = (box.Lower.x - ray.Low_Origin.x) * ray.Inverse[0];
-    double t1 = (box.Upper.x - ray.High_Origin.x) * ray.Inverse[0];
-    double low = std::min(t0, t1), high = std::max(t0, t1);
-    t0 = (box.Lower.y - ray.Low_Origin.y) * ray.Inverse[1];
-    t1 = (box.Upper.y - ray.High_Origin.y) * ray.Inverse[1];
-    low = std::max(low, std::min(t0, t1));
-    high = std::min(high, std::max(t0, t1));
-    t0 = (box.Lower.z - ray.Low_Origin.z) * ray.Inverse[2];
-    t1 = (box.Upper.z - ray.High_Origin.z) * ray.Inverse[2];
-    low = std::max(low, std::min(t0, t1));
-    high = std::min(high, std::max(t0, t1));
-    low = std::max(low, 0.0);
-    high = std::min(high, limit);
-    enter = low;
-    return low <= high;
-}
-
-// Meets for both children of an inner node at once: bit 0 of the result for the child at First,
-// bit 1 for the one after it, with their enters. Each lane makes Meets' operations in Meets'
-// order, and each minimum or maximum picks the operand std::min or std::max picks (the packed
-// instructions return their second operand unless the first is strictly less, or greater), so
-// the answers are Meets' to the bit, for numbers and for values that are not numbers alike.
-#if defined(__SSE2__)
-struct Pair_Setup {
-    __m128d Low[3], High[3], Inverse[3];
-    explicit Pair_Setup(const Ray_Setup& ray) {
-        const double low[3] = {ray.Low_Origin.x, ray.Low_Origin.y, ray.Low_Origin.z};
-        const double high[3] = {ray.High_Origin.x, ray.High_Origin.y, ray.High_Origin.z};
-        for (int axis = 0; axis < 3; ++axis) {
-            Low[axis] = _mm_set1_pd(low[axis]);
-            High[axis] = _mm_set1_pd(high[axis]);
-            Inverse[axis] = _mm_set1_pd(ray.Inverse[axis]);
-        }
-    }
-};
-
-inline int Meets_Pair(const Child_Boxes& boxes, const Pair_Setup& ray, double limit,
-                      double enter[2]) {
-    __m128d t0 = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(boxes.Lower[0]), ray.Low[0]), ray.Inverse[0]);
-    __m128d t1 = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(boxes.Upper[0]), ray.High[0]), ray.Inverse[0]);
-    __m128d low = _mm_min_pd(t1, t0);   // std::min(t0, t1)
-    __m128d high = _mm_max_pd(t1, t0);  // std::max(t0, t1)
-    for (int axis = 1; axis < 3; ++axis) {
-        t0 = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(boxes.Lower[axis]), ray.Low[axis]),
-                        ray.Inverse[axis]);
-        t1 = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(boxes.Upper[axis]), ray.High[axis]),
-                        ray.Inverse[axis]);
-        low = _mm_max_pd(_mm_min_pd(t1, t0), low);    // std::max(low, std::min(t0, t1))
-        high = _mm_min_pd(_mm_max_pd(t1, t0), high);  // std::min(high, std::max(t0, t1))
-    }
-    low = _mm_max_pd(_mm_setzero_pd(), low);      // std::max(low, 0.0)
-    high = _mm_min_pd(_mm_set1_pd(limit), high);  // std::min(high, limit)
-    _mm_storeu_pd(enter, low);
-    return _mm_movemask_pd(_mm_cmple_pd(low, high));
-}
-#else
-struct Pair_Setup {
-    const Ray_Setup& Ray;
-    explicit Pair_Setup(const Ray_Setup& ray) : Ray(ray) {}
-};
-
-inline int Meets_Pair(const Child_Boxes& boxes, const Pair_Setup& ray, double limit,
-                      double enter[2]) {
-    int mask = 0;
-    for (int lane = 0; lane < 2; ++lane) {
-        Bounding_Box box;
-        box.Lower = {boxes.Lower[0][lane], boxes.Lower[1][lane], boxes.Lower[2][lane]};
-        box.Upper = {boxes.Upper[0][lane], boxes.Upper[1][lane], boxes.Upper[2][lane]};
-        if (Meets(box, ray.Ray, limit, enter[lane])) mask |= 1 << lane;
-    }
-    return mask;
-}
-#endif
-
-// The cell of the grid the direction falls in; false outside the grid or in a crowded cell.
-inline bool Cell_Of(const Direction_Grid& grid, const Vector& d, size_t& cell) {
-    const double a = grid.Basis[0][0] * d.x + grid.Basis[0][1] * d.y + grid.Basis[0][2] * d.z;
-    const double b = grid.Basis[1][0] * d.x + grid.Basis[1][1] * d.y + grid.Basis[1][2] * d.z;
-    const double c = grid.Basis[2][0] * d.x + grid.Basis[2][1] * d.y + grid.Basis[2][2] * d.z;
-    if (!(c > 0)) return false;
-    const double u = (a / c - grid.U0) * grid.U_Scale;
-    const double v = (b / c - grid.V0) * grid.V_Scale;
-    if (!(u >= 0 && u < grid.Columns && v >= 0 && v < grid.Rows)) return false;
-    cell = static_cast<size_t>(static_cast<int32_t>(v)) * static_cast<size_t>(grid.Columns) +
-           static_cast<size_t>(static_cast<int32_t>(u));
-    return grid.Crowded[cell] == 0;
-}
+constexpr int STACK_SIZE = 256;  // deeper than the builder ever makes the hierarchy
 
 // The camera grid's cell for a ray from the camera whose direction is near enough unit length
 // that the grid's boxes hold its hits (Camera_Stretch is worked out by the builder from the
@@ -184,41 +41,6 @@ inline bool Camera_Direction_Cell(const Acceleration& acceleration, const Vector
 inline bool Camera_Cell(const Acceleration& acceleration, const Ray& ray, size_t& cell) {
     return From_Camera(acceleration, ray.Origin) &&
            Camera_Direction_Cell(acceleration, ray.Direction, cell);
-}
-
-// The cell of a cube of six grids (a light's, a sphere's) that the vector seen from its centre
-// falls in: the face looking along its largest component, on its side. False for a crowded cell
-// or a vector that is not finite.
-inline bool Cube_Cell(const Direction_Grid (&faces)[6], const Vector& seen,
-                      const Direction_Grid*& face, size_t& cell) {
-    const double x = std::fabs(seen.x), y = std::fabs(seen.y), z = std::fabs(seen.z);
-    // The face's basis only picks and signs components: (a, b, c) are the next two components
-    // and |along|, as its products with ones and zeros give them.
-    double a, b, c;
-    int face_number;
-    if (x >= y && x >= z) {
-        face_number = seen.x < 0 ? 1 : 0;
-        a = seen.y, b = seen.z, c = x;
-    } else if (y >= z) {
-        face_number = seen.y < 0 ? 3 : 2;
-        a = seen.z, b = seen.x, c = y;
-    } else {
-        face_number = seen.z < 0 ? 5 : 4;
-        a = seen.x, b = seen.y, c = z;
-    }
-    face = &faces[face_number];
-    // No cell test is needed once c is a positive finite number: c, the largest magnitude, is
-    // finite only when all three components are (callers never pass a component that is not a
-    // number). Then |a| and |b| are at most c, so a / c and b / c (rounded, and rounding
-    // keeps order) lie in [-1, 1]; with U0 = V0 = -1.01 and U_Scale = V_Scale = cells / 2.02,
-    // u and v lie within [0.0099 cells / 2.02, 2.0101 cells / 2.02], well inside [0, cells)
-    // whatever the rounding of the subtraction and the product.
-    if (!(c > 0 && c <= DBL_MAX)) return false;
-    const double u = (a / c - face->U0) * face->U_Scale;
-    const double v = (b / c - face->V0) * face->V_Scale;
-    cell = static_cast<size_t>(static_cast<int32_t>(v)) * static_cast<size_t>(face->Columns) +
-           static_cast<size_t>(static_cast<int32_t>(u));
-    return face->Crowded[cell] == 0;
 }
 
 // The light's cube cell for a shadow ray starting within the cubes' extent, no longer than the
@@ -249,17 +71,18 @@ inline bool Light_Cell(const Acceleration& acceleration, const Object* light, co
     return Cube_Cell(cube->Faces, Vector_Sub(origin, cube->Position), face, cell);
 }
 
-// The cell of the cube of the sphere a ray leaves, for a ray starting in the cube's source box
-// with a direction near enough unit length that the boxes hold its hits (every origin in the box
-// lies within the safe extent, where Shadow_Stretch holds).
+// The cell of the cube of the sphere a ray leaves (its hint, a cube's place plus one), for a ray
+// starting in the cube's source box with a direction near enough unit length that the boxes hold
+// its hits (every origin in the box lies within the safe extent, where Shadow_Stretch holds).
 inline bool Leaving_Cell(const Acceleration& acceleration, const Ray& ray,
                          const Direction_Grid*& face, size_t& cell) {
-    const Sphere_Cube& cube = acceleration.Sphere_Cubes[static_cast<size_t>(ray.Leaving_Cube - 1)];
+    const auto hint = static_cast<size_t>(ray.Search_Hint);
+    if (hint > acceleration.Sphere_Cubes.size()) return false;
+    const Sphere_Cube& cube = acceleration.Sphere_Cubes[hint - 1];
     const Vector& origin = ray.Origin;
     const Bounding_Box& source = cube.Source;
-    if (!(origin.x >= source.Lower.x && origin.x <= source.Upper.x &&
-          origin.y >= source.Lower.y && origin.y <= source.Upper.y &&
-          origin.z >= source.Lower.z && origin.z <= source.Upper.z))
+    if (!(origin.x >= source.Lower.x && origin.x <= source.Upper.x && origin.y >= source.Lower.y &&
+          origin.y <= source.Upper.y && origin.z >= source.Lower.z && origin.z <= source.Upper.z))
         return false;
     if (!(std::fabs(Dot(ray.Direction, ray.Direction) - 1) <= acceleration.Shadow_Stretch))
         return false;
@@ -301,35 +124,35 @@ inline bool Test_Plane(const Flat_Plane& plane, const Ray& ray, bool primary, do
 // The hit a flat sphere or plane puts in a queue. Every member is given here, so the record is
 // written once (a default-made one first cleared, then filled, costs a string store per hit).
 inline Intersection Flat_Hit(const Ray& ray, double depth, const Shape* shape, const Object* owner,
-                             int16_t leaving_cube = 0) {
+                             int32_t leaving_cube = 0) {
     const Vector point = Vector_Add(ray.Origin, Vector_Scale(ray.Direction, depth));
-    return Intersection{depth, owner, point, shape, Hit_Data{{}, 0, 0, 0, 0, leaving_cube},
-                        nullptr};
+    return Intersection{depth, owner, point, shape, Hit_Data{{}, 0, 0, 0, 0}, leaving_cube};
 }
 
 // The surface's plain opaque layer, when it has one, and then the normal, the shape's own: the
 // sphere's (point - centre) x (1 / radius) with the shape's own numbers and operations, the
 // plane's own normal.
-inline void Add_Plain_Layer(Intersection& hit, const Flat_Sphere& sphere) {
+inline void Add_Plain_Layer(Nearest_Hit& nearest, const Flat_Sphere& sphere) {
     if (sphere.Plain_Layer == nullptr) return;
-    hit.Plain_Layer = sphere.Plain_Layer;
-    hit.Data.Normal = Vector_Scale(Vector_Sub(hit.Point, sphere.Center), sphere.Inverse_Radius);
+    nearest.Plain_Layer = sphere.Plain_Layer;
+    nearest.Normal =
+        Vector_Scale(Vector_Sub(nearest.Hit.Point, sphere.Center), sphere.Inverse_Radius);
 }
-inline void Add_Plain_Layer(Intersection& hit, const Flat_Plane& plane) {
+inline void Add_Plain_Layer(Nearest_Hit& nearest, const Flat_Plane& plane) {
     if (plane.Plain_Layer == nullptr) return;
-    hit.Plain_Layer = plane.Plain_Layer;
-    hit.Data.Normal = plane.Normal;
+    nearest.Plain_Layer = plane.Plain_Layer;
+    nearest.Normal = plane.Normal;
 }
 
 // The hit of the nearest flat sphere or plane, if either is given, as the answer of a search,
 // with the surface's plain layer.
-inline void Fill_Flat_Answer(Intersection& nearest, const Ray& ray, double depth,
+inline void Fill_Flat_Answer(Nearest_Hit& nearest, const Ray& ray, double depth,
                              const Flat_Sphere* sphere, const Flat_Plane* plane) {
     if (sphere != nullptr) {
-        nearest = Flat_Hit(ray, depth, sphere->Shape, sphere->Owner, sphere->Leaving_Cube);
+        nearest.Hit = Flat_Hit(ray, depth, sphere->Shape, sphere->Owner, sphere->Leaving_Cube);
         Add_Plain_Layer(nearest, *sphere);
     } else if (plane != nullptr) {
-        nearest = Flat_Hit(ray, depth, plane->Shape, plane->Owner);
+        nearest.Hit = Flat_Hit(ray, depth, plane->Shape, plane->Owner);
         Add_Plain_Layer(nearest, *plane);
     }
 }
@@ -358,6 +181,19 @@ template <class Search>
     return true;
 }
 
+// Offers the search the items of a leaf, in the leaf's order.
+template <class Search>
+[[gnu::always_inline]] inline void Try_Leaf(const Acceleration& acceleration, const Box_Node& leaf,
+                                            Search& search) {
+    for (int32_t i = leaf.First; i < leaf.First + leaf.Count; ++i) {
+        const int32_t item = acceleration.Items[static_cast<size_t>(i)];
+        if (item >= 0)
+            search.Try(acceleration.Spheres[static_cast<size_t>(item)]);
+        else
+            search.Try(acceleration.Boxed[static_cast<size_t>(-1 - item)]);
+    }
+}
+
 // Which of two flat spheres' tests for a ray not from the camera can succeed: bit 0 for the
 // first, bit 1 for the second. Sphere_Depths' first two steps, two lanes at once with the very
 // operations of the scalar test, drop a sphere wholly behind the ray or missed; a lane whose
@@ -380,9 +216,9 @@ inline int Sphere_Pair_Kept(const Flat_Sphere& first, const Flat_Sphere& second,
     const __m128d offset_squared =
         _mm_add_pd(_mm_add_pd(_mm_mul_pd(x, x), _mm_mul_pd(y, y)), _mm_mul_pd(z, z));
     const __m128d radius_squared = _mm_set_pd(second.Radius_Squared, first.Radius_Squared);
-    const __m128d closest = _mm_add_pd(
-        _mm_add_pd(_mm_mul_pd(x, ray.Direction[0]), _mm_mul_pd(y, ray.Direction[1])),
-        _mm_mul_pd(z, ray.Direction[2]));
+    const __m128d closest =
+        _mm_add_pd(_mm_add_pd(_mm_mul_pd(x, ray.Direction[0]), _mm_mul_pd(y, ray.Direction[1])),
+                   _mm_mul_pd(z, ray.Direction[2]));
     const __m128d inside = _mm_cmpgt_pd(radius_squared, offset_squared);
     const __m128d behind =
         _mm_andnot_pd(inside, _mm_cmplt_pd(closest, _mm_set1_pd(HIT_DEPTH_TOLERANCE)));
@@ -404,7 +240,7 @@ inline int Sphere_Pair_Kept(const Flat_Sphere&, const Flat_Sphere&, const Pair_R
 struct Nearest_Search {
     const struct Ray& Ray;
     const bool Primary;
-    Intersection& Hit;  // holds the best hit of an entry tested through its operations
+    Nearest_Hit& Hit;  // holds the best hit of an entry tested through its operations
     Render_Context& Context;
     bool Found = false;
     bool Unanswerable = false;  // an entry gave a depth that is not a number
@@ -484,13 +320,13 @@ struct Nearest_Search {
         }
         if (!Better(candidate.Depth, entry.Index)) return;
         Take(candidate.Depth, entry.Index);
-        Hit = candidate;
+        Hit.Hit = candidate;
     }
 };
 
 // The search's answer: false when an entry gave a depth that is not a number.
 [[gnu::always_inline]] inline bool Finish_Nearest(const Nearest_Search& search, const Ray& ray,
-                                                  Intersection& nearest, bool& found) {
+                                                  Nearest_Hit& nearest, bool& found) {
     if (search.Unanswerable) return false;
     found = search.Found;
     Fill_Flat_Answer(nearest, ray, search.Depth, search.Sphere, search.Plane);
@@ -500,7 +336,7 @@ struct Nearest_Search {
 // The search of a ray whose hits a grid's cell lists (with the planes and the entries outside
 // the hierarchy): the camera's, or the cube's of the sphere the ray leaves.
 bool Nearest_In_Cell(const Acceleration& acceleration, const Direction_Grid& grid, size_t cell,
-                     const Ray& ray, Intersection& nearest, bool& found, Render_Context& context) {
+                     const Ray& ray, Nearest_Hit& nearest, bool& found, Render_Context& context) {
     Nearest_Search search{ray, &ray == context.Primary_Ray, nearest, context};
     if (!Try_Outside_Hierarchy(acceleration, ray, search)) return false;
     const int32_t* first = grid.Items.data() + grid.Start[cell];
@@ -517,16 +353,18 @@ bool Nearest_In_Cell(const Acceleration& acceleration, const Direction_Grid& gri
     return Finish_Nearest(search, ray, nearest, found);
 }
 
-}  // namespace
-
-bool Accelerated_Nearest(const Acceleration& acceleration, const Ray& ray, Intersection& nearest,
-                         bool& found, Render_Context& context) {
+// The nearest hit of the ray over the frame's objects, as the test of every entry in list order
+// finds it; false when the structure cannot answer for this ray (every entry is tested then).
+// found says whether there was a hit.
+[[gnu::always_inline]] inline bool Accelerated_Nearest(const Acceleration& acceleration,
+                                                       const Ray& ray, Nearest_Hit& nearest,
+                                                       bool& found, Render_Context& context) {
     size_t cell;
     if (Camera_Cell(acceleration, ray, cell))
         return Nearest_In_Cell(acceleration, acceleration.Camera_Grid, cell, ray, nearest, found,
                                context);
     const Direction_Grid* face;
-    if (ray.Leaving_Cube > 0 && Leaving_Cell(acceleration, ray, face, cell))
+    if (ray.Search_Hint > 0 && Leaving_Cell(acceleration, ray, face, cell))
         return Nearest_In_Cell(acceleration, *face, cell, ray, nearest, found, context);
 
     Ray_Setup setup;
@@ -553,13 +391,7 @@ bool Accelerated_Nearest(const Acceleration& acceleration, const Ray& ray, Inter
         const size_t node_index = static_cast<size_t>(stack[top]);
         const Box_Node& node = nodes[node_index];
         if (node.Count > 0) {
-            for (int32_t i = node.First; i < node.First + node.Count; ++i) {
-                const int32_t item = acceleration.Items[static_cast<size_t>(i)];
-                if (item >= 0)
-                    search.Try(acceleration.Spheres[static_cast<size_t>(item)]);
-                else
-                    search.Try(acceleration.Boxed[static_cast<size_t>(-1 - item)]);
-            }
+            Try_Leaf(acceleration, node, search);
             continue;
         }
         double child_enters[2];
@@ -591,6 +423,8 @@ bool Accelerated_Nearest(const Acceleration& acceleration, const Ray& ray, Inter
 
     return Finish_Nearest(search, ray, nearest, found);
 }
+
+}  // namespace
 
 bool Camera_Flat_Only(const Acceleration& acceleration, const Vector& origin) {
     return From_Camera(acceleration, origin) && acceleration.Always.empty() &&
@@ -639,7 +473,14 @@ inline void Take_Plane(Flat_Camera_Hit& hit, const Flat_Plane& plane, double den
 // Primary_Rays::Directions): the denominator's products and sums come in Dot's order.
 void Flat_Camera_Planes(const Acceleration& acceleration, const Vector* directions, size_t count,
                         Flat_Camera_Hit* hits) {
-    for (size_t k = 0; k < count; ++k) hits[k] = Flat_Camera_Hit{};
+    // Only what the search reads before it writes it: no shape yet and no tests counted (the
+    // other fields come with a shape).
+    for (size_t k = 0; k < count; ++k) {
+        Flat_Camera_Hit& hit = hits[k];
+        hit.Shape = nullptr;
+        hit.Sphere_Tests = hit.Sphere_Succeeded = 0;
+        hit.Plane_Tests = hit.Plane_Succeeded = 0;
+    }
     for (const Flat_Plane& plane : acceleration.Planes) {
         size_t k = 0;
 #if defined(__SSE2__)
@@ -688,14 +529,14 @@ bool Flat_Camera_Spheres(const Acceleration& acceleration, const Vector& directi
 }
 
 // The hit's Shape and Owner are those of the flat record it names (Take_If_Better).
-Intersection Camera_Intersection(const Ray& ray, const Flat_Camera_Hit& hit) {
-    Intersection nearest = Flat_Hit(ray, hit.Depth, hit.Shape, hit.Owner,
-                                    hit.Sphere != nullptr ? hit.Sphere->Leaving_Cube : 0);
+void Camera_Nearest(const Ray& ray, const Flat_Camera_Hit& hit, Nearest_Hit& nearest) {
+    nearest.Hit = Flat_Hit(ray, hit.Depth, hit.Shape, hit.Owner,
+                           hit.Sphere != nullptr ? hit.Sphere->Leaving_Cube : 0);
+    nearest.Plain_Layer = nullptr;
     if (hit.Sphere != nullptr)
         Add_Plain_Layer(nearest, *hit.Sphere);
     else if (hit.Plane != nullptr)
         Add_Plain_Layer(nearest, *hit.Plane);
-    return nearest;
 }
 
 namespace {
@@ -703,9 +544,8 @@ namespace {
 // One shadow test: the candidates that can hold a hit between the point and the light, and the
 // least list index known to stop the light (nothing after it in the list is ever visited).
 struct Shadow_Search {
-    const Object* Light;
+    Light_Filter& Filter;
     const struct Ray& Ray;
-    const double Distance;
     std::vector<Shadow_Candidate>& Pending;
     Render_Context& Context;
     int32_t Stop = INT32_MAX;
@@ -724,43 +564,38 @@ struct Shadow_Search {
         return bound;
     }
 
-    bool Qualifies(double depth, const Object* owner) const {
-        return owner != Light && depth > SHADOW_MARGIN && depth < Distance - SHADOW_MARGIN;
-    }
     void Add(int32_t index, int32_t kind, const void* item, double near_depth, double far_depth,
              bool stops) {
         Pending.push_back(Shadow_Candidate{index, kind, item, near_depth, far_depth});
         if (stops && index < Stop) Stop = index;
     }
     void Try(const Flat_Sphere& sphere) {
-        if (sphere.Index >= Bound() || sphere.Entry == Light) return;
+        if (sphere.Index >= Bound() || sphere.Entry == Filter.Light()) return;
         ++Context.Stats.Shadow_Ray_Tests;
         double t_far, t_near;
         if (!Test_Sphere(sphere, Ray, false, t_far, t_near, Context)) return;
-        if (!Qualifies(t_near, sphere.Owner) &&
-            !(t_far != t_near && Qualifies(t_far, sphere.Owner)))
+        if (!Filter.Counts(t_near, sphere.Owner) &&
+            !(t_far != t_near && Filter.Counts(t_far, sphere.Owner)))
             return;
-        Add(sphere.Index, SHADOW_SPHERE, &sphere, t_near, t_far,
-            Surely_Opaque(sphere.Shape, sphere.Owner, Context.Settings.Quality));
+        Add(sphere.Index, SHADOW_SPHERE, &sphere, t_near, t_far, Filter.Stops(sphere.Stops_Light));
     }
     void Try(const Flat_Plane& plane) {
-        if (plane.Index >= Stop || plane.Entry == Light) return;
+        if (plane.Index >= Stop || plane.Entry == Filter.Light()) return;
         ++Context.Stats.Shadow_Ray_Tests;
         double depth;
-        if (!Test_Plane(plane, Ray, false, depth, Context) || !Qualifies(depth, plane.Owner))
+        if (!Test_Plane(plane, Ray, false, depth, Context) || !Filter.Counts(depth, plane.Owner))
             return;
-        Add(plane.Index, SHADOW_PLANE, &plane, depth, depth,
-            Surely_Opaque(plane.Shape, plane.Owner, Context.Settings.Quality));
+        Add(plane.Index, SHADOW_PLANE, &plane, depth, depth, Filter.Stops(plane.Stops_Light));
     }
     void Try(const Boxed_Entry& entry) {
-        if (entry.Index >= Stop || entry.Entry == Light) return;
+        if (entry.Index >= Stop || entry.Entry == Filter.Light()) return;
         Add(entry.Index, SHADOW_ENTRY, &entry, 0, 0, false);
     }
 
     // The cell's entries and the pending ones, in list order, each visited as the test of every
     // entry visits it, until one stops the light.
-    bool Walk_Cell(const Acceleration& acceleration, const Direction_Grid& grid, size_t cell,
-                   Colour& light_colour, Prioq* queue) {
+    [[gnu::always_inline]] bool Walk_Cell(const Acceleration& acceleration,
+                                          const Direction_Grid& grid, size_t cell) {
         // Nothing a visit does (a surface's colour in shadow mode) adds candidates or moves the
         // records, so the walk keeps the arrays at hand.
         const Shadow_Candidate* const pending = Pending.data();
@@ -775,62 +610,59 @@ struct Shadow_Search {
             const Boxed_Entry* entry = item >= 0 ? nullptr : &boxed[-1 - item];
             const int32_t index = sphere != nullptr ? sphere->Index : entry->Index;
             for (; next < pending_count && pending[next].Index < index; ++next)
-                if (Visit(pending[next], light_colour, queue)) return true;
+                if (Visit(pending[next])) return true;
             if (index > Stop) return false;
             if (sphere != nullptr) {
                 ++Context.Stats.Shadow_Ray_Tests;
                 double t_far, t_near;
                 if (!Test_Sphere(*sphere, Ray, false, t_far, t_near, Context)) continue;
-                if (Blocks(t_near, sphere->Shape, sphere->Owner, light_colour, queue) ||
-                    (t_far != t_near &&
-                     Blocks(t_far, sphere->Shape, sphere->Owner, light_colour, queue)))
+                if (Blocks(t_near, sphere->Shape, sphere->Owner) ||
+                    (t_far != t_near && Blocks(t_far, sphere->Shape, sphere->Owner)))
                     return true;
             } else {
                 const Shadow_Candidate candidate{index, SHADOW_ENTRY, entry, 0, 0};
-                if (Visit(candidate, light_colour, queue)) return true;
+                if (Visit(candidate)) return true;
             }
         }
         for (; next < pending_count; ++next)
-            if (Visit(pending[next], light_colour, queue)) return true;
+            if (Visit(pending[next])) return true;
         return false;
     }
 
-    // The hit of a flat shape at depth, through Block_Light as the queue would hand it on.
-    bool Blocks(double depth, const Shape* shape, const Object* owner, Colour& light_colour,
-                Prioq* queue) {
-        if (!Qualifies(depth, owner)) return false;
-        const Intersection hit = Flat_Hit(Ray, depth, shape, owner);
-        return Block_Light(hit, light_colour, queue, Context);
+    // The hit of a flat shape at depth, handed to the filter as the queue would hand it on.
+    bool Blocks(double depth, const Shape* shape, const Object* owner) {
+        return Filter.Counts(depth, owner) && Filter.Filter(Flat_Hit(Ray, depth, shape, owner));
     }
     // The candidate visited as the test of every entry visits it.
-    bool Visit(const Shadow_Candidate& candidate, Colour& light_colour, Prioq* queue) {
+    bool Visit(const Shadow_Candidate& candidate) {
         switch (candidate.Kind) {
             case SHADOW_SPHERE: {
                 const auto* sphere = static_cast<const Flat_Sphere*>(candidate.Item);
-                if (Blocks(candidate.Near, sphere->Shape, sphere->Owner, light_colour, queue))
-                    return true;
+                if (Blocks(candidate.Near, sphere->Shape, sphere->Owner)) return true;
                 return candidate.Far != candidate.Near &&
-                       Blocks(candidate.Far, sphere->Shape, sphere->Owner, light_colour, queue);
+                       Blocks(candidate.Far, sphere->Shape, sphere->Owner);
             }
             case SHADOW_PLANE: {
                 const auto* plane = static_cast<const Flat_Plane*>(candidate.Item);
-                return Blocks(candidate.Near, plane->Shape, plane->Owner, light_colour, queue);
+                return Blocks(candidate.Near, plane->Shape, plane->Owner);
             }
             default: {
-                const Frame_Entry* entry = static_cast<const Boxed_Entry*>(candidate.Item)->Entry;
                 ++Context.Stats.Shadow_Ray_Tests;
-                Collect_Intersections(entry, Ray, queue, Context);
-                while (const Intersection* top = Queue_Top(queue)) {
-                    if (Qualifies(top->Depth, top->Object) &&
-                        Block_Light(*top, light_colour, queue, Context))
-                        return true;
-                    Queue_Remove_Top(queue);
-                }
-                return false;
+                return Filter.Filter_Entry(static_cast<const Boxed_Entry*>(candidate.Item)->Entry,
+                                           Ray);
             }
         }
     }
 };
+
+// A context's list of shadow candidates, kept to reuse from one shadow ray to the next.
+struct Shadow_Scratch : Query_Scratch {
+    std::vector<Shadow_Candidate> Pending;
+};
+inline std::vector<Shadow_Candidate>& Pending_Of(Render_Context& context) {
+    if (context.Scratch == nullptr) context.Scratch = std::make_unique<Shadow_Scratch>();
+    return static_cast<Shadow_Scratch&>(*context.Scratch).Pending;
+}
 
 void Sort_Candidates(std::vector<Shadow_Candidate>& pending) {
     std::sort(
@@ -848,10 +680,8 @@ inline void Sort_By_Index(std::vector<Shadow_Candidate>& pending) {
 // lighting, keeps a small frame.
 [[gnu::noinline]] bool Shadow_Through_Hierarchy(const Acceleration& acceleration,
                                                 Shadow_Search& search, const Ray& light_ray,
-                                                double distance, Colour& light_colour,
-                                                Prioq* queue, bool& blocked) {
+                                                bool& blocked) {
     std::vector<Shadow_Candidate>& pending = search.Pending;
-    Render_Context& context = search.Context;
     Ray_Setup setup;
     if (!Set_Up(acceleration, light_ray, setup)) return false;
     Prepare_Boxes(light_ray, setup);
@@ -859,7 +689,7 @@ inline void Sort_By_Index(std::vector<Shadow_Candidate>& pending) {
 
     // Every hit that matters lies before the light; boxes holding only entries at or after the
     // one known to stop the light are not looked into.
-    search.Only_Opaque = acceleration.Opaque_Hierarchy[context.Settings.Quality > 5 ? 1 : 0];
+    search.Only_Opaque = search.Filter.Stops(acceleration.Opaque_Hierarchy);
     search.Outside = pending.size();
     // A node is pushed once its box is known to be met (the test depends on nothing that
     // changes during the walk), and looked into when it is popped, if its entries still count.
@@ -868,19 +698,14 @@ inline void Sort_By_Index(std::vector<Shadow_Candidate>& pending) {
     int stack[STACK_SIZE];
     int top = 0;
     double enter;
+    const double distance = search.Filter.Distance();
     if (!nodes.empty() && Meets(nodes[0].Box, setup, distance, enter)) stack[top++] = 0;
     while (top > 0) {
         const size_t node_index = static_cast<size_t>(stack[--top]);
         const Box_Node& node = nodes[node_index];
         if (node.Min_Index >= search.Bound()) continue;
         if (node.Count > 0) {
-            for (int32_t i = node.First; i < node.First + node.Count; ++i) {
-                const int32_t item = acceleration.Items[static_cast<size_t>(i)];
-                if (item >= 0)
-                    search.Try(acceleration.Spheres[static_cast<size_t>(item)]);
-                else
-                    search.Try(acceleration.Boxed[static_cast<size_t>(-1 - item)]);
-            }
+            Try_Leaf(acceleration, node, search);
             continue;
         }
         double child_enters[2];
@@ -894,7 +719,7 @@ inline void Sort_By_Index(std::vector<Shadow_Candidate>& pending) {
     blocked = false;
     for (const Shadow_Candidate& candidate : pending) {
         if (candidate.Index > search.Stop) break;
-        if (search.Visit(candidate, light_colour, queue)) {
+        if (search.Visit(candidate)) {
             blocked = true;
             break;
         }
@@ -902,26 +727,60 @@ inline void Sort_By_Index(std::vector<Shadow_Candidate>& pending) {
     return true;
 }
 
-}  // namespace
-
-bool Accelerated_Shadow(const Acceleration& acceleration, const Object* light, const Ray& light_ray,
-                        double distance, Colour& light_colour, Prioq* queue, bool& blocked,
-                        Render_Context& context) {
-    std::vector<Shadow_Candidate>& pending = context.Shadow_Pending;
+// The shadow test of one light: hands the filter the hits between the ray's origin and the
+// light, in the order the test of every entry in list order meets them; blocked when one of them
+// stops the light. False when the structure cannot answer for this ray.
+[[gnu::always_inline]] inline bool Accelerated_Shadow(const Acceleration& acceleration,
+                                                      const Ray& light_ray, Light_Filter& filter,
+                                                      bool& blocked, Render_Context& context) {
+    std::vector<Shadow_Candidate>& pending = Pending_Of(context);
     pending.clear();
-    Shadow_Search search{light, light_ray, distance, pending, context};
+    Shadow_Search search{filter, light_ray, pending, context};
 
     // A shadow ray of a light with a cube visits what its cell lists, merged in list order with
     // the entries tested for every ray.
     const Direction_Grid* face;
     size_t cell;
-    if (Light_Cell(acceleration, light, light_ray, distance, face, cell)) {
+    if (Light_Cell(acceleration, filter.Light(), light_ray, filter.Distance(), face, cell)) {
         if (!Try_Outside_Hierarchy(acceleration, light_ray, search)) return false;
         Sort_By_Index(pending);
-        blocked = search.Walk_Cell(acceleration, *face, cell, light_colour, queue);
+        blocked = search.Walk_Cell(acceleration, *face, cell);
         return true;
     }
 
-    return Shadow_Through_Hierarchy(acceleration, search, light_ray, distance, light_colour, queue,
-                                    blocked);
+    return Shadow_Through_Hierarchy(acceleration, search, light_ray, blocked);
+}
+
+}  // namespace
+
+bool Accelerated_Query::Nearest(const Ray& ray, Nearest_Hit& nearest,
+                                Render_Context& context) const {
+    bool found;
+    if (Accelerated_Nearest(Structure, ray, nearest, found, context)) return found;
+    return Nearest_Of_Every_Entry(ray, nearest.Hit, context);
+}
+
+bool Accelerated_Query::Blockers(const Ray& light_ray, Light_Filter& filter,
+                                 Render_Context& context) const {
+    bool blocked;
+    if (Accelerated_Shadow(Structure, light_ray, filter, blocked, context)) return blocked;
+    return Blockers_Of_Every_Entry(light_ray, filter, context);
+}
+
+void Accelerated_Query::Light_Sources(const Texture& layer, const Vector& point, const Ray& ray,
+                                      const Vector& normal, const Colour& surface,
+                                      Colour& accumulator, double weight,
+                                      Render_Context& context) const {
+    Light_Sources_With(layer, point, ray, normal, surface, accumulator, weight, context,
+                       [&](const Ray& light_ray, Light_Filter& filter) {
+                           bool blocked;
+                           if (Accelerated_Shadow(Structure, light_ray, filter, blocked, context))
+                               return blocked;
+                           return Blockers_Of_Every_Entry(light_ray, filter, context);
+                       });
+}
+
+std::unique_ptr<Camera_Tracer> Accelerated_Query::Camera_Rays(int width, int height,
+                                                              Render_Context& context) const {
+    return std::make_unique<::Camera_Rays>(Structure, width, height, context);
 }

@@ -4,7 +4,7 @@
 // scene's entries fall into the camera grid's cells. And a line's directions worked out two at a
 // time are the ones Make_Primary_Ray gives, bit for bit.
 
-#include "trace/camera_rays.h"
+#include "accel/camera_rays.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "accel/acceleration_build.h"
 #include "base/fatal_error.h"
-#include "scene/acceleration_build.h"
 #include "scene/parser.h"
-#include "scene/primary_caches.h"
 #include "scene/scene_settings.h"
 #include "scene/tokenizer.h"
 #include "textures/noise.h"
@@ -23,6 +22,7 @@
 #include "trace/ray.h"
 #include "trace/render_context.h"
 #include "trace/scene_model.h"
+#include "trace/scene_query.h"
 
 namespace {
 
@@ -135,7 +135,7 @@ class Camera_Rays_Test : public ::testing::Test {
         Ray camera;
         camera.Origin = frame.View_Point.Location;
         context.Primary_Ray = &camera;
-        Camera_Rays rays(WIDTH, HEIGHT, context);
+        Camera_Pixels rays(WIDTH, HEIGHT, context);
         Primary_Rays aim(WIDTH, HEIGHT, context);
         Picture picture;
         picture.Colours.resize(WIDTH * HEIGHT);
@@ -206,7 +206,7 @@ TEST_F(Camera_Rays_Test, StagedPixelsAreThePixelsTracedOneByOne) {
     for (const Scene_Case& scene : scenes) {
         frame = Frame();
         Read(scene.Text);
-        ASSERT_NE(frame.Acceleration, nullptr) << scene.Name;
+        ASSERT_NE(frame.Query, nullptr) << scene.Name;
         for (const Settings_Case& setting : settings) {
             const std::string name = std::string(scene.Name) + ", " + setting.Name;
             const Picture alone = Render(setting.Settings, false);
