@@ -34,6 +34,10 @@ int Cluster::Processes() const {
     return link_->Size;
 }
 
+bool Cluster::Stop_Asked() const {
+    return Cluster_Link::Stop_Asked();
+}
+
 void Cluster::Hear_Ready(const Scene_Digest& digest) {
     Cluster_Link& link = *link_;
     // The first process that could not read the options or the scene, or read another one, ends
@@ -207,6 +211,9 @@ bool Cluster::Is_Process_Zero() const {
 }
 int Cluster::Processes() const {
     return 1;
+}
+bool Cluster::Stop_Asked() const {
+    return false;
 }
 void Cluster::Hear_Ready(const Scene_Digest&) {}
 bool Cluster::Start(const Cluster_Start&) {

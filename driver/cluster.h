@@ -49,6 +49,8 @@ class Cluster {
 
     bool Is_Process_Zero() const;
     int Processes() const;
+    // Whether mpirun has asked this process to stop, as it does once a process of the run died.
+    bool Stop_Asked() const;
 
     // Process 0, once the scene is read and before the output file is touched: hears from every
     // other process that it read the options and the scene, and the same scene as this digest

@@ -65,6 +65,8 @@ class Cluster_Link {
     // message on its way is being received meanwhile. A failing MPI call means a process is gone.
     bool Receive(Message& message);
     void Send_Order(int process, Order order);
+    // Whether mpirun has asked this process to stop (SIGTERM, once a process of the run died).
+    static bool Stop_Asked();
     // Ends the run when mpirun has asked this process to stop.
     void Check_Stop() {
         if (Stop_Asked()) throw Stopped();
@@ -83,7 +85,6 @@ class Cluster_Link {
         bool Whole = false;
     };
 
-    static bool Stop_Asked();
     // Starts receiving every message that has begun to come.
     void Start_Receiving();
     // A message on its way to a process that dies on the way never arrives: process 0 waits for

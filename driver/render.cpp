@@ -125,7 +125,8 @@ bool Render_Lines(Run_State& run) {
         if (y == hold.Line) {
             // Every line handed to the file is in it before the test is told of the hold.
             if (run.Writer != nullptr) run.Writer->Catch_Up();
-            Hold_Here(hold, options.On(SW_KEY_STOP) ? &run.Keys : nullptr);
+            Hold_Here(hold, options.On(SW_KEY_STOP) ? &run.Keys : nullptr,
+                      [&] { return run.Processes != nullptr && run.Processes->Stop_Asked(); });
         }
         if (options.On(SW_KEY_STOP) && run.Keys.Key_Waiting()) {
             run.Stop_Requested = true;
