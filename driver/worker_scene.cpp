@@ -1,9 +1,9 @@
 #include "driver/worker_scene.h"
 
+#include "accel/acceleration_build.h"
 #include "driver/cluster_worker.h"
 #include "driver/line_pool.h"
 #include "driver/run.h"
-#include "accel/acceleration_build.h"
 #include "trace/scene_model.h"
 
 namespace {
