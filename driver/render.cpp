@@ -113,8 +113,8 @@ bool Render_Lines(Run_State& run) {
                 start, first, options.End_Line, options.On(SW_FILE_OUTPUT) ? run.Output : nullptr));
         } else {
             const int tracing = renderer.Trace_Ahead(
-                std::move(pool), run.Context->Noise, run.Context->Settings, first, options.End_Line,
-                options.On(SW_FILE_OUTPUT) ? run.Output : nullptr);
+                std::move(pool), run.Context->Noise, run.Context->Settings, first,
+                options.End_Line, options.On(SW_FILE_OUTPUT) ? run.Output : nullptr);
             if (tracing < threads && options.On(SW_VERBOSE)) Say_Fewer_Threads(tracing, threads);
         }
     }
