@@ -239,16 +239,15 @@ TEST(Shared_Textures, RenderTheBytesOfCopiesOnAnyThreadsAndWithEveryEntryTested)
         "OBJECT SPHERE <0.3 0.1 -3> 0.6 END_SPHERE {L} END_OBJECT\n";
     auto with = [&](const std::string& r, const std::string& g, const std::string& l) {
         std::string text = scene;
-        for (const auto& [mark, value] : {std::pair<std::string, std::string>{"{R}", r},
-                                          {"{G}", g},
-                                          {"{L}", l}})
+        for (const auto& [mark, value] :
+             {std::pair<std::string, std::string>{"{R}", r}, {"{G}", g}, {"{L}", l}})
             for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark))
                 text.replace(at, mark.size(), value);
         return text;
     };
-    const std::string shared = declared + with("TEXTURE Ruby END_TEXTURE",
-                                               "TEXTURE Grain END_TEXTURE",
-                                               "TEXTURE Glass END_TEXTURE");
+    const std::string shared =
+        declared +
+        with("TEXTURE Ruby END_TEXTURE", "TEXTURE Grain END_TEXTURE", "TEXTURE Glass END_TEXTURE");
     const std::string copies = declared + with(red, grain, glass);
     // Both scenes are read under one name, so their reports are alike but for what they found.
     auto render = [](const std::string& text, const std::vector<std::string>& options) {
