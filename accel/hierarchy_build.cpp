@@ -7,9 +7,6 @@
 
 namespace {
 
-double& Axis(Vector& v, int axis) {
-    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
-}
 double Axis(const Vector& v, int axis) {
     return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
 }
@@ -95,18 +92,32 @@ class Hierarchy_Builder {
         constexpr int BINS = 16;
         int best_axis = -1, best_border = 0;
         double best_cost = HUGE_VAL;
+        // The bins of the three axes are filled in one pass over the items, each bin's box the
+        // union of its items' in their order, as a pass per axis would make it.
+        bool spreads[3];
+        double lows[3], per_units[3];
+        size_t all_counts[3][BINS] = {};
+        Bounding_Box all_boxes[3][BINS];
         for (int axis = 0; axis < 3; ++axis) {
             const double low = Axis(centres.Lower, axis), high = Axis(centres.Upper, axis);
-            if (!(high > low)) continue;
-            const double per_unit = BINS / (high - low);
-            size_t counts[BINS] = {};
-            Bounding_Box boxes[BINS];
-            for (int bin = 0; bin < BINS; ++bin) boxes[bin] = Empty_Box();
-            for (size_t i = begin; i < end; ++i) {
-                const int bin = Bin_Of(Axis(items_[i].Centre, axis), low, per_unit, BINS);
-                ++counts[bin];
-                boxes[bin] = Box_Union(boxes[bin], items_[i].Box);
+            spreads[axis] = high > low;
+            lows[axis] = low;
+            per_units[axis] = spreads[axis] ? BINS / (high - low) : 0;
+            for (int bin = 0; bin < BINS; ++bin) all_boxes[axis][bin] = Empty_Box();
+        }
+        for (size_t i = begin; i < end; ++i) {
+            const Item& item = items_[i];
+            for (int axis = 0; axis < 3; ++axis) {
+                if (!spreads[axis]) continue;
+                const int bin = Bin_Of(Axis(item.Centre, axis), lows[axis], per_units[axis], BINS);
+                ++all_counts[axis][bin];
+                all_boxes[axis][bin] = Box_Union(all_boxes[axis][bin], item.Box);
             }
+        }
+        for (int axis = 0; axis < 3; ++axis) {
+            if (!spreads[axis]) continue;
+            const size_t(&counts)[BINS] = all_counts[axis];
+            const Bounding_Box(&boxes)[BINS] = all_boxes[axis];
             double below_area[BINS];
             size_t below_count[BINS];
             Bounding_Box below = Empty_Box();
