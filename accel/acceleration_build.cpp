@@ -12,6 +12,7 @@
 #include "accel/box_maker.h"
 #include "accel/grid_build.h"
 #include "accel/hierarchy_build.h"
+#include "accel/parallel_tasks.h"
 #include "trace/scene_model.h"
 #include "trace/shading.h"
 
@@ -198,7 +199,7 @@ void Sort_Entries(const Frame& frame, Box_Maker& maker, Acceleration& accelerati
 
 }  // namespace
 
-void Prepare_Acceleration(Frame& frame) {
+void Prepare_Acceleration(Frame& frame, int threads) {
     frame.Query = nullptr;
     if (frame.Objects == nullptr) return;
 
@@ -243,7 +244,7 @@ void Prepare_Acceleration(Frame& frame) {
                                : acceleration->Boxed[static_cast<size_t>(-1 - item.Code)].Entry;
             grid_items.push_back({item.Box, item.Code, entry});
         }
-        Build_Hierarchy(items, *acceleration);
+        Build_Hierarchy(items, *acceleration, threads);
         std::vector<Hierarchy_Item>().swap(items);  // not needed again
         Pair_Children(*acceleration);
         Store_In_Leaf_Order(*acceleration, grid_items);
@@ -289,10 +290,14 @@ void Prepare_Acceleration(Frame& frame) {
                 grid.Light = light;
                 grid.Position = light->Light_Position;
                 Make_Cube_Faces(grid.Faces, cells, scale);
-                for (int face = 0; face < 6; ++face)
-                    Fill_Grid(grid.Faces[face], grid.Position, grid_items, light, face / 2,
-                              face % 2 == 0 ? 1 : -1, cube_tolerance);
             }
+            // Each face is filled on its own, whichever thread fills it.
+            Run_Tasks(acceleration->Lights.size() * 6, threads, [&](size_t task) {
+                Light_Grid& grid = acceleration->Lights[task / 6];
+                const int face = static_cast<int>(task % 6);
+                Fill_Grid(grid.Faces[face], grid.Position, grid_items, grid.Light, face / 2,
+                          face % 2 == 0 ? 1 : -1, cube_tolerance);
+            });
         }
         Make_Sphere_Cubes(*acceleration, grid_items, tolerance,
                           static_cast<size_t>(std::max<int>(frame.Screen_Width, 0)) *
