@@ -19,13 +19,7 @@ namespace {
 // request of more than a quarter of a block gets a block of its own.
 constexpr size_t FIRST_BLOCK = 16 * 1024;
 constexpr size_t LARGEST_BLOCK = 1024 * 1024;
-#if defined(__SANITIZE_ADDRESS__)
-// Under the address sanitizer every record is followed by bytes no one may touch, so that a
-// record written past its end is caught as it would be between separate allocations.
-constexpr size_t GUARD = 16;
-#else
-constexpr size_t GUARD = 0;
-#endif
+constexpr size_t GUARD = Record_Arena::GUARD_BYTES;
 
 Record_Arena& Program_Arena() {
     static Record_Arena arena;
@@ -73,6 +67,9 @@ char* Record_Arena::New_Block(size_t size) {
 
 void* Record_Arena::Allocate(size_t bytes, size_t alignment) {
     if (bytes == 0) bytes = 1;
+    // (Checked first: the sums below of a larger request would wrap round.)
+    if (bytes > SIZE_MAX / 2) return nullptr;
+    alignment = std::max(alignment, LEAST_ALIGNMENT);
     if (next_ != nullptr) {
         char* room = Aligned(next_, alignment);
         if (room <= end_ && static_cast<size_t>(end_ - room) >= bytes + GUARD) {
@@ -81,7 +78,6 @@ void* Record_Arena::Allocate(size_t bytes, size_t alignment) {
             return room;
         }
     }
-    if (bytes > SIZE_MAX / 2) return nullptr;
     const size_t wanted = bytes + alignment + GUARD;
     if (wanted > LARGEST_BLOCK / 4) {
         // The room left in the current block stays for the records after this one.

@@ -59,9 +59,24 @@ class Record_Arena {
         return Note(record, [](void* p) { delete static_cast<T*>(p); });
     }
 
+    // Under the address sanitizer every record is followed by bytes no one may touch, so that a
+    // record written past its end is caught as it would be between separate allocations; each
+    // record then also starts on the sanitizer's 8-byte granule, so that its guard is exact.
+#if defined(__SANITIZE_ADDRESS__)
+    static constexpr size_t GUARD_BYTES = 16;
+    static constexpr size_t LEAST_ALIGNMENT = 8;
+#else
+    static constexpr size_t GUARD_BYTES = 0;
+    static constexpr size_t LEAST_ALIGNMENT = 1;
+#endif
+
     // The records noted for destruction, and the bytes of room taken from the system.
-    size_t Size() const { return entries_.size(); }
-    size_t Bytes_Held() const { return bytes_held_; }
+    size_t Size() const {
+        return entries_.size();
+    }
+    size_t Bytes_Held() const {
+        return bytes_held_;
+    }
 
   private:
     struct Entry {

@@ -86,7 +86,8 @@ TEST(Arena, ManySmallRecordsTakeLittleMoreThanThemselves) {
     Record_Arena arena;
     constexpr size_t COUNT = 100000;
     for (size_t i = 0; i < COUNT; ++i) ASSERT_NE(arena.Make<Record>(), nullptr);
-    const double needed = COUNT * sizeof(Record);
+    // (Under the address sanitizer each record is followed by its guard.)
+    const double needed = COUNT * (sizeof(Record) + Record_Arena::GUARD_BYTES);
     // Blocks double up to a megabyte, so at most one block's worth is unused at the end; a
     // separate allocation for each record would take 16 bytes more apiece, and a list noting
     // each one 16 more again.
