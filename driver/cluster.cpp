@@ -20,6 +20,8 @@
 #include "driver/cluster_link.h"
 #include "driver/cluster_wire.h"
 #include "driver/mpi_library.h"
+#include "imagefiles/output_formats.h"
+#include "imagefiles/output_handle.h"
 
 Cluster::Cluster(std::unique_ptr<Cluster_Link> link) : link_(std::move(link)) {}
 Cluster::~Cluster() = default;
@@ -30,6 +32,10 @@ bool Cluster::Is_Process_Zero() const {
 
 int Cluster::Processes() const {
     return link_->Size;
+}
+
+bool Cluster::Stop_Asked() const {
+    return Cluster_Link::Stop_Asked();
 }
 
 void Cluster::Hear_Ready(const Scene_Digest& digest) {
@@ -48,7 +54,7 @@ void Cluster::Hear_Ready(const Scene_Digest& digest) {
                 Format_Text("\nRendering process %d could not start:\n", message.Source) +
                 failure.Text;
             failures.emplace(message.Source, failure);
-            return;
+            return true;
         }
         const std::string difference = Scene_Difference(digest, ready.Digest);
         if (!difference.empty()) {
@@ -58,6 +64,7 @@ void Cluster::Hear_Ready(const Scene_Digest& digest) {
                                   message.Source) +
                       difference));
         }
+        return true;
     });
     if (!failures.empty()) {
         Fatal_Error failure = failures.begin()->second;
@@ -70,11 +77,27 @@ bool Cluster::Start(const Cluster_Start& start) {
     Cluster_Link& link = *link_;
     link.File_End = start.Start_Line;
     if (!start.Shared) return false;
+    // Antialiasing reads the colours of neighbours, and the screen plots the colours; a file alone
+    // takes its own bytes, which the other processes make with the same format's encoding; a
+    // render with neither needs no pixel at all, only the texts and the counts.
+    char format_letter = 0;
+    link.Form = LINE_BARE;
+    if (start.Colours_Read) {
+        link.Form = LINE_COLOURS;
+    } else if (start.Output != nullptr) {
+        const Output_Format* format = Output_Format_Of(start.Output);
+        link.Form = LINE_COLOURS;
+        if (format != nullptr && Can_Encode_Lines(start.Output)) {
+            link.Form = LINE_ENCODED;
+            format_letter = format->Letter;
+        }
+    }
 
     const Render_Settings& settings = start.Settings;
     for (int process = 1; process < link.Size; ++process) {
-        link.Send_Order(process, Order{{ORDER_START, start.Width, start.Height, settings.Quality,
-                                        settings.Debug, settings.Accelerate}});
+        link.Send_Order(process,
+                        Order{{ORDER_START, start.Width, start.Height, settings.Quality,
+                               settings.Debug, settings.Accelerate, link.Form, format_letter}});
     }
     // From now on a stop by mpirun is seen while waiting for lines, and ends the run with a
     // resumable file.
@@ -85,9 +108,10 @@ bool Cluster::Start(const Cluster_Start& start) {
 std::unique_ptr<Line_Source> Cluster::Lines(std::unique_ptr<Line_Pool> pool, const Frame& frame,
                                             const Noise_Tables& noise,
                                             const Render_Settings& settings, int threads,
-                                            int start_line, int first, int end) {
+                                            int start_line, int first, int end,
+                                            const Output_Handle* encoding) {
     return Cluster_Line_Source(*link_, std::move(pool), frame, noise, settings, threads, start_line,
-                               first, end);
+                               first, end, encoding);
 }
 
 int Cluster::End(int status) {
@@ -99,9 +123,11 @@ int Cluster::End(int status) {
     std::fflush(stdout);
     std::fflush(stderr);
     try {
-        link.Hear_Everyone([](const Message&) {});
         for (int process = 1; process < link.Size; ++process)
             link.Send_Order(process, Order{{ORDER_STOP, status}});
+        // What they still send (a process may be preparing, or sending lines) is taken, so that
+        // every message has arrived before MPI ends.
+        link.Hear_Everyone([](const Message& message) { return message.Tag == TAG_STOPPED; });
     } catch (const Fatal_Error&) {
         return status;
     }
@@ -186,13 +212,16 @@ bool Cluster::Is_Process_Zero() const {
 int Cluster::Processes() const {
     return 1;
 }
+bool Cluster::Stop_Asked() const {
+    return false;
+}
 void Cluster::Hear_Ready(const Scene_Digest&) {}
 bool Cluster::Start(const Cluster_Start&) {
     return false;
 }
 std::unique_ptr<Line_Source> Cluster::Lines(std::unique_ptr<Line_Pool>, const Frame&,
                                             const Noise_Tables&, const Render_Settings&, int, int,
-                                            int, int) {
+                                            int, int, const Output_Handle*) {
     return nullptr;
 }
 int Cluster::End(int status) {

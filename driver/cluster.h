@@ -20,6 +20,7 @@
 
 struct Frame;
 struct Noise_Tables;
+struct Output_Handle;
 class Line_Pool;
 class Line_Source;
 class Worker_Scene;
@@ -33,6 +34,10 @@ struct Cluster_Start {
     // False when process 0 renders the scene alone: random dither and debug texts depend on the
     // order of every ray, and there may be nothing left to trace.
     bool Shared = true;
+    // Whether the render loop reads the colours of the lines (antialiasing, the screen), and the
+    // output file's handle (null without one): what of its pixels a line need bring.
+    bool Colours_Read = true;
+    const Output_Handle* Output = nullptr;
 };
 
 class Cluster {
@@ -44,6 +49,8 @@ class Cluster {
 
     bool Is_Process_Zero() const;
     int Processes() const;
+    // Whether mpirun has asked this process to stop, as it does once a process of the run died.
+    bool Stop_Asked() const;
 
     // Process 0, once the scene is read and before the output file is touched: hears from every
     // other process that it read the options and the scene, and the same scene as this digest
@@ -56,10 +63,12 @@ class Cluster {
     bool Start(const Cluster_Start& start);
     // Process 0: the source of the lines first to end - 1 of the frame's picture for the run's
     // renderer, traced by every process, this one on the pool given (started, not begun, of
-    // that many threads). A process that stopped ends the run with a resumable file.
+    // that many threads), which encodes its lines with the handle when they go encoded. A
+    // process that stopped ends the run with a resumable file.
     std::unique_ptr<Line_Source> Lines(std::unique_ptr<Line_Pool> pool, const Frame& frame,
                                        const Noise_Tables& noise, const Render_Settings& settings,
-                                       int threads, int start_line, int first, int end);
+                                       int threads, int start_line, int first, int end,
+                                       const Output_Handle* encoding);
     // Process 0, at the end of its run with that exit status: tells the others to end with the
     // same status and leaves MPI. The status.
     int End(int status);

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -19,24 +19,44 @@ namespace {
 // How long the render loop waits for a line of its own threads before it looks at the other
 // processes' messages again.
 constexpr long OWN_LINE_WAIT_NANOSECONDS = 100000;
+// The longest nap of the render loop while it waits for another process's line: the bands it
+// hands out meanwhile wait as long, which the 2 ms to spare of the lines a process wants cover.
+constexpr long LONGEST_NAP_MICROSECONDS = 400;
+// What a line takes while it waits to be taken, beyond what of its pixels it brings.
+constexpr size_t LINE_RECORD_BYTES = 256;
 
 class Cluster_Lines final : public Line_Source {
   public:
     Cluster_Lines(Cluster_Link& link, std::unique_ptr<Line_Pool> pool, const Frame& frame,
                   const Noise_Tables& noise, const Render_Settings& settings, int threads,
-                  int start_line, int first, int end)
+                  int start_line, int first, int end, const Output_Handle* encoding)
         : link_(link),
           threads_(threads),
           start_line_(start_line),
           width_(static_cast<size_t>(frame.Screen_Width > 0 ? frame.Screen_Width : 0)),
+          first_(first),
           end_(end),
-          window_(Window(link, threads)),
+          window_(Band_Hand_Out::Window_For(Held_Line_Bytes(link.Form, width_), end - first)),
           hand_out_(first, end, link.Size, window_),
           own_bands_(*this),
           pool_(std::move(pool)) {
-        waiting_for_band_.assign(static_cast<size_t>(link_.Size), 0);
-        // The own threads may trace as far ahead as the window lets them, as the others do.
-        pool_->Begin(frame, noise, settings, own_bands_, end - first, nullptr, window_);
+        link_.Threads[0] = threads;
+        arrived_.assign(static_cast<size_t>(window_), nullptr);
+        owner_.assign(static_cast<size_t>(window_), -1);
+        given_.assign(static_cast<size_t>(link_.Size), 0);
+        asked_.assign(static_cast<size_t>(link_.Size), 0);
+        // Each process starts on the lines it wants before it knows its pace.
+        for (int process = 1; process < link_.Size; ++process)
+            asked_[static_cast<size_t>(process)] =
+                Band_Pace::First_Lines_Wanted(link_.Threads[static_cast<size_t>(process)]);
+        Hand_Out_Bands();
+        // The own threads trace the lines as the others do, encoded alike. While the loop waits
+        // for the lines of a process far away, they go on tracing theirs: as many as the window
+        // holds, or as fit in 64 MB of the colours the pool keeps for each.
+        const int own_ahead = std::min(
+            window_, Band_Hand_Out::Window_For(Held_Line_Bytes(LINE_COLOURS, width_), end - first));
+        pool_->Begin(frame, noise, settings, own_bands_, end - first,
+                     link_.Form == LINE_ENCODED ? encoding : nullptr, own_ahead);
     }
 
     ~Cluster_Lines() override { Stop_Own(); }
@@ -51,48 +71,49 @@ class Cluster_Lines final : public Line_Source {
             hand_out_.Taken(y);
         }
         changed_.notify_all();
+        Naps naps(LONGEST_NAP_MICROSECONDS);
         for (;;) {
-            // Every message that has come is heard first, and every process that asked is given
-            // its band, also while the lines come faster than they are taken: a process waiting
-            // for its order traces nothing.
-            Message message;
-            bool busy = false;
-            while (link_.Receive(message)) {
-                Heard(message);
-                busy = true;
-            }
+            // Every message that has come is heard first, and every process that wants lines is
+            // given them, also while the lines come faster than they are taken.
+            while (link_.Receive(message_)) Heard(message_);
             Hand_Out_Bands();
-            bool own = false;
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                // The loop takes every line in order, so the own lines before y are all taken:
-                // the next of them is y, or y went to another process (or is not out yet).
-                own = next_own_ < own_.size() && own_[next_own_] == y;
-            }
-            if (own) {
+            if (Owner(y) == 0) {
                 if (Traced_Line* line = pool_->Take_Within(OWN_LINE_WAIT_NANOSECONDS)) {
                     taking_own_ = true;
                     return *line;
                 }
+                // Waiting for an own line was the pause.
+                naps.Reset();
+            } else if (Traced_Line* line = Arrived(y)) {
+                taking_own_ = false;
+                // A line that came without its colours still lends the render loop a buffer
+                // for them; they are never read.
+                if (line->Colours.size() != width_ + 1) line->Colours.swap(spare_colours_);
+                if (line->Colours.size() != width_ + 1) line->Colours.resize(width_ + 1);
+                return *line;
             } else {
-                const auto found = lines_.find(y);
-                if (found != lines_.end()) {
-                    taking_own_ = false;
-                    return found->second;
-                }
+                // The naps grow while the line is awaited, whatever else comes meanwhile: the
+                // others want lines enough to cover a hand-out that waits for the nap, so the loop
+                // wakes some thousands of times a second, each time to a few lines, rather than
+                // once a message.
+                naps.Take();
             }
             link_.Check_Stop();
-            // Waiting for an own line was the pause.
-            if (!busy && !own) Nap(100);
         }
     }
 
     void Release(int y) override {
         if (taking_own_) {
             pool_->Release();
-            next_own_ += 1;
         } else {
-            lines_.erase(y);
+            Traced_Line*& line = arrived_[Slot(y)];
+            if (link_.Form != LINE_COLOURS) line->Colours.swap(spare_colours_);
+            free_lines_.push_back(line);
+            line = nullptr;
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            owner_[Slot(y)] = -1;
         }
         if (y == end_ - 1) all_taken_ = true;
     }
@@ -104,33 +125,21 @@ class Cluster_Lines final : public Line_Source {
         // Only a whole render reports its statistics. After a stop by key or an error (the render
         // loop ends the tracing on its way out) the others just end with the run (Cluster::End).
         if (!all_taken_ || link_.Broken) return;
-        // Every process is asked for its counters once it has sent its last lines (the request
-        // for a band when none was left).
+        // Every line is in, so every process has sent all it traced; each is asked for its
+        // counters and sends them after its last lines.
         link_.File_End = end_;
-        std::vector<char> asked(static_cast<size_t>(link_.Size), 0);
-        int counted = 0;
-        auto ask = [&](int process) {
-            if (asked[static_cast<size_t>(process)]) return;
-            asked[static_cast<size_t>(process)] = 1;
-            link_.Send_Order(process, Order{{ORDER_SEND_STATS}});
-        };
         for (int process = 1; process < link_.Size; ++process)
-            if (link_.Waiting[static_cast<size_t>(process)]) ask(process);
-        while (counted < link_.Size - 1) {
-            Message message;
-            if (!link_.Receive(message)) {
-                link_.Check_Stop();
-                Nap(100);
-                continue;
-            }
+            link_.Send_Order(process, Order{{ORDER_SEND_STATS}});
+        link_.Hear_Everyone([&](const Message& message) {
             if (message.Tag == TAG_STATS) {
                 Unpacker in(message.Bytes);
                 Merge_Statistics(stats, in.Get<Statistics>());
-                counted += 1;
-            } else {
-                ask(message.Source);
+                return true;
             }
-        }
+            // What else may still come is a wish for more lines.
+            Heard(message);
+            return false;
+        });
     }
 
   private:
@@ -146,13 +155,28 @@ class Cluster_Lines final : public Line_Source {
         Cluster_Lines& lines_;
     };
 
-    // The window for the most threads any process traces with (this one's counted).
-    static int Window(Cluster_Link& link, int threads) {
-        link.Threads[0] = threads;
-        int most_threads = 1;
-        for (int t : link.Threads) most_threads = std::max(most_threads, t);
-        return Band_Hand_Out::Window_For(link.Size, most_threads);
+    // What a line of that form takes while it waits to be taken: its colours, or its bytes for
+    // the file (at most eight a pixel in any family), or hardly anything.
+    static size_t Held_Line_Bytes(Line_Form form, size_t width) {
+        switch (form) {
+            case LINE_COLOURS:
+                return (width + 1) * sizeof(Colour) + LINE_RECORD_BYTES;
+            case LINE_ENCODED:
+                return 8 * width + LINE_RECORD_BYTES;
+            case LINE_BARE:
+            default:
+                return LINE_RECORD_BYTES;
+        }
     }
+
+    // The lines handed out wait past the line the loop waits for by less than a window, so each
+    // has a slot of its own.
+    size_t Slot(int y) const { return static_cast<size_t>(y - first_) % arrived_.size(); }
+    int Owner(int y) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return owner_[Slot(y)];
+    }
+    Traced_Line* Arrived(int y) { return arrived_[Slot(y)]; }
 
     int Own_Line_At(int place) {
         const auto at = static_cast<size_t>(place);
@@ -161,8 +185,11 @@ class Cluster_Lines final : public Line_Source {
             if (at < own_.size()) return own_[at];
             if (stopping_ || hand_out_.All_Out()) return Range_Source::NO_MORE;
             int first, end;
-            if (hand_out_.Next_Band(threads_, first, end)) {
-                for (int y = first; y < end; ++y) own_.push_back(y);
+            if (hand_out_.Next_Band(2 * threads_, first, end)) {
+                for (int y = first; y < end; ++y) {
+                    own_.push_back(y);
+                    owner_[Slot(y)] = 0;
+                }
             } else {
                 // The next band lies past the window: the loop moving on opens it.
                 changed_.wait(lock);
@@ -184,46 +211,60 @@ class Cluster_Lines final : public Line_Source {
         pool_.reset();
     }
 
-    // Answers the processes that asked for a band while none could be given.
+    // Gives every process the lines it wants, as far as the window lets it.
     void Hand_Out_Bands() {
         for (int process = 1; process < link_.Size; ++process) {
-            if (!waiting_for_band_[static_cast<size_t>(process)]) continue;
-            int first, end;
-            bool given;
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                given =
-                    hand_out_.Next_Band(link_.Threads[static_cast<size_t>(process)], first, end);
+            const auto p = static_cast<size_t>(process);
+            while (given_[p] < asked_[p]) {
+                int first, end;
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    if (!hand_out_.Next_Band(asked_[p] - given_[p], first, end)) return;
+                    for (int y = first; y < end; ++y) owner_[Slot(y)] = process;
+                }
+                given_[p] += end - first;
+                link_.Send_Order(process, Order{{ORDER_BAND, first, end}});
             }
-            if (!given) continue;
-            waiting_for_band_[static_cast<size_t>(process)] = 0;
-            link_.Send_Order(process, Order{{ORDER_BAND, first, end}});
         }
     }
 
+    // A process's lines, each put in its slot, and how many lines it wants to have been given.
     void Heard(const Message& message) {
         if (message.Tag != TAG_LINES) throw Damaged_Message();
         Unpacker in(message.Bytes);
+        const auto process = static_cast<size_t>(message.Source);
+        asked_[process] = std::max(asked_[process], in.Get<int32_t>());
         const int count = in.Get<int32_t>();
         for (int n = 0; n < count; ++n) {
-            Traced_Line line;
-            const int y = Get_Line(in, line, width_);
-            lines_[y] = std::move(line);
+            if (free_lines_.empty()) {
+                lines_.push_back(std::make_unique<Traced_Line>());
+                free_lines_.push_back(lines_.back().get());
+            }
+            Traced_Line* line = free_lines_.back();
+            const int y = Get_Line(in, *line, width_);
+            // Only a line handed to that process, once.
+            if (y < first_ || y >= end_ || Owner(y) != message.Source || Arrived(y) != nullptr)
+                throw Damaged_Message();
+            free_lines_.pop_back();
+            arrived_[Slot(y)] = line;
         }
-        waiting_for_band_[static_cast<size_t>(message.Source)] = 1;
     }
 
     Cluster_Link& link_;
     const int threads_;
     const int start_line_;
     const size_t width_;
-    const int end_;
+    const int first_, end_;
     const int window_;
-    std::vector<char> waiting_for_band_;  // by process: asked while no band could be given
-    // The loop's: the lines the other processes sent, the own line taken (by its place in own_),
-    // and whether the line taken last was an own one.
-    std::map<int, Traced_Line> lines_;
-    size_t next_own_ = 0;
+    // The loop's: the lines the other processes sent, in their slots; the records of lines, and
+    // those free; the buffer of colours lent to lines that came without theirs; whether the line
+    // taken last was an own one; the lines given to each process and the lines it wants given.
+    std::vector<Traced_Line*> arrived_;
+    std::vector<std::unique_ptr<Traced_Line>> lines_;
+    std::vector<Traced_Line*> free_lines_;
+    std::vector<Colour> spare_colours_;
+    Message message_;
+    std::vector<int> given_, asked_;
     bool taking_own_ = false;
     bool all_taken_ = false;  // the render loop took the last line
 
@@ -231,7 +272,8 @@ class Cluster_Lines final : public Line_Source {
     std::mutex mutex_;
     std::condition_variable changed_;  // the loop moved on, or stop
     Band_Hand_Out hand_out_;
-    std::vector<int> own_;  // the lines handed to the own threads, in order
+    std::vector<int> own_;    // the lines handed to the own threads, in order
+    std::vector<int> owner_;  // by slot: the process a line was handed to (0: the own threads)
     bool stopping_ = false;
 
     Own_Bands own_bands_;
@@ -245,9 +287,10 @@ std::unique_ptr<Line_Source> Cluster_Line_Source(Cluster_Link& link,
                                                  std::unique_ptr<Line_Pool> pool,
                                                  const Frame& frame, const Noise_Tables& noise,
                                                  const Render_Settings& settings, int threads,
-                                                 int start_line, int first, int end) {
+                                                 int start_line, int first, int end,
+                                                 const Output_Handle* encoding) {
     return std::make_unique<Cluster_Lines>(link, std::move(pool), frame, noise, settings, threads,
-                                           start_line, first, end);
+                                           start_line, first, end, encoding);
 }
 
 #endif

@@ -53,14 +53,24 @@ void Put_Entries(Packer& out, const std::vector<T>& entries, size_t count) {
 
 }  // namespace
 
-void Put_Line(Packer& out, int y, const Traced_Line& line, size_t width) {
+void Put_Line(Packer& out, int y, const Traced_Line& line, size_t width, Line_Form form) {
+    const bool texts = !line.Output_Text.empty() || !line.Error_Text.empty();
+    if (texts || line.Error_Pixel >= 0 || (form == LINE_ENCODED && line.Encoded.empty()))
+        form = LINE_COLOURS;
     out.Put(static_cast<int32_t>(y));
     out.Put(static_cast<int32_t>(line.Error_Pixel));
-    Put_Entries(out, line.Colours, width);
-    Put_Entries(out, line.Output_Ends, width);
-    Put_Entries(out, line.Error_Ends, width);
+    out.Put(static_cast<int32_t>(form));
+    if (form == LINE_COLOURS) Put_Entries(out, line.Colours, width);
+    if (form == LINE_ENCODED) {
+        out.Put(static_cast<uint32_t>(line.Encoded.size()));
+        out.Put_Bytes(line.Encoded.data(), line.Encoded.size());
+    }
     out.Put_Text(line.Output_Text);
     out.Put_Text(line.Error_Text);
+    if (texts) {
+        Put_Entries(out, line.Output_Ends, width);
+        Put_Entries(out, line.Error_Ends, width);
+    }
     if (line.Error_Pixel >= 0) Put_Error(out, As_Fatal_Error(line.Error));
 }
 
@@ -68,20 +78,38 @@ int Get_Line(Unpacker& in, Traced_Line& line, size_t width) {
     const int y = in.Get<int32_t>();
     line.Line = y;
     line.Error_Pixel = in.Get<int32_t>();
-    line.Colours.resize(width);
-    line.Output_Ends.resize(width);
-    line.Error_Ends.resize(width);
-    in.Get_Bytes(line.Colours.data(), width * sizeof(Colour));
-    // The render loop takes the colours as its line buffer, which holds one spare entry.
-    line.Colours.resize(width + 1);
-    in.Get_Bytes(line.Output_Ends.data(), width * sizeof(uint32_t));
-    in.Get_Bytes(line.Error_Ends.data(), width * sizeof(uint32_t));
+    const int32_t form = in.Get<int32_t>();
+    if (form != LINE_COLOURS && form != LINE_ENCODED && form != LINE_BARE) throw Damaged_Message();
+    line.Encoded.clear();
+    if (form == LINE_COLOURS) {
+        line.Colours.resize(width);
+        in.Get_Bytes(line.Colours.data(), width * sizeof(Colour));
+        // The render loop takes the colours as its line buffer, which holds one spare entry.
+        line.Colours.resize(width + 1);
+    }
+    if (form == LINE_ENCODED) {
+        const uint32_t size = in.Get<uint32_t>();
+        // Never more memory than the message holds.
+        if (size > in.Left()) throw Damaged_Message();
+        line.Encoded.resize(size);
+        in.Get_Bytes(line.Encoded.data(), line.Encoded.size());
+    }
     line.Output_Text = in.Get_Text();
     line.Error_Text = in.Get_Text();
-    for (size_t x = 0; x < width; ++x) {
-        if (line.Output_Ends[x] > line.Output_Text.size() ||
-            line.Error_Ends[x] > line.Error_Text.size()) {
-            throw Damaged_Message();
+    const bool texts = !line.Output_Text.empty() || !line.Error_Text.empty();
+    if (form != LINE_COLOURS && (texts || line.Error_Pixel >= 0)) throw Damaged_Message();
+    line.Output_Ends.clear();
+    line.Error_Ends.clear();
+    if (texts) {
+        line.Output_Ends.resize(width);
+        line.Error_Ends.resize(width);
+        in.Get_Bytes(line.Output_Ends.data(), width * sizeof(uint32_t));
+        in.Get_Bytes(line.Error_Ends.data(), width * sizeof(uint32_t));
+        for (size_t x = 0; x < width; ++x) {
+            if (line.Output_Ends[x] > line.Output_Text.size() ||
+                line.Error_Ends[x] > line.Error_Text.size()) {
+                throw Damaged_Message();
+            }
         }
     }
     if (line.Error_Pixel >= static_cast<int>(width)) throw Damaged_Message();

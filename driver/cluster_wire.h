@@ -3,10 +3,12 @@
 // the same program on machines of one kind, so numbers travel as their bytes, written and read
 // in the same order on both sides. Nothing here knows of MPI.
 //
-// Every process other than 0 sends a message and then waits for exactly one order:
-// TAG_READY (it read its options and scene, or why not), then TAG_LINES (the lines of its last
-// band, none at first, as the request for the next band), and TAG_STATS (its counters) when it is
-// asked for them. Process 0 answers each with an Order.
+// After its first message, TAG_READY (it read its options and scene, or why not), every process
+// other than 0 waits for the order to start, then traces the bands it is given and sends their
+// lines as they are traced (TAG_LINES: each message also says how many lines in all it wants to
+// have been given by then), while process 0 hands out further bands whenever a process wants
+// them. Asked for its counters it sends them (TAG_STATS); told to stop, it ends its sending with
+// TAG_STOPPED, after which nothing more comes from it.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,23 +23,35 @@
 struct Traced_Line;
 
 enum Cluster_Tag : int {
-    TAG_READY = 1,  // a process read its options and scene (or failed to)
-    TAG_LINES = 2,  // the lines of a band, and a request for the next one
-    TAG_STATS = 3,  // a process's counters
-    TAG_ORDER = 4,  // process 0's answer
+    TAG_READY = 1,    // a process read its options and scene (or failed to)
+    TAG_LINES = 2,    // lines traced, and the lines wanted so far
+    TAG_STATS = 3,    // a process's counters
+    TAG_ORDER = 4,    // process 0's orders
+    TAG_STOPPED = 5,  // a process told to stop has sent everything it will
 };
 
 enum Order_Kind : int32_t {
-    ORDER_START = 1,  // width, height, quality, debug, accelerate
+    ORDER_START = 1,  // width, height, quality, debug, accelerate, Line_Form, the format's letter
     ORDER_BAND = 2,   // first line, end line
     ORDER_SEND_STATS = 3,
     ORDER_STOP = 4,  // exit status
 };
 
-constexpr int ORDER_WORDS = 6;
+constexpr int ORDER_WORDS = 8;
 
 struct Order {
     int32_t Words[ORDER_WORDS] = {};
+};
+
+// What of its pixels a traced line brings to process 0: the colours where antialiasing or the
+// screen reads them (a 10240-pixel line of them is 240 KB), else the output family's bytes for the
+// file (a tenth of that), else nothing but its number (a render with no file). A line that wrote
+// texts or failed always comes with its colours, since the render loop then takes it pixel by
+// pixel.
+enum Line_Form : int32_t {
+    LINE_COLOURS = 0,
+    LINE_ENCODED = 1,
+    LINE_BARE = 2,
 };
 
 // The bytes of a message being written.
@@ -48,14 +62,18 @@ class Packer {
         Put_Bytes(&value, sizeof value);
     }
     void Put_Bytes(const void* data, size_t size) {
-        const char* bytes = static_cast<const char*>(data);
-        bytes_.insert(bytes_.end(), bytes, bytes + size);
+        if (size == 0) return;
+        const size_t at = bytes_.size();
+        bytes_.resize(at + size);
+        std::memcpy(bytes_.data() + at, data, size);
     }
     // The length, then the characters.
     void Put_Text(const std::string& text) {
         Put(static_cast<uint32_t>(text.size()));
         Put_Bytes(text.data(), text.size());
     }
+    // Empty again, keeping the memory.
+    void Clear() { bytes_.clear(); }
     // Overwrites a value put earlier at offset.
     template <class T>
     void Patch(size_t offset, const T& value) {
@@ -88,6 +106,8 @@ class Unpacker {
         std::memcpy(data, next_, size);
         next_ += size;
     }
+    // The bytes not yet read.
+    size_t Left() const { return static_cast<size_t>(end_ - next_); }
     std::string Get_Text() {
         const uint32_t size = Get<uint32_t>();
         if (static_cast<size_t>(end_ - next_) < size) throw Damaged_Message();
@@ -109,12 +129,17 @@ Fatal_Error As_Fatal_Error(const std::exception_ptr& error);
 void Put_Error(Packer& out, const Fatal_Error& error);
 Fatal_Error Get_Error(Unpacker& in);
 
-// Line y, width pixels: its number, the failed pixel (or -1), the colours, where each pixel's
-// texts end, the texts, and the error of the failed pixel. What a failed line does not hold
-// travels as zeros.
-void Put_Line(Packer& out, int y, const Traced_Line& line, size_t width);
-// The line put so, with the spare entry the render loop's line buffer holds; its number. A
-// text end beyond its text, or a failed pixel beyond the line, is a damaged message.
+// Line y, width pixels, in the form asked for (a line that wrote texts or failed, or that was to
+// go encoded and holds no encoded bytes, goes with its colours): its number, the failed pixel (or
+// -1), the form it went in, the colours or the encoded bytes, the texts and, when there are any,
+// where each pixel's texts end, and the error of the failed pixel. What a failed line does not
+// hold travels as zeros.
+void Put_Line(Packer& out, int y, const Traced_Line& line, size_t width, Line_Form form);
+// The line put so; its number. Colours that came are held with the spare entry the render loop's
+// line buffer holds; a line that came without them keeps the colours the record held, and holds
+// its encoded bytes, if any (else none). A line with no texts holds no text ends. A text end
+// beyond its text, a failed pixel beyond the line, or a line that wrote texts or failed and came
+// without its colours, is a damaged message.
 int Get_Line(Unpacker& in, Traced_Line& line, size_t width);
 
 // A process's first message: whether it is ready, the threads it traces with, and the digest of

@@ -3,6 +3,7 @@
 // 0 does, silently, says it is ready, and traces the bands process 0 hands it on its pool of
 // threads until it is told to end.
 
+#include <cstdint>
 #include <memory>
 
 #include "driver/scene_digest.h"
@@ -18,9 +19,12 @@ class Worker_Scene {
     virtual ~Worker_Scene() = default;
     // Reads the options and the scene; raises what reading them raised.
     virtual void Prepare() = 0;
-    // Once prepared: the scene (process 0's start order sets its picture size), the noise
-    // tables, and the threads to trace with.
+    // Once prepared: the scene, the noise tables, and the threads to trace with.
     virtual Frame& Scene() = 0;
+    // Process 0's start order gives the picture's size, which is a resumed file's and may not be
+    // the options': what was made for the size (the camera's part of the acceleration, which the
+    // counts of tests depend on) is made again for another.
+    virtual void Set_Picture_Size(int16_t width, int16_t height) = 0;
     virtual const Noise_Tables& Noise() const = 0;
     virtual int Threads() const = 0;
     // What process 0 compares with its own before the render starts.

@@ -108,9 +108,9 @@ bool Render_Lines(Run_State& run) {
         std::unique_ptr<Line_Pool> pool = std::move(run.Started_Threads);
         if (pool == nullptr) pool = std::make_unique<Line_Pool>(threads);
         if (run.Lines_From_Processes) {
-            renderer.Take_Lines_From(run.Processes->Lines(std::move(pool), run.Frame,
-                                                          run.Context->Noise, run.Context->Settings,
-                                                          threads, start, first, options.End_Line));
+            renderer.Take_Lines_From(run.Processes->Lines(
+                std::move(pool), run.Frame, run.Context->Noise, run.Context->Settings, threads,
+                start, first, options.End_Line, options.On(SW_FILE_OUTPUT) ? run.Output : nullptr));
         } else {
             const int tracing = renderer.Trace_Ahead(
                 std::move(pool), run.Context->Noise, run.Context->Settings, first,
@@ -125,7 +125,8 @@ bool Render_Lines(Run_State& run) {
         if (y == hold.Line) {
             // Every line handed to the file is in it before the test is told of the hold.
             if (run.Writer != nullptr) run.Writer->Catch_Up();
-            Hold_Here(hold, options.On(SW_KEY_STOP) ? &run.Keys : nullptr);
+            Hold_Here(hold, options.On(SW_KEY_STOP) ? &run.Keys : nullptr,
+                      [&] { return run.Processes != nullptr && run.Processes->Stop_Asked(); });
         }
         if (options.On(SW_KEY_STOP) && run.Keys.Key_Waiting()) {
             run.Stop_Requested = true;

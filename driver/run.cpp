@@ -125,13 +125,16 @@ int Threads_For(const Run_State& run) {
     return threads;
 }
 
-// A new file of a render on several threads is opened and written by a thread of its own, which
+// A new file of a render on several threads, or on several processes (whose lines come to the
+// render loop as fast as all of them trace), is opened and written by a thread of its own, which
 // the render loop keeps up with before it prints anything; progress texts, printed every line,
 // would leave that thread nothing to do ahead.
 bool Writes_On_A_Thread(const Run_State& run, bool resume) {
     const Options& options = run.Options;
+    const bool processes = run.Processes != nullptr && run.Processes->Processes() > 1 &&
+                           !options.On(SW_DEBUG) && !Frame_Uses_Random_Dither(run.Frame);
     return options.On(SW_FILE_OUTPUT) && !resume && !options.Verbose_Text() &&
-           Can_Encode_Lines(run.Output) && Threads_Wanted(run) > 1;
+           Can_Encode_Lines(run.Output) && (Threads_Wanted(run) > 1 || processes);
 }
 
 // What the other processes of a render under mpirun are told. Debug texts and random dither
@@ -146,6 +149,8 @@ Cluster_Start Cluster_Start_Of(const Run_State& run) {
     const int first = options.On(SW_ANTIALIAS) ? options.Start_Line - 1 : options.Start_Line;
     start.Shared =
         !options.On(SW_DEBUG) && !Frame_Uses_Random_Dither(run.Frame) && first < options.End_Line;
+    start.Colours_Read = options.On(SW_ANTIALIAS) || options.On(SW_DISPLAY);
+    start.Output = options.On(SW_FILE_OUTPUT) ? run.Output : nullptr;
     return start;
 }
 
@@ -260,7 +265,8 @@ void Prepare_Run(Run_State& run) {
     // A file written on a thread of its own is opened there, as the last step here.
     const bool writer = Writes_On_A_Thread(run, resume);
     // Under mpirun nothing is touched until every process has read the same scene.
-    if (run.Processes != nullptr) run.Processes->Hear_Ready(Scene_Digest_Of(run.Scene_Files, options));
+    if (run.Processes != nullptr)
+        run.Processes->Hear_Ready(Scene_Digest_Of(run.Scene_Files, options));
     // The file is claimed (none of the scene's own, locked against other runs) just before it is
     // opened, here or by the writer's thread.
     if (options.On(SW_FILE_OUTPUT) && !writer) {

@@ -22,7 +22,7 @@ Test_Hold Read_Test_Hold() {
     return hold;
 }
 
-void Hold_Here(const Test_Hold& hold, Keyboard* keys) {
+void Hold_Here(const Test_Hold& hold, Keyboard* keys, const std::function<bool()>& stop_asked) {
     if (std::FILE* file = std::fopen(hold.Path.c_str(), "w")) std::fclose(file);
     if (keys != nullptr) {
         keys->Wait_For_Key();
@@ -30,5 +30,6 @@ void Hold_Here(const Test_Hold& hold, Keyboard* keys) {
     }
     // Polled, not timed: the test removes the file (or ends the program) when it is ready.
     const timespec pause = {0, 10'000'000};
-    while (access(hold.Path.c_str(), F_OK) == 0) nanosleep(&pause, nullptr);
+    while (access(hold.Path.c_str(), F_OK) == 0 && !(stop_asked && stop_asked()))
+        nanosleep(&pause, nullptr);
 }

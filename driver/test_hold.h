@@ -3,6 +3,7 @@
 // in the middle of the render, however fast the machine. Nothing here runs unless the
 // environment names the line; no user needs it and the documentation does not offer it.
 
+#include <functional>
 #include <string>
 
 class Keyboard;
@@ -16,5 +17,8 @@ struct Test_Hold {
 // The hold the environment asks for, or none (a malformed value asks for none).
 Test_Hold Read_Test_Hold();
 // Creates the hold's file, then waits until the file is removed or, when keys is given, until a
-// key is waiting (the key is left for the render loop to read).
-void Hold_Here(const Test_Hold& hold, Keyboard* keys);
+// key is waiting (the key is left for the render loop to read); also until stop_asked, when
+// given, says the run is being stopped from outside (so that a test can kill a process of the
+// run while the render holds, and the render ends as it would have mid-line).
+void Hold_Here(const Test_Hold& hold, Keyboard* keys,
+               const std::function<bool()>& stop_asked = nullptr);

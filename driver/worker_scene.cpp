@@ -1,8 +1,10 @@
 #include "driver/worker_scene.h"
 
+#include "accel/acceleration_build.h"
 #include "driver/cluster_worker.h"
 #include "driver/line_pool.h"
 #include "driver/run.h"
+#include "trace/scene_model.h"
 
 namespace {
 
@@ -21,6 +23,14 @@ class Run_For_Worker final : public Worker_Scene {
         threads_ = Thread_Count(run_.Options.Threads);
     }
     Frame& Scene() override { return run_.Frame; }
+    void Set_Picture_Size(int16_t width, int16_t height) override {
+        Frame& frame = run_.Frame;
+        if (frame.Screen_Width == width && frame.Screen_Height == height) return;
+        frame.Screen_Width = width;
+        frame.Screen_Height = height;
+        // As Prepare_Run makes it, once the picture's size is known.
+        if (run_.Options.Accelerate && !run_.Options.On(SW_DEBUG)) Prepare_Acceleration(frame);
+    }
     const Noise_Tables& Noise() const override { return run_.Context->Noise; }
     int Threads() const override { return threads_; }
     Scene_Digest Digest() const override { return Scene_Digest_Of(run_.Scene_Files, run_.Options); }

@@ -1,11 +1,14 @@
 // What the processes of a render under mpirun send each other: a traced line comes out as it went
-// in (colours bit for bit, each pixel's texts, the failed pixel and its error, which an exception
-// cannot do across processes), a ready message with its threads or its failure likewise, and a
-// message cut short or holding what no process sends is a damaged message, never read past its
-// end.
+// in (colours bit for bit, or the file's bytes, or nothing of its pixels, as asked; each pixel's
+// texts, the failed pixel and its error, which an exception cannot do across processes), a line
+// that wrote texts or failed always with its colours, a ready message with its threads or its
+// failure likewise, and a message cut short or holding what no process sends is a damaged
+// message, never read past its end.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -75,24 +78,88 @@ Fatal_Error Raised_By(const std::exception_ptr& error) {
     return {};
 }
 
-TEST(Cluster_Wire, ALineComesOutAsItWentIn) {
-    const Traced_Line sent = Three_Pixels();
-    Packer out;
-    Put_Line(out, sent.Line, sent, 3);
-    Unpacker in(out.Bytes());
-    Traced_Line got;
-    got.Error_Pixel = 5;  // a record used before
-    EXPECT_EQ(Get_Line(in, got, 3), 7);
-    EXPECT_EQ(got.Line, 7);
-    ASSERT_EQ(got.Colours.size(), 4u) << "the spare entry of a line buffer";
-    EXPECT_EQ(std::memcmp(got.Colours.data(), sent.Colours.data(), 3 * sizeof(Colour)), 0);
-    EXPECT_EQ(got.Output_Text, "abc");
-    EXPECT_EQ(got.Output_Ends, sent.Output_Ends);
-    EXPECT_EQ(got.Error_Text, "warn");
-    EXPECT_EQ(got.Error_Ends, sent.Error_Ends);
-    EXPECT_EQ(got.Error_Pixel, -1);
-    EXPECT_EQ(got.Error, nullptr);
-    EXPECT_THROW(in.Get<char>(), Fatal_Error) << "nothing left";
+// A line that wrote texts goes with its colours whatever the form asked for: the render loop
+// takes it pixel by pixel.
+TEST(Cluster_Wire, ALineWithTextsComesOutAsItWentIn) {
+    for (const Line_Form form : {LINE_COLOURS, LINE_ENCODED, LINE_BARE}) {
+        SCOPED_TRACE(form);
+        Traced_Line sent = Three_Pixels();
+        sent.Encoded = {1, 2, 3};
+        Packer out;
+        Put_Line(out, sent.Line, sent, 3, form);
+        Unpacker in(out.Bytes());
+        Traced_Line got;
+        got.Error_Pixel = 5;  // a record used before
+        got.Encoded = {9};
+        EXPECT_EQ(Get_Line(in, got, 3), 7);
+        EXPECT_EQ(got.Line, 7);
+        ASSERT_EQ(got.Colours.size(), 4u) << "the spare entry of a line buffer";
+        EXPECT_EQ(std::memcmp(got.Colours.data(), sent.Colours.data(), 3 * sizeof(Colour)), 0);
+        EXPECT_TRUE(got.Encoded.empty());
+        EXPECT_EQ(got.Output_Text, "abc");
+        EXPECT_EQ(got.Output_Ends, sent.Output_Ends);
+        EXPECT_EQ(got.Error_Text, "warn");
+        EXPECT_EQ(got.Error_Ends, sent.Error_Ends);
+        EXPECT_EQ(got.Error_Pixel, -1);
+        EXPECT_EQ(got.Error, nullptr);
+        EXPECT_THROW(in.Get<char>(), Fatal_Error) << "nothing left";
+    }
+}
+
+struct Form_Case {
+    const char* Name;
+    Line_Form Asked;
+    std::vector<uint8_t> Encoded;  // the line's bytes for the file
+    size_t Message_Bytes;          // worked out from the layout
+    bool Colours, Bytes;           // what comes: the colours, the encoded bytes
+};
+
+// A line that said nothing: its number, failed pixel and form (three 32-bit words), then its
+// pixels, then the two texts' lengths (two more words), and no text ends.
+const Form_Case FORM_CASES[] = {
+    // 12 + 3 colours of 4 doubles (96) + 8
+    {"colours", LINE_COLOURS, {5, 6}, 12 + 96 + 8, true, false},
+    // 12 + a length (4) and the 7 bytes + 8
+    {"encoded", LINE_ENCODED, {1, 2, 3, 4, 5, 6, 7}, 12 + 4 + 7 + 8, false, true},
+    // nothing of its pixels: 12 + 8
+    {"bare", LINE_BARE, {1, 2}, 12 + 8, false, false},
+    // a line its thread could not encode goes with its colours
+    {"encoded without bytes", LINE_ENCODED, {}, 12 + 96 + 8, true, false},
+};
+
+TEST(Cluster_Wire, ALineBringsWhatOfItsPixelsIsAskedFor) {
+    for (const Form_Case& c : FORM_CASES) {
+        SCOPED_TRACE(c.Name);
+        Traced_Line sent = Three_Pixels();
+        sent.Output_Text.clear();
+        sent.Error_Text.clear();
+        sent.Output_Ends = {0, 0, 0};
+        sent.Error_Ends = {0, 0, 0};
+        sent.Encoded = c.Encoded;
+        Packer out;
+        Put_Line(out, 12, sent, 3, c.Asked);
+        EXPECT_EQ(out.Size(), c.Message_Bytes);
+        Unpacker in(out.Bytes());
+        // A record that held another line, its colours and its text ends.
+        Traced_Line got = Three_Pixels();
+        got.Colours[0].red = 0.75;
+        got.Encoded = {9, 9};
+        EXPECT_EQ(Get_Line(in, got, 3), 12);
+        EXPECT_EQ(got.Line, 12);
+        EXPECT_EQ(got.Error_Pixel, -1);
+        ASSERT_EQ(got.Colours.size(), 4u);
+        EXPECT_EQ(got.Colours[0].red, c.Colours ? 0.25 : 0.75)
+            << "colours that did not come are the record's";
+        if (c.Colours) {
+            EXPECT_EQ(std::memcmp(got.Colours.data(), sent.Colours.data(), 3 * sizeof(Colour)), 0);
+        }
+        EXPECT_EQ(got.Encoded, c.Bytes ? c.Encoded : std::vector<uint8_t>{});
+        EXPECT_EQ(got.Output_Text, "");
+        EXPECT_EQ(got.Error_Text, "");
+        EXPECT_TRUE(got.Output_Ends.empty()) << "no texts, no text ends";
+        EXPECT_TRUE(got.Error_Ends.empty());
+        EXPECT_EQ(in.Left(), 0u);
+    }
 }
 
 TEST(Cluster_Wire, AFailedPixelTravelsWithItsError) {
@@ -101,11 +168,14 @@ TEST(Cluster_Wire, AFailedPixelTravelsWithItsError) {
         Traced_Line sent = Three_Pixels();
         sent.Error_Pixel = 1;
         sent.Error = c.Raised;
+        sent.Encoded = {1, 2, 3};
         Packer out;
-        Put_Line(out, 4, sent, 3);
+        // Asked to go bare, a failed line comes with its colours all the same.
+        Put_Line(out, 4, sent, 3, LINE_BARE);
         Unpacker in(out.Bytes());
         Traced_Line got;
         EXPECT_EQ(Get_Line(in, got, 3), 4);
+        EXPECT_EQ(got.Colours[1].alpha, 0.5);
         EXPECT_EQ(got.Error_Pixel, 1);
         ASSERT_NE(got.Error, nullptr);
         Expect_Same_Error(Raised_By(got.Error), c.Expected);
@@ -113,23 +183,21 @@ TEST(Cluster_Wire, AFailedPixelTravelsWithItsError) {
 }
 
 // A line whose thread had no memory for it holds no colours and no text ends: it travels with
-// zeros for them, failed at its first pixel.
+// zeros for its colours, failed at its first pixel, and holds no text ends.
 TEST(Cluster_Wire, ALineWithoutMemoryTravelsWithZeros) {
     Traced_Line sent;
     sent.Error_Pixel = 0;
     sent.Error = std::make_exception_ptr(std::bad_alloc());
     Packer out;
-    Put_Line(out, 9, sent, 3);
+    Put_Line(out, 9, sent, 3, LINE_ENCODED);
     Unpacker in(out.Bytes());
     Traced_Line got = Three_Pixels();
     EXPECT_EQ(Get_Line(in, got, 3), 9);
     EXPECT_EQ(got.Error_Pixel, 0);
     ASSERT_EQ(got.Colours.size(), 4u);
-    for (size_t x = 0; x < 3; ++x) {
-        EXPECT_EQ(got.Colours[x].red, 0);
-        EXPECT_EQ(got.Output_Ends[x], 0u);
-        EXPECT_EQ(got.Error_Ends[x], 0u);
-    }
+    for (size_t x = 0; x < 3; ++x) EXPECT_EQ(got.Colours[x].red, 0);
+    EXPECT_TRUE(got.Output_Ends.empty());
+    EXPECT_TRUE(got.Error_Ends.empty());
     EXPECT_EQ(got.Output_Text, "");
     EXPECT_EQ(got.Error_Text, "");
     Expect_Same_Error(Raised_By(got.Error), {"Out of memory\n", Message_Stream::Error, 1, false});
@@ -183,17 +251,55 @@ void Expect_Damaged(const std::vector<char>& bytes) {
     }
 }
 
-// Every message cut short, at every byte, is damaged; so is a line whose text ends lie beyond
-// its texts, or whose failed pixel lies beyond the line.
+// The bytes of a line of width 3 written word by word: number 1, no failed pixel, the form, then
+// (for the encoded form) a length and that many bytes, and two texts.
+std::vector<char> Line_Bytes(int32_t form, uint32_t encoded, const std::string& output_text) {
+    Packer out;
+    out.Put(int32_t{1});
+    out.Put(int32_t{-1});
+    out.Put(form);
+    if (form == LINE_ENCODED) {
+        out.Put(encoded);
+        for (uint32_t i = 0; i < std::min<uint32_t>(encoded, 4); ++i) out.Put(char{0});
+    }
+    out.Put_Text(output_text);
+    out.Put_Text("");
+    if (!output_text.empty())
+        for (int i = 0; i < 6; ++i) out.Put(uint32_t{0});
+    return out.Bytes();
+}
+
+// Every message cut short, at every byte and in every form, is damaged; so is a line whose text
+// ends lie beyond its texts, whose failed pixel lies beyond the line, whose form is none of
+// them, whose encoded bytes run past the message, or that wrote texts without its colours.
 TEST(Cluster_Wire, DamagedMessagesAreRefused) {
-    Traced_Line sent = Three_Pixels();
-    sent.Error_Pixel = 2;
-    sent.Error = std::make_exception_ptr(Fatal("boom\n"));
-    Packer whole;
-    Put_Line(whole, 1, sent, 3);
-    for (size_t size = 0; size < whole.Size(); ++size) {
-        SCOPED_TRACE(size);
-        Expect_Damaged(std::vector<char>(whole.Bytes().begin(), whole.Bytes().begin() + size));
+    struct Whole_Case {
+        const char* Name;
+        Line_Form Form;
+        bool Failed;
+    };
+    const Whole_Case wholes[] = {
+        {"a failed line", LINE_COLOURS, true},
+        {"an encoded line", LINE_ENCODED, false},
+        {"a bare line", LINE_BARE, false},
+    };
+    for (const Whole_Case& c : wholes) {
+        SCOPED_TRACE(c.Name);
+        Traced_Line sent = Three_Pixels();
+        sent.Encoded = {1, 2, 3, 4};
+        if (c.Failed) {
+            sent.Error_Pixel = 2;
+            sent.Error = std::make_exception_ptr(Fatal("boom\n"));
+        } else {
+            sent.Output_Text.clear();
+            sent.Error_Text.clear();
+        }
+        Packer whole;
+        Put_Line(whole, 1, sent, 3, c.Form);
+        for (size_t size = 0; size < whole.Size(); ++size) {
+            SCOPED_TRACE(size);
+            Expect_Damaged(std::vector<char>(whole.Bytes().begin(), whole.Bytes().begin() + size));
+        }
     }
     struct Bad_Case {
         const char* Name;
@@ -210,9 +316,28 @@ TEST(Cluster_Wire, DamagedMessagesAreRefused) {
         c.Spoil(spoilt);
         if (spoilt.Error_Pixel >= 0) spoilt.Error = std::make_exception_ptr(Fatal("boom\n"));
         Packer out;
-        Put_Line(out, 1, spoilt, 3);
+        Put_Line(out, 1, spoilt, 3, LINE_COLOURS);
         Expect_Damaged(out.Bytes());
     }
+    struct Bytes_Case {
+        const char* Name;
+        std::vector<char> Bytes;
+    };
+    const Bytes_Case byte_cases[] = {
+        {"a form that is none", Line_Bytes(3, 0, "")},
+        {"encoded bytes past the end", Line_Bytes(LINE_ENCODED, 0xFFFFFFF0u, "")},
+        {"texts of an encoded line", Line_Bytes(LINE_ENCODED, 4, "x")},
+        {"texts of a bare line", Line_Bytes(LINE_BARE, 0, "x")},
+    };
+    for (const Bytes_Case& c : byte_cases) {
+        SCOPED_TRACE(c.Name);
+        Expect_Damaged(c.Bytes);
+    }
+    // The same bytes with a form that may hold texts are read.
+    const std::vector<char> bytes = Line_Bytes(LINE_ENCODED, 4, "");
+    Unpacker fine(bytes);
+    Traced_Line got;
+    EXPECT_EQ(Get_Line(fine, got, 3), 1);
 }
 
 }  // namespace

@@ -25,7 +25,6 @@
 namespace {
 
 using test_support::BUSY_SCENE;
-using test_support::File_Size;
 using test_support::Program_Result;
 using test_support::Program_Run;
 using test_support::Read_File;
@@ -75,8 +74,10 @@ class Host_Cluster {
     const std::string& Reason() const { return reason_; }
 
     // mpirun's words for processes on the hosts (every host but the one left out, if any), two
-    // a host, speaking TCP on the cluster's subnet alone.
-    std::vector<std::string> Mpirun_Words(int processes, int left_out = 0) const {
+    // a host, speaking TCP on the cluster's subnet alone, with the variable of the environment
+    // named by forwarded (if any) passed on to them.
+    std::vector<std::string> Mpirun_Words(int processes, int left_out,
+                                          const std::string& forwarded) const {
         const std::string subnet = Trimmed(Read_File(folder_ + "/subnet"));
         std::string hostfile = folder_ + "/hostfile";
         if (left_out > 0) {
@@ -88,13 +89,20 @@ class Host_Cluster {
             hostfile += "-without-" + std::to_string(left_out);
             Write_File(hostfile, kept);
         }
-        return {"--allow-run-as-root", "--hostfile", hostfile, "--mca", "plm_rsh_agent",
-                folder_ + "/agent", "--mca", "btl", "tcp,self", "--mca", "btl_tcp_if_include",
-                subnet, "--mca", "oob_tcp_if_include", subnet,
-                // mpirun's signal to the others after a death is followed by SIGKILL a second
-                // later; on a busy machine process 0 may need longer to say why it stops.
-                "--mca", "odls_base_sigkill_timeout", "10", "--bind-to", "none", "-q", "-np",
-                std::to_string(processes), HALVO_BINARY};
+        std::vector<std::string> words = {
+            "--allow-run-as-root", "--hostfile", hostfile, "--mca", "plm_rsh_agent",
+            folder_ + "/agent", "--mca", "btl", "tcp,self", "--mca", "btl_tcp_if_include", subnet,
+            "--mca", "oob_tcp_if_include", subnet,
+            // mpirun's signal to the others after a death is followed by SIGKILL a second
+            // later; on a busy machine process 0 may need longer to say why it stops.
+            "--mca", "odls_base_sigkill_timeout", "10",
+            // The daemons' hwloc component writes the topology into shared memory at a fixed
+            // address, which on some kernels crashes mpirun or a daemon at start; the tests
+            // bind nothing, so they need none of it.
+            "--mca", "rtc", "^hwloc", "--bind-to", "none", "-q"};
+        if (!forwarded.empty()) words.insert(words.end(), {"-x", forwarded});
+        words.insert(words.end(), {"-np", std::to_string(processes), HALVO_BINARY});
+        return words;
     }
 
     // Kills every process on the host (its mpirun daemon and its renderers) at once, as a
@@ -133,9 +141,11 @@ struct Render {
 };
 
 // Renders in directory: alone when cluster is null, else on processes of the cluster's hosts
-// (all of them, or all but the one left out).
+// (all of them, or all but the one left out); with hold (LINE:PATH) process 0 holds at the start
+// of that line (driver/test_hold.h).
 Render Render_In(const std::string& directory, const Host_Cluster* cluster, int processes,
-                 const std::vector<std::string>& arguments, int left_out = 0) {
+                 const std::vector<std::string>& arguments, int left_out = 0,
+                 const std::string& hold = "") {
     Program_Run run;
     run.Directory = directory;
     run.Unset = {"HALVOOPT"};
@@ -143,12 +153,17 @@ Render Render_In(const std::string& directory, const Host_Cluster* cluster, int 
     std::string program = HALVO_BINARY;
     if (cluster != nullptr) {
         program = MPIEXEC;
-        run.Arguments = cluster->Mpirun_Words(processes, left_out);
+        run.Arguments =
+            cluster->Mpirun_Words(processes, left_out, hold.empty() ? "" : "HALVO_TEST_HOLD");
+        // PMIx keeps the processes' data in a store of shared files by default, whose files a
+        // killed host's daemon leaves behind for the others to trip over ("PMIX ERROR:
+        // NO-PERMISSIONS" after process 0's last line); its plain store in memory has no files.
         run.Environment = {"OMPI_MCA_orte_tmpdir_base=" + directory, "HWLOC_COMPONENTS=-gl",
-                           "OMPI_MCA_mca_base_component_disable_dlclose=1",
+                           "PMIX_MCA_gds=hash", "OMPI_MCA_mca_base_component_disable_dlclose=1",
                            "LSAN_OPTIONS=suppressions=" HALVO_SOURCE_DIR
                            "/tests/driver/openmpi_leaks.supp:fast_unwind_on_malloc=0:"
                            "print_suppressions=0"};
+        if (!hold.empty()) run.Environment.push_back("HALVO_TEST_HOLD=" + hold);
     }
     run.Arguments.insert(run.Arguments.end(), arguments.begin(), arguments.end());
     const Program_Result result = Run_Program(program, run);
@@ -184,14 +199,10 @@ TEST_P(Hosts, RenderTheBytesAndTheReportOfOneProcess) {
     EXPECT_EQ(across.Out, alone.Out);
 }
 
-#ifdef __SANITIZE_ADDRESS__
-constexpr int SLOW_WIDTH = 480;  // the sanitizers make every ray slower
-constexpr int SLOW_HEIGHT = 360;
-#else
-constexpr int SLOW_WIDTH = 960;
-constexpr int SLOW_HEIGHT = 720;
-#endif
+constexpr int SLOW_WIDTH = 320;
+constexpr int SLOW_HEIGHT = 240;
 constexpr long LINE_BYTES = SLOW_WIDTH * 3;
+constexpr int HOLD_LINE = 40;
 
 // A host that dies mid-render (every process on it killed at once) ends the run with process 0's
 // message and a file of whole lines, which +c on the three hosts left finishes to the very bytes
@@ -202,45 +213,46 @@ TEST_P(Hosts, AHostThatDiesLeavesAFileThatResumes) {
     if (!cluster.Reason().empty()) GTEST_SKIP() << cluster.Reason();
     Temporary_Directory whole, killed;
     for (const auto* dir : {&whole, &killed}) Write_File(dir->File("scene.dat"), BUSY_SCENE);
-    // Every pixel refined (+a0.0), which process 0 does itself: the render goes on long enough
-    // for mpirun to see the death and stop the others.
     const std::vector<std::string> arguments = {"-iscene.dat",
                                                 "+ft",
                                                 "-opicture.tga",
                                                 "+w" + std::to_string(SLOW_WIDTH),
                                                 "+h" + std::to_string(SLOW_HEIGHT),
-                                                "+a0.0",
                                                 "+n1"};
     const Render alone = Render_In(whole.Path(), nullptr, 0, arguments);
     ASSERT_EQ(alone.Status, 0) << alone.Err;
 
-    // A watcher, forked before the run starts, kills host 3 once ten lines are in the file.
-    const std::string picture = killed.File("picture.tga");
+    // Process 0 holds at a line until mpirun stops it; a watcher, forked before the run starts,
+    // kills host 3 once the hold has begun, so the death always falls in the middle of the
+    // render, however fast the machine (the hold's file is left: process 0 leaves the hold when
+    // mpirun tells it to stop).
+    const std::string held = folder.File("held");
     const pid_t watcher = fork();
     ASSERT_GE(watcher, 0);
     if (watcher == 0) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (std::chrono::steady_clock::now() < deadline) {
-            if (File_Size(picture) >= 18 + 10 * LINE_BYTES && cluster.Kill_Host(3) > 0) _exit(0);
+            if (test_support::File_Exists(held) && cluster.Kill_Host(3) > 0) _exit(0);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         _exit(1);
     }
-    const Render stopped = Render_In(killed.Path(), &cluster, 2 * HOSTS, arguments);
+    const Render stopped = Render_In(killed.Path(), &cluster, 2 * HOSTS, arguments, 0,
+                                     std::to_string(HOLD_LINE) + ":" + held);
     int watched = 0;
     waitpid(watcher, &watched, 0);
-    ASSERT_TRUE(WIFEXITED(watched) && WEXITSTATUS(watched) == 0) << "no host was killed";
+    ASSERT_TRUE(WIFEXITED(watched) && WEXITSTATUS(watched) == 0)
+        << "no host was killed; the run ended with status " << stopped.Status << ":\n"
+        << stopped.Err;
 
+    // The lines before the one held at are in the file, the last of them written once the held
+    // line would have been traced, so the file ends a line before it.
     EXPECT_NE(stopped.Status, 0);
-    const long lines = (static_cast<long>(stopped.Picture.size()) - 18) / LINE_BYTES;
-    EXPECT_EQ(static_cast<long>(stopped.Picture.size()), 18 + lines * LINE_BYTES)
-        << "whole lines only";
-    EXPECT_GE(lines, 10);
-    EXPECT_LE(lines, SLOW_HEIGHT);
+    EXPECT_EQ(static_cast<long>(stopped.Picture.size()), 18 + (HOLD_LINE - 1) * LINE_BYTES);
     const std::string message =
         "\nA rendering process stopped; the file holds the lines before "
         "line " +
-        std::to_string(lines) + ". Resume with +c\n";
+        std::to_string(HOLD_LINE - 1) + ". Resume with +c\n";
     ASSERT_GE(stopped.Err.size(), message.size()) << stopped.Err;
     EXPECT_EQ(stopped.Err.substr(stopped.Err.size() - message.size()), message) << stopped.Err;
     EXPECT_EQ(alone.Picture.compare(0, stopped.Picture.size(), stopped.Picture), 0)

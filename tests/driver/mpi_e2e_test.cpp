@@ -167,6 +167,63 @@ INSTANTIATE_TEST_SUITE_P(
                (c.Verbose[0] == '+' ? "_verbose" : "") + "_on_" + std::to_string(c.Processes);
     });
 
+// ---- what of its pixels a line brings ---------------------------------------------------------
+
+// A plane coloured by height through a map with a gap: the pixels of a few bands of lines find no
+// colour and each says so ("No colour for value: ..."), the others say nothing.
+constexpr const char* GAP_SCENE = R"(
+VIEW_POINT LOCATION <0 0 -5> LOOK_AT <0 0 0> END_VIEW_POINT
+OBJECT PLANE <0 0 1> 2 END_PLANE
+  TEXTURE GRADIENT <0 1 0> COLOUR_MAP [0 0.4 COLOUR RED 1 COLOUR RED 1]
+    [0.6 1 COLOUR BLUE 1 COLOUR BLUE 1] END_COLOUR_MAP SCALE <3 3 3> END_TEXTURE
+END_OBJECT
+OBJECT SPHERE <0 0 0> 0.1 END_SPHERE TRANSLATE <2 4 -6> COLOUR RED 1 GREEN 1 BLUE 1 LIGHT_SOURCE
+END_OBJECT
+)";
+
+struct Form_Case {
+    const char* Name;
+    std::vector<std::string> Output;  // the output options
+    std::vector<std::string> Files;
+    const char* Antialias;
+    int Processes;
+};
+
+void PrintTo(const Form_Case& c, std::ostream* out) {
+    *out << c.Name << " " << c.Antialias << " on " << c.Processes;
+}
+
+class Mpi_Line_Forms : public testing::TestWithParam<Form_Case> {};
+
+// Without antialiasing a line goes to process 0 as the file's bytes (or, without a file, as
+// nothing of its pixels) unless its pixels wrote texts: every form gives the bytes, the texts in
+// pixel order and the report of one process, on any number of processes.
+TEST_P(Mpi_Line_Forms, GiveTheBytesAndTextsOfOneProcess) {
+    SKIP_WITHOUT_MPI();
+    const Form_Case& c = GetParam();
+    Temporary_Directory serial, parallel;
+    for (const auto* dir : {&serial, &parallel}) Write_File(dir->File("gap.dat"), GAP_SCENE);
+    std::vector<std::string> arguments = {"-igap.dat", "+w40", "+h30", c.Antialias, "+n1"};
+    arguments.insert(arguments.end(), c.Output.begin(), c.Output.end());
+    const Render alone = Render_In(serial.Path(), 0, arguments, c.Files);
+    ASSERT_EQ(alone.Status, 0) << alone.Err;
+    ASSERT_NE(alone.Out.find("No colour for value: "), std::string::npos) << alone.Out;
+    ASSERT_NE(alone.Out.find("Statistics"), std::string::npos) << alone.Out;
+    Expect_Same(Render_In(parallel.Path(), c.Processes, arguments, c.Files), alone);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, Mpi_Line_Forms,
+    testing::Values(
+        Form_Case{"targa", {"+ft", "-opicture"}, {"picture"}, "-a", 4},
+        Form_Case{"png", {"+fp", "-opicture"}, {"picture"}, "-a", 3},
+        Form_Case{"raw", {"+fr", "-opicture"}, {"picture.r8", "picture.g8", "picture.b8"}, "-a", 5},
+        Form_Case{"no_file", {"-f"}, {}, "-a", 6},
+        Form_Case{"no_file_antialiased", {"-f"}, {}, "+a0.2", 3}),
+    [](const testing::TestParamInfo<Form_Case>& info) {
+        return std::string(info.param.Name) + "_on_" + std::to_string(info.param.Processes);
+    });
+
 // ---- what process 0 renders alone, and errors ------------------------------------------------
 
 // A scene of one ball; with a bare number in its texture the diffuse light is dithered at random.
@@ -308,9 +365,9 @@ Program_Result Run_Contexts(const std::string& session, const std::vector<Contex
     for (size_t i = 0; i < contexts.size(); ++i) {
         if (i > 0) run.Arguments.push_back(":");
         const Context& c = contexts[i];
-        for (const std::string& word : {std::string("-np"), std::to_string(c.Processes),
-                                        std::string("-wdir"), c.Directory,
-                                        std::string(HALVO_BINARY)})
+        for (const std::string& word :
+             {std::string("-np"), std::to_string(c.Processes), std::string("-wdir"), c.Directory,
+              std::string(HALVO_BINARY)})
             run.Arguments.push_back(word);
         run.Arguments.insert(run.Arguments.end(), c.Arguments.begin(), c.Arguments.end());
     }
@@ -342,8 +399,8 @@ TEST_P(Mpi_Render_Untouched, AProcessThatCannotStartChangesNoFile) {
     const Untouched_Case& c = GetParam();
     Temporary_Directory directory;
     Write_File(directory.File("scene.dat"), Ball_Scene("COLOUR RED 1 GREEN 0.5"));
-    std::vector<std::string> arguments = {"-iscene.dat", c.Format, "-opicture", "+w8", "+h6",
-                                          c.Threads};
+    std::vector<std::string> arguments = {"-iscene.dat", c.Format, "-opicture",
+                                          "+w8",         "+h6",    c.Threads};
     std::vector<std::string> first = arguments;
     if (c.Resume) first.push_back("+e3");
     ASSERT_EQ(Render_In(directory.Path(), 0, first, c.Files).Status, 0);
@@ -354,9 +411,8 @@ TEST_P(Mpi_Render_Untouched, AProcessThatCannotStartChangesNoFile) {
     if (c.Resume) arguments.push_back("+c");
     std::vector<std::string> missing = arguments;
     missing[0] = "-imissing.dat";
-    const Program_Result result =
-        Run_Contexts(directory.Path(), {{1, directory.Path(), arguments},
-                                        {2, directory.Path(), missing}});
+    const Program_Result result = Run_Contexts(
+        directory.Path(), {{1, directory.Path(), arguments}, {2, directory.Path(), missing}});
     EXPECT_EQ(result.Exit_Status, 1);
     const std::string ending = "Rendering process 1 could not start:\nCannot open input file\n";
     EXPECT_EQ(Ending(result.Err, ending.size()), ending) << result.Err;
@@ -367,16 +423,18 @@ TEST_P(Mpi_Render_Untouched, AProcessThatCannotStartChangesNoFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, Mpi_Render_Untouched,
-    testing::Values(
-        Untouched_Case{"targa", "+ft", {"picture"}, "+n1", false},
-        Untouched_Case{"targa_written_on_a_thread", "+ft", {"picture"}, "+n2", false},
-        Untouched_Case{"targa_resumed", "+ft", {"picture"}, "+n1", true},
-        Untouched_Case{"dump", "+fd", {"picture"}, "+n2", false},
-        Untouched_Case{"dump_resumed", "+fd", {"picture"}, "+n2", true},
-        Untouched_Case{"png", "+fp", {"picture"}, "+n1", false},
-        Untouched_Case{"png_resumed", "+fp", {"picture"}, "+n1", true},
-        Untouched_Case{"raw", "+fr", {"picture.r8", "picture.g8", "picture.b8"}, "+n2", false}),
-    [](const testing::TestParamInfo<Untouched_Case>& info) { return std::string(info.param.Name); });
+    testing::Values(Untouched_Case{"targa", "+ft", {"picture"}, "+n1", false},
+                    Untouched_Case{"targa_written_on_a_thread", "+ft", {"picture"}, "+n2", false},
+                    Untouched_Case{"targa_resumed", "+ft", {"picture"}, "+n1", true},
+                    Untouched_Case{"dump", "+fd", {"picture"}, "+n2", false},
+                    Untouched_Case{"dump_resumed", "+fd", {"picture"}, "+n2", true},
+                    Untouched_Case{"png", "+fp", {"picture"}, "+n1", false},
+                    Untouched_Case{"png_resumed", "+fp", {"picture"}, "+n1", true},
+                    Untouched_Case{
+                        "raw", "+fr", {"picture.r8", "picture.g8", "picture.b8"}, "+n2", false}),
+    [](const testing::TestParamInfo<Untouched_Case>& info) {
+        return std::string(info.param.Name);
+    });
 
 // A dump picture of 2 x 2 pixels for a map: width, height, then each line's number and its red,
 // green and blue bytes.
@@ -405,8 +463,9 @@ const std::string LIT_BALL =
     "LIGHT_SOURCE COLOUR RED 1 GREEN 1 BLUE 1 END_OBJECT\n";
 const std::string INCLUDING = "INCLUDE \"ball.inc\"\n";
 const std::string MAPPED =
-    LIT_BALL + "OBJECT SPHERE < 0 0 0 > 1.5 END_SPHERE TEXTURE IMAGEMAP < 1 -1 0 > DUMP \"map.dis\" "
-               "END_MAP END_TEXTURE END_OBJECT\n";
+    LIT_BALL +
+    "OBJECT SPHERE < 0 0 0 > 1.5 END_SPHERE TEXTURE IMAGEMAP < 1 -1 0 > DUMP \"map.dis\" "
+    "END_MAP END_TEXTURE END_OBJECT\n";
 std::string Ball(const char* colour) {
     return LIT_BALL + "OBJECT SPHERE < 0 0 0 > 1.5 END_SPHERE TEXTURE COLOUR " + colour +
            " END_TEXTURE END_OBJECT\n";
@@ -428,8 +487,8 @@ TEST_P(Mpi_Render_Same_Scene, ProcessesStartOnlyOnTheSameScene) {
         std::filesystem::create_directories(std::filesystem::path(other.File(name)).parent_path());
         Write_File(other.File(name), text);
     }
-    const std::vector<std::string> arguments = {"-iscene.dat", "+ft", "-opicture.tga", "+w8",
-                                                "+h6", "+n1"};
+    const std::vector<std::string> arguments = {"-iscene.dat", "+ft", "-opicture.tga",
+                                                "+w8",         "+h6", "+n1"};
     std::vector<std::string> other_arguments = arguments;
     other_arguments.insert(other_arguments.end(), c.Other_Arguments.begin(),
                            c.Other_Arguments.end());
@@ -480,31 +539,51 @@ INSTANTIATE_TEST_SUITE_P(
                    nullptr}),
     [](const testing::TestParamInfo<Scene_Case>& info) { return std::string(info.param.Name); });
 
+struct Resume_Case {
+    const char* Name;
+    const char* Antialias;
+    // The size the resuming run is given; the file's, 40 x 30, is the picture's all the same.
+    const char* Width;
+    const char* Height;
+};
+
+void PrintTo(const Resume_Case& c, std::ostream* out) {
+    *out << c.Antialias << " " << c.Width << " " << c.Height;
+}
+
+class Mpi_Render_Resume : public testing::TestWithParam<Resume_Case> {};
+
 // A file whose render ended at line 7 (option e) is finished with +c by several processes into
-// the file, with the texts, that one process makes of it.
-TEST(Mpi_Render_Resume, FinishesAFileAsOneProcessDoes) {
+// the file, with the texts, that one process makes of it; also when the options name another
+// size, where the counts of tests depend on the file's size being the one every process traces.
+TEST_P(Mpi_Render_Resume, FinishesAFileAsOneProcessDoes) {
     SKIP_WITHOUT_MPI();
+    const Resume_Case& c = GetParam();
     Temporary_Directory serial, parallel;
     const std::vector<std::string> arguments = {"-i" HALVO_SOURCE_DIR "/scenes/showcase.dat",
-                                                "-l" HALVO_SOURCE_DIR "/scenes/include",
-                                                "+ft",
-                                                "-opicture.tga",
-                                                "+w40",
-                                                "+h30",
-                                                "+a0.3"};
+                                                "-l" HALVO_SOURCE_DIR "/scenes/include", "+ft",
+                                                "-opicture.tga", c.Antialias};
     std::vector<std::string> first_part = arguments;
-    first_part.push_back("+e7");
+    first_part.insert(first_part.end(), {"+w40", "+h30", "+e7"});
     for (const auto* dir : {&serial, &parallel}) {
         ASSERT_EQ(Render_In(dir->Path(), 0, first_part, {"picture.tga"}).Picture.size(),
                   18u + 7 * 40 * 3);
     }
     std::vector<std::string> rest = arguments;
-    rest.push_back("+c");
+    rest.insert(rest.end(), {c.Width, c.Height, "+c"});
     const Render alone = Render_In(serial.Path(), 0, rest, {"picture.tga"});
     ASSERT_EQ(alone.Status, 0) << alone.Err;
     ASSERT_EQ(alone.Picture.size(), 18u + 30 * 40 * 3);
     Expect_Same(Render_In(parallel.Path(), 4, rest, {"picture.tga"}), alone);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, Mpi_Render_Resume,
+    testing::Values(Resume_Case{"antialiased", "+a0.3", "+w40", "+h30"},
+                    Resume_Case{"plain", "-a", "+w40", "+h30"},
+                    Resume_Case{"plain_given_another_size", "-a", "+w80", "+h60"},
+                    Resume_Case{"antialiased_given_another_size", "+a0.3", "+w64", "+h16"}),
+    [](const testing::TestParamInfo<Resume_Case>& info) { return std::string(info.param.Name); });
 
 // ---- a process killed in the middle ----------------------------------------------------------
 
