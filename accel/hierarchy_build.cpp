@@ -16,6 +16,28 @@ double Axis(const Vector& v, int axis) {
     return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
 }
 
+// Writes a node as the depth-first build does, with its box and least list index from summary:
+// a leaf (when leaf) of the codes of the items [begin, end), appended to the codes, or an inner
+// node whose two children are appended to the nodes; returns the place of the first child.
+template <class Nodes, class Codes>
+size_t Write_Node(Nodes& nodes, Codes& codes, size_t node, const Box_Node& summary, bool leaf,
+                  const std::vector<Hierarchy_Item>& items, size_t begin, size_t end) {
+    nodes[node].Box = summary.Box;
+    nodes[node].Min_Index = summary.Min_Index;
+    if (leaf) {
+        nodes[node].First = static_cast<int32_t>(codes.size());
+        nodes[node].Count = static_cast<int32_t>(end - begin);
+        for (size_t i = begin; i < end; ++i) codes.push_back(items[i].Code);
+        return 0;
+    }
+    const size_t first = nodes.size();
+    nodes[node].First = static_cast<int32_t>(first);
+    nodes[node].Count = 0;
+    nodes.emplace_back();
+    nodes.emplace_back();
+    return first;
+}
+
 // Builds the hierarchy over the items [begin, end) into node, splitting where the surface areas
 // say a ray meets least, into the nodes and leaf codes given.
 template <class Nodes, class Codes>
@@ -31,19 +53,9 @@ class Hierarchy_Builder {
     void Build(size_t node, size_t begin, size_t end, int depth) {
         Box_Node summary;
         const size_t middle = Summarise(begin, end, depth, summary);
-        nodes_[node].Box = summary.Box;
-        nodes_[node].Min_Index = summary.Min_Index;
-        if (middle == begin) {
-            nodes_[node].First = static_cast<int32_t>(codes_.size());
-            nodes_[node].Count = static_cast<int32_t>(end - begin);
-            for (size_t i = begin; i < end; ++i) codes_.push_back(items_[i].Code);
-            return;
-        }
-        const size_t first = nodes_.size();
-        nodes_[node].First = static_cast<int32_t>(first);
-        nodes_[node].Count = 0;
-        nodes_.emplace_back();
-        nodes_.emplace_back();
+        const bool leaf = middle == begin;
+        const size_t first = Write_Node(nodes_, codes_, node, summary, leaf, items_, begin, end);
+        if (leaf) return;
         Build(first, begin, middle, depth + 1);
         Build(first + 1, middle, end, depth + 1);
     }
@@ -274,19 +286,9 @@ void Lay_Out(std::vector<Top_Node>& plan, size_t at, std::vector<Subtree>& tasks
         decltype(subtree.Codes)().swap(subtree.Codes);
         return;
     }
-    nodes[node].Box = top.Summary.Box;
-    nodes[node].Min_Index = top.Summary.Min_Index;
-    if (top.Leaf) {
-        nodes[node].First = static_cast<int32_t>(codes.size());
-        nodes[node].Count = static_cast<int32_t>(top.End - top.Begin);
-        for (size_t i = top.Begin; i < top.End; ++i) codes.push_back(items[i].Code);
-        return;
-    }
-    const size_t first = nodes.size();
-    nodes[node].First = static_cast<int32_t>(first);
-    nodes[node].Count = 0;
-    nodes.emplace_back();
-    nodes.emplace_back();
+    const size_t first =
+        Write_Node(nodes, codes, node, top.Summary, top.Leaf, items, top.Begin, top.End);
+    if (top.Leaf) return;
     const size_t left = top.Left, right = top.Right;
     Lay_Out(plan, left, tasks, items, first, acceleration);
     Lay_Out(plan, right, tasks, items, first + 1, acceleration);
