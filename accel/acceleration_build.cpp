@@ -34,6 +34,11 @@ constexpr int SPHERE_CUBE_CELLS = 8;
 void Make_Sphere_Cubes(Acceleration& acceleration, const std::vector<Grid_Item>& items,
                        double tolerance, size_t pixels) {
     auto box_of = [&](size_t i) { return Widened(items[i].Box, tolerance); };
+    const size_t most_pairs =
+        std::max(LEAST_SPHERE_CUBE_PAIRS, pixels / PIXELS_PER_SPHERE_CUBE_PAIR);
+    // One source alone would make more pairs than that: no cube is made, and a large scene's
+    // spheres need not be looked at.
+    if (items.size() > most_pairs) return;
     const double safe = acceleration.Safe_Extent;
     auto within_safe = [safe](const Bounding_Box& box) {
         return box.Lower.x >= -safe && box.Lower.y >= -safe && box.Lower.z >= -safe &&
@@ -49,8 +54,6 @@ void Make_Sphere_Cubes(Acceleration& acceleration, const std::vector<Grid_Item>&
             sources.push_back(i);
     }
     // (A hit names its cube in 16 bits.)
-    const size_t most_pairs =
-        std::max(LEAST_SPHERE_CUBE_PAIRS, pixels / PIXELS_PER_SPHERE_CUBE_PAIR);
     if (sources.empty() || sources.size() >= INT16_MAX ||
         sources.size() * items.size() > most_pairs)
         return;
