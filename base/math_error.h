@@ -60,6 +60,10 @@ inline void Math_Error_Handler(Math_Error_Kind kind, const char* name, bool debu
 // A domain error usually raises nothing else, an overflow also raises the inexact flag, which is
 // no error; only the first matching kind is reported, as the library would report one.
 inline void Report_Math_Flags(const char* name, Text_Writer& messages) {
+#if !defined(FE_INVALID)
+    // WebAssembly (the browser's build) keeps no floating-point exception flags to look at.
+    (void)name, (void)messages;
+#else
     const int raised = std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW);
     if (raised == 0) return;
     Math_Error_Kind kind = Math_Error_Kind::Unknown;
@@ -73,6 +77,7 @@ inline void Report_Math_Flags(const char* name, Text_Writer& messages) {
         kind = Math_Error_Kind::Underflow;
     }
     Math_Error_Handler(kind, name, true, messages);
+#endif
 }
 
 // One checked call: the plain call unless debug is on. The library calls are made through a

@@ -93,19 +93,29 @@ void Given_Ranges::Stop() {
 Line_Pool::Line_Pool(int threads) : threads_asked_(threads > 0 ? threads : 1) {
     thread_stats_.resize(static_cast<size_t>(threads_asked_));
     threads_.reserve(static_cast<size_t>(threads_asked_ - 1));
-    // Made under the lock, so that the count is right before the first thread starts others.
-    std::lock_guard<std::mutex> lock(start_mutex_);
-    try {
-        first_thread_ = std::thread([this] {
-            Start_Others();
-            Work(0);
-        });
-        created_ = 1;
-    } catch (const std::system_error&) {
-        start_over_ = true;
-    } catch (const std::bad_alloc&) {
-        start_over_ = true;
+    {
+        // Made under the lock, so that the count is right before the first thread starts others.
+        std::lock_guard<std::mutex> lock(start_mutex_);
+        try {
+            first_thread_ = std::thread([this] {
+#if !defined(__EMSCRIPTEN__)
+                Start_Others();
+#endif
+                Work(0);
+            });
+            created_ = 1;
+        } catch (const std::system_error&) {
+            start_over_ = true;
+        } catch (const std::bad_alloc&) {
+            start_over_ = true;
+        }
     }
+#if defined(__EMSCRIPTEN__)
+    // In the browser a thread is started by the module's main thread only (another thread hands
+    // the start to it), and that thread is this one, busy with the render until it ends: it
+    // starts them all here.
+    if (!start_over_) Start_Others();
+#endif
 }
 
 // Threads that cannot be started (the system's limit on threads, or the memory for their stacks)
@@ -310,11 +320,14 @@ void Line_Pool::Trace_Lines(int thread_number) {
 // a thread per core of the machine would make the threads take turns on them, slower than one.
 int Thread_Count(int asked) {
     if (asked > 0) return asked;
+#if !defined(__EMSCRIPTEN__)
+    // (The browser has no affinity mask: there the count is the cores the engine tells of.)
     cpu_set_t allowed;
     if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
         const int cores = CPU_COUNT(&allowed);
         if (cores > 0) return cores;
     }
+#endif
     const unsigned cores = std::thread::hardware_concurrency();
     return cores > 0 ? static_cast<int>(cores) : 1;
 }

@@ -78,6 +78,9 @@ struct Run_Sinks {
                                                        run.Frame.Screen_Height);
             All.push_back(Progress.get());
         }
+#if defined(__EMSCRIPTEN__)
+        All.insert(All.end(), run.More_Sinks.begin(), run.More_Sinks.end());
+#endif
     }
 };
 

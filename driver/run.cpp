@@ -130,11 +130,18 @@ int Threads_For(const Run_State& run) {
 // the render loop keeps up with before it prints anything; progress texts, printed every line,
 // would leave that thread nothing to do ahead.
 bool Writes_On_A_Thread(const Run_State& run, bool resume) {
+#if defined(__EMSCRIPTEN__)
+    // In the browser a thread's file calls are handed to the module's main thread, which is the
+    // render loop's: the loop writes the file itself.
+    (void)run, (void)resume;
+    return false;
+#else
     const Options& options = run.Options;
     const bool processes = run.Processes != nullptr && run.Processes->Processes() > 1 &&
                            !options.On(SW_DEBUG) && !Frame_Uses_Random_Dither(run.Frame);
     return options.On(SW_FILE_OUTPUT) && !resume && !options.Verbose_Text() &&
            Can_Encode_Lines(run.Output) && (Threads_Wanted(run) > 1 || processes);
+#endif
 }
 
 // What the other processes of a render under mpirun are told. Debug texts and random dither

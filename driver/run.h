@@ -7,6 +7,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/fatal_error.h"
 #include "base/library_path.h"
@@ -19,6 +20,7 @@
 #include "trace/scene_model.h"
 
 class Line_Pool;
+class Line_Sink;
 class Cluster;
 class Line_Renderer;
 class Output_Writer;
@@ -54,6 +56,11 @@ struct Run_State {
     // With several threads (and no progress texts), the output file is opened and written by a
     // thread of its own; null when the render loop writes it itself.
     std::unique_ptr<Output_Writer> Writer;
+#if defined(__EMSCRIPTEN__)
+    // The browser's build only (the program has none, and its hot code keeps its shape): sinks
+    // the caller adds, told of every line after the run's own, such as the page's picture.
+    std::vector<Line_Sink*> More_Sinks;
+#endif
 
     // Threads tracing lines ahead of the render loop; 1 traces every ray in the loop itself.
     int Threads = 1;
