@@ -31,6 +31,11 @@ void Run_Tasks(size_t count, int threads, Task&& task) {
         }
     };
     std::vector<std::thread> helpers;
+#if defined(__EMSCRIPTEN__)
+    // In the browser a thread starts only once its starter returns to the page, which a starter
+    // waiting for it never does: the caller does it all.
+    threads = 1;
+#endif
     const size_t wanted = std::min(count, static_cast<size_t>(std::max(threads, 1))) - 1;
     try {
         helpers.reserve(wanted);
