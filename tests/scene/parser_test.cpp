@@ -668,8 +668,11 @@ TEST_P(Texture_Sharing_Test, SharedUntilChanged) {
     // The declarations themselves never move.
     for (const Frame_Entry* entry = scene.frame.Objects; entry != nullptr; entry = entry->Next)
         for (const Texture* layer = static_cast<const Object*>(entry)->Texture; layer != nullptr;
-             layer = layer->Next)
-            if (layer->Constant) EXPECT_EQ(layer->Transform, nullptr) << c.Name;
+             layer = layer->Next) {
+            if (layer->Constant) {
+                EXPECT_EQ(layer->Transform, nullptr) << c.Name;
+            }
+        }
 }
 
 const Sharing_Case sharing_cases[] = {
