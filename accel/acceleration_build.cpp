@@ -12,6 +12,7 @@
 #include "accel/box_maker.h"
 #include "accel/grid_build.h"
 #include "accel/hierarchy_build.h"
+#include "accel/parallel_tasks.h"
 #include "trace/scene_model.h"
 #include "trace/shading.h"
 
@@ -29,8 +30,15 @@ constexpr size_t PIXELS_PER_SPHERE_CUBE_PAIR = 64;
 constexpr size_t LEAST_SPHERE_CUBE_PAIRS = 1024;
 constexpr int SPHERE_CUBE_CELLS = 8;
 
+// The items' boxes are taken Widened by tolerance, as the camera grid takes them.
 void Make_Sphere_Cubes(Acceleration& acceleration, const std::vector<Grid_Item>& items,
                        double tolerance, size_t pixels) {
+    auto box_of = [&](size_t i) { return Widened(items[i].Box, tolerance); };
+    const size_t most_pairs =
+        std::max(LEAST_SPHERE_CUBE_PAIRS, pixels / PIXELS_PER_SPHERE_CUBE_PAIR);
+    // One source alone would make more pairs than that: no cube is made, and a large scene's
+    // spheres need not be looked at.
+    if (items.size() > most_pairs) return;
     const double safe = acceleration.Safe_Extent;
     auto within_safe = [safe](const Bounding_Box& box) {
         return box.Lower.x >= -safe && box.Lower.y >= -safe && box.Lower.z >= -safe &&
@@ -42,12 +50,10 @@ void Make_Sphere_Cubes(Acceleration& acceleration, const std::vector<Grid_Item>&
         if (code < 0) continue;
         const Flat_Sphere& sphere = acceleration.Spheres[static_cast<size_t>(code)];
         if (Describe_Surface(sphere.Shape, sphere.Owner).May_Leave_Rays &&
-            within_safe(Widened(items[i].Box, 2 * REFLECTION_OFFSET)))
+            within_safe(Widened(box_of(i), 2 * REFLECTION_OFFSET)))
             sources.push_back(i);
     }
     // (A hit names its cube in 16 bits.)
-    const size_t most_pairs =
-        std::max(LEAST_SPHERE_CUBE_PAIRS, pixels / PIXELS_PER_SPHERE_CUBE_PAIR);
     if (sources.empty() || sources.size() >= INT16_MAX ||
         sources.size() * items.size() > most_pairs)
         return;
@@ -57,10 +63,11 @@ void Make_Sphere_Cubes(Acceleration& acceleration, const std::vector<Grid_Item>&
         Sphere_Cube& cube = acceleration.Sphere_Cubes[k];
         const Grid_Item& source = items[sources[k]];
         // The ray leaves a point of the sphere's box, a mirror ray REFLECTION_OFFSET further out.
-        cube.Source = Widened(source.Box, 2 * REFLECTION_OFFSET);
+        cube.Source = Widened(box_of(sources[k]), 2 * REFLECTION_OFFSET);
         for (size_t i = 0; i < items.size(); ++i) {
-            seen[i].Box.Lower = Vector_Sub(items[i].Box.Lower, cube.Source.Upper);
-            seen[i].Box.Upper = Vector_Sub(items[i].Box.Upper, cube.Source.Lower);
+            const Bounding_Box box = box_of(i);
+            seen[i].Box.Lower = Vector_Sub(box.Lower, cube.Source.Upper);
+            seen[i].Box.Upper = Vector_Sub(box.Upper, cube.Source.Lower);
             seen[i].Box = Widened(seen[i].Box, tolerance);
         }
         Make_Cube_Faces(cube.Faces, SPHERE_CUBE_CELLS, acceleration.Scale);
@@ -111,15 +118,32 @@ void Store_In_Leaf_Order(Acceleration& acceleration, std::vector<Grid_Item>& gri
     Move_To_Places(acceleration.Boxed, std::move(boxed_place));
 }
 
-// Sorts every entry into its list, with the boxes the maker gives.
+// How many records of each list Sort_Entries makes.
+struct Entry_Counts {
+    size_t Spheres = 0, Planes = 0, Boxed = 0;
+};
+
+// Sorts every entry into its list, with the boxes the maker gives. Without Store it only asks the
+// maker for the very boxes, in the very order (so the maker learns the same scale), and counts
+// what would be stored, so that the lists can be made at their full size at once.
+template <bool Store>
 void Sort_Entries(const Frame& frame, Box_Maker& maker, Acceleration& acceleration,
-                  std::vector<Hierarchy_Item>& items) {
+                  std::vector<Hierarchy_Item>& items, Entry_Counts& counts) {
     const Vector origin = frame.View_Point.Location;
     int32_t index = 0;
     for (const Frame_Entry* entry = frame.Objects; entry != nullptr; entry = entry->Next, ++index) {
         Flat_Numbers numbers;
         if (Flat_Form(entry, numbers)) {
             const Shape* shape = numbers.Shape;
+            if constexpr (!Store) {
+                if (numbers.Form == Flat_Numbers::SPHERE) {
+                    Bounds(shape, maker);
+                    ++counts.Spheres;
+                } else {
+                    ++counts.Planes;
+                }
+                continue;
+            }
             const Surface_Facts facts = Describe_Surface(shape, shape->Parent);
             if (numbers.Form == Flat_Numbers::SPHERE) {
                 Flat_Sphere flat;
@@ -159,6 +183,8 @@ void Sort_Entries(const Frame& frame, Box_Maker& maker, Acceleration& accelerati
         boxed.Index = index;
         boxed.Box = Bounds(entry, maker);
         if (Is_Finite(boxed.Box) && !Is_Empty(boxed.Box)) {
+            ++counts.Boxed;
+            if constexpr (!Store) continue;
             const Vector centre = Vector_Scale(Vector_Add(boxed.Box.Lower, boxed.Box.Upper), 0.5);
             items.push_back(
                 {boxed.Box, centre, -1 - static_cast<int32_t>(acceleration.Boxed.size()), index});
@@ -166,6 +192,7 @@ void Sort_Entries(const Frame& frame, Box_Maker& maker, Acceleration& accelerati
             continue;
         }
         boxed.Box = maker.Reach(entry);
+        if constexpr (!Store) continue;
         if (Is_Finite(boxed.Box) && !Is_Empty(boxed.Box))
             acceleration.Bounded.push_back(boxed);
         else
@@ -175,16 +202,17 @@ void Sort_Entries(const Frame& frame, Box_Maker& maker, Acceleration& accelerati
 
 }  // namespace
 
-void Prepare_Acceleration(Frame& frame) {
+void Prepare_Acceleration(Frame& frame, int threads) {
     frame.Query = nullptr;
     if (frame.Objects == nullptr) return;
 
     // The first pass learns the scale every margin is taken from.
     Box_Maker scout(0);
+    Entry_Counts counts;
     try {
         Acceleration unused;
-        std::vector<Hierarchy_Item> items;
-        Sort_Entries(frame, scout, unused, items);
+        std::vector<Hierarchy_Item> none;
+        Sort_Entries<false>(frame, scout, unused, none, counts);
     } catch (const std::bad_alloc&) {
         return;
     }
@@ -200,25 +228,29 @@ void Prepare_Acceleration(Frame& frame) {
         acceleration->Scale = scale;
         Box_Maker maker(RELATIVE_MARGIN * scale);
         std::vector<Hierarchy_Item> items;
-        Sort_Entries(frame, maker, *acceleration, items);
+        acceleration->Spheres.reserve(counts.Spheres);
+        acceleration->Planes.reserve(counts.Planes);
+        acceleration->Boxed.reserve(counts.Boxed);
+        items.reserve(counts.Spheres + counts.Boxed);
+        Entry_Counts stored;
+        Sort_Entries<true>(frame, maker, *acceleration, items, stored);
         const double tolerance = GRID_TOLERANCE * scale;
         acceleration->Cube_Extent = CUBE_EXTENT * scale;
         const double cube_tolerance =
             tolerance + FAR_WIDENING * (acceleration->Cube_Extent + scale);
-        std::vector<Grid_Item> grid_items, cube_items;
+        // The items' boxes as the hierarchy has them: each grid widens them by its own tolerance.
+        std::vector<Grid_Item> grid_items;
         grid_items.reserve(items.size());
-        cube_items.reserve(items.size());
         for (const auto& item : items) {
             const Frame_Entry* entry =
                 item.Code >= 0 ? acceleration->Spheres[static_cast<size_t>(item.Code)].Entry
                                : acceleration->Boxed[static_cast<size_t>(-1 - item.Code)].Entry;
-            grid_items.push_back({Widened(item.Box, tolerance), item.Code, entry});
-            cube_items.push_back({Widened(item.Box, cube_tolerance), item.Code, entry});
+            grid_items.push_back({item.Box, item.Code, entry});
         }
-        Build_Hierarchy(items, *acceleration);
+        Build_Hierarchy(items, *acceleration, threads);
+        std::vector<Hierarchy_Item>().swap(items);  // not needed again
         Pair_Children(*acceleration);
         Store_In_Leaf_Order(*acceleration, grid_items);
-        for (size_t i = 0; i < cube_items.size(); ++i) cube_items[i].Code = grid_items[i].Code;
         Opacity& opaque = acceleration->Opaque_Hierarchy;
         opaque.Flat = opaque.Textured = acceleration->Boxed.empty();
         for (const Flat_Sphere& sphere : acceleration->Spheres) {
@@ -242,7 +274,8 @@ void Prepare_Acceleration(Frame& frame) {
         if (!grid_items.empty()) {
             acceleration->Camera = frame.View_Point.Location;
             if (Make_Camera_Grid(frame, scale, acceleration->Camera_Grid)) {
-                Fill_Grid(acceleration->Camera_Grid, acceleration->Camera, grid_items, nullptr);
+                Fill_Grid(acceleration->Camera_Grid, acceleration->Camera, grid_items, nullptr, -1,
+                          1, tolerance);
                 acceleration->Has_Camera_Grid = true;
             }
             const int cells = static_cast<int>(std::min(
@@ -260,10 +293,14 @@ void Prepare_Acceleration(Frame& frame) {
                 grid.Light = light;
                 grid.Position = light->Light_Position;
                 Make_Cube_Faces(grid.Faces, cells, scale);
-                for (int face = 0; face < 6; ++face)
-                    Fill_Grid(grid.Faces[face], grid.Position, cube_items, light, face / 2,
-                              face % 2 == 0 ? 1 : -1);
             }
+            // Each face is filled on its own, whichever thread fills it.
+            Run_Tasks(acceleration->Lights.size() * 6, threads, [&](size_t task) {
+                Light_Grid& grid = acceleration->Lights[task / 6];
+                const int face = static_cast<int>(task % 6);
+                Fill_Grid(grid.Faces[face], grid.Position, grid_items, grid.Light, face / 2,
+                          face % 2 == 0 ? 1 : -1, cube_tolerance);
+            });
         }
         Make_Sphere_Cubes(*acceleration, grid_items, tolerance,
                           static_cast<size_t>(std::max<int>(frame.Screen_Width, 0)) *

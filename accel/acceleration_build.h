@@ -7,5 +7,6 @@ struct Frame;
 
 // Builds the structure into the frame's arena and sets frame.Query to the search through it; a
 // frame without objects, or a failed allocation, leaves it null (every object is then tested for
-// every ray).
-void Prepare_Acceleration(Frame& frame);
+// every ray). The hierarchy and the light cubes are built on up to threads threads, into the same
+// structure whatever their number.
+void Prepare_Acceleration(Frame& frame, int threads = 1);

@@ -81,7 +81,7 @@ Footprint Face_Footprint(const Direction_Grid& grid, int axis, double sign, cons
 // Fills the grid's cells with the items (in list order) seen from origin, leaving out skip. A
 // face of a cube (axis 0 to 2) takes Face_Footprint. Each item's footprint is worked out once.
 void Fill_Grid(Direction_Grid& grid, const Vector& origin, const std::vector<Grid_Item>& items,
-               const Frame_Entry* skip, int cube_axis, double cube_sign) {
+               const Frame_Entry* skip, int cube_axis, double cube_sign, double widen) {
     struct Seen {
         int32_t Code, Column0, Column1, Row0, Row1;
     };
@@ -91,11 +91,12 @@ void Fill_Grid(Direction_Grid& grid, const Vector& origin, const std::vector<Gri
         if (item.Entry == skip) continue;
         // A footprint of the whole grid leaves the cells given here, every one.
         Seen at{item.Code, 0, grid.Columns - 1, 0, grid.Rows - 1};
+        const Bounding_Box box = widen != 0 ? Widened(item.Box, widen) : item.Box;
         const Footprint footprint =
             cube_axis >= 0
-                ? Face_Footprint(grid, cube_axis, cube_sign, item.Box, origin, at.Column0,
-                                 at.Column1, at.Row0, at.Row1)
-                : Box_Footprint(grid, origin, item.Box, at.Column0, at.Column1, at.Row0, at.Row1);
+                ? Face_Footprint(grid, cube_axis, cube_sign, box, origin, at.Column0, at.Column1,
+                                 at.Row0, at.Row1)
+                : Box_Footprint(grid, origin, box, at.Column0, at.Column1, at.Row0, at.Row1);
         if (footprint != Footprint::None) seen.push_back(at);
     }
     const size_t columns = static_cast<size_t>(grid.Columns);

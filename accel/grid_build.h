@@ -67,8 +67,10 @@ Footprint Face_Footprint(const Direction_Grid& grid, int axis, double sign, cons
 // Fills the grid's cells with the items (in their order) seen from origin, leaving out skip; a
 // cell seen through by more than CROWDED_CELL items is crowded and lists none. A face of a cube
 // (cube_axis 0 to 2, cube_sign +1 or -1) takes Face_Footprint, any other grid Box_Footprint.
+// Each box is taken Widened by widen when that is not 0 (one list of boxes then serves grids of
+// different tolerances).
 void Fill_Grid(Direction_Grid& grid, const Vector& origin, const std::vector<Grid_Item>& items,
-               const Frame_Entry* skip, int cube_axis = -1, double cube_sign = 1);
+               const Frame_Entry* skip, int cube_axis = -1, double cube_sign = 1, double widen = 0);
 // The camera's grid for the frame's picture; false when the camera's vectors are too near one
 // plane, or the grid would need too many cells.
 bool Make_Camera_Grid(const Frame& frame, double scale, Direction_Grid& grid);

@@ -22,8 +22,10 @@ struct Hierarchy_Item {
 constexpr int LEAF_ITEMS = 3;  // at most, in a leaf
 
 // Builds the hierarchy over the items (sorting them) into acceleration.Nodes, Nodes[0] the root,
-// and the leaves' codes into acceleration.Items. Nothing without items.
-void Build_Hierarchy(std::vector<Hierarchy_Item>& items, Acceleration& acceleration);
+// and the leaves' codes into acceleration.Items, on up to threads threads: the same nodes, in the
+// same places, and the items in the same order, whatever their number. Nothing without items.
+void Build_Hierarchy(std::vector<Hierarchy_Item>& items, Acceleration& acceleration,
+                     int threads = 1);
 
 // Copies the children's boxes of every inner node side by side into acceleration.Children.
 void Pair_Children(Acceleration& acceleration);

@@ -46,37 +46,26 @@ struct Out_Of_Memory {
     const char* Message;
 };
 
-// A record handed to the current arena, or Out_Of_Memory with the caller's message.
-template <class T>
-T* Adopted_Record(T* record, const char* message) {
-    if (record == nullptr) throw Out_Of_Memory{message};
-    if (!Current_Arena().Adopt(record)) {
-        delete record;
-        throw Out_Of_Memory{message};
-    }
-    return record;
-}
-
-// A new T with its defaults, owned by the current arena; Out_Of_Memory with the caller's message.
+// A new T with its defaults, made in the current arena; Out_Of_Memory with the caller's message.
 template <class T>
 T* New_Record(const char* message) {
-    return Adopted_Record(new (std::nothrow) T(), message);
+    T* record = Current_Arena().Make<T>();
+    if (record == nullptr) throw Out_Of_Memory{message};
+    return record;
 }
 
 // The same for a copy of an existing record.
 template <class T>
 T* Copy_Record(const T& source, const char* message) {
-    return Adopted_Record(new (std::nothrow) T(source), message);
+    T* record = Current_Arena().Make<T>(source);
+    if (record == nullptr) throw Out_Of_Memory{message};
+    return record;
 }
 
-// count default records in one array, owned by the current arena.
+// count default records in one array, made in the current arena.
 template <class T>
 T* New_Records(size_t count, const char* message) {
-    T* records = new (std::nothrow) T[count]();
+    T* records = Current_Arena().Make_Array<T>(count);
     if (records == nullptr) throw Out_Of_Memory{message};
-    if (!Current_Arena().Adopt_Array(records)) {
-        delete[] records;
-        throw Out_Of_Memory{message};
-    }
     return records;
 }

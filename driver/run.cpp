@@ -295,7 +295,8 @@ void Prepare_Run(Run_State& run) {
     // worked out once, before the first ray.
     Fill_Primary_Caches(frame);
     // Debug texts tell of every object test, so a debug run tests every object.
-    if (options.Accelerate && !options.On(SW_DEBUG)) Prepare_Acceleration(frame);
+    if (options.Accelerate && !options.On(SW_DEBUG))
+        Prepare_Acceleration(frame, Thread_Count(options.Threads));
     run.Threads = Threads_For(run);
     if (run.Threads <= 1) run.Started_Threads.reset();
     if (writer) {

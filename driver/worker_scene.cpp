@@ -29,7 +29,8 @@ class Run_For_Worker final : public Worker_Scene {
         frame.Screen_Width = width;
         frame.Screen_Height = height;
         // As Prepare_Run makes it, once the picture's size is known.
-        if (run_.Options.Accelerate && !run_.Options.On(SW_DEBUG)) Prepare_Acceleration(frame);
+        if (run_.Options.Accelerate && !run_.Options.On(SW_DEBUG))
+            Prepare_Acceleration(frame, Thread_Count(run_.Options.Threads));
     }
     const Noise_Tables& Noise() const override { return run_.Context->Noise; }
     int Threads() const override { return threads_; }

@@ -2,8 +2,8 @@
 
 #include "scene/keywords.h"
 
-#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 #include "scene/tokenizer.h"
@@ -189,43 +189,57 @@ static_assert(Keyword_Table[KEYWORD_ENTRY_COUNT - 1].Token_Number == WRINKLES_TO
 static_assert(Keyword_Table[KEYWORD_ENTRY_COUNT].Token_Number == AMPERSAND_TOKEN);
 static_assert(Keyword_Table[KEYWORD_COUNT - 1].Token_Number == END_OF_FILE_TOKEN);
 
-// The keyword entries sorted by text, so a word is found by binary search. No two keyword
-// entries share a text and every text is upper case, so at most one entry matches a word in
-// either mode: the search finds the entry that reading the table from its start would find.
-struct Sorted_Keywords {
-    std::array<const Keyword*, KEYWORD_ENTRY_COUNT> Entries;
+// The keyword entries by a hash of their text (open addressing, the next slot on a collision),
+// so a word is found in one comparison or so, as a scene of a million objects needs. No two
+// keyword entries share a text and every text is upper case, so at most one entry matches a word
+// in either mode: the look-up finds the entry that reading the table from its start would find.
+constexpr std::size_t KEYWORD_SLOTS = 512;  // a power of two, well over twice the entries
+constexpr uint32_t KEYWORD_HASH_START = 2166136261u;
 
-    Sorted_Keywords() {
-        for (int i = 0; i < KEYWORD_ENTRY_COUNT; ++i) Entries[i] = &Keyword_Table[i];
-        std::sort(Entries.begin(), Entries.end(), [](const Keyword* a, const Keyword* b) {
-            return std::strcmp(a->Text, b->Text) < 0;
-        });
+inline uint32_t Keyword_Hash(uint32_t hash, char c) {
+    return (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+}
+
+struct Keyword_Slots {
+    std::array<const Keyword*, KEYWORD_SLOTS> Slots{};
+
+    Keyword_Slots() {
+        for (int i = 0; i < KEYWORD_ENTRY_COUNT; ++i) {
+            const Keyword* entry = &Keyword_Table[i];
+            uint32_t hash = KEYWORD_HASH_START;
+            for (const char* c = entry->Text; *c != '\0'; ++c) hash = Keyword_Hash(hash, *c);
+            std::size_t slot = hash & (KEYWORD_SLOTS - 1);
+            while (Slots[slot] != nullptr) slot = (slot + 1) & (KEYWORD_SLOTS - 1);
+            Slots[slot] = entry;
+        }
     }
 };
 
-const Sorted_Keywords& Sorted() {
-    static const Sorted_Keywords sorted;
-    return sorted;
+const Keyword_Slots& Slots_Of_Keywords() {
+    static const Keyword_Slots slots;
+    return slots;
 }
 
 }  // namespace
 
 int Find_Keyword(const char* word, bool ignore_case) {
     // No keyword is as long as the longest token, so a longer word is none.
-    std::size_t length = std::strlen(word);
-    if (length >= TOKEN_TEXT_SIZE) return -1;
     char key[TOKEN_TEXT_SIZE];
-    for (std::size_t i = 0; i <= length; ++i) {
-        char c = word[i];
+    uint32_t hash = KEYWORD_HASH_START;
+    std::size_t length = 0;
+    for (;; ++length) {
+        if (length >= TOKEN_TEXT_SIZE) return -1;
+        const char c = word[length];
         // Only the ASCII letters fold; the table holds nothing else that could.
-        key[i] = (ignore_case && c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+        key[length] = (ignore_case && c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+        if (c == '\0') break;
+        hash = Keyword_Hash(hash, key[length]);
     }
-    const auto& entries = Sorted().Entries;
-    auto found = std::lower_bound(
-        entries.begin(), entries.end(), key,
-        [](const Keyword* entry, const char* text) { return std::strcmp(entry->Text, text) < 0; });
-    if (found == entries.end() || std::strcmp((*found)->Text, key) != 0) return -1;
-    return (*found)->Token_Number;
+    const auto& slots = Slots_Of_Keywords().Slots;
+    for (std::size_t slot = hash & (KEYWORD_SLOTS - 1); slots[slot] != nullptr;
+         slot = (slot + 1) & (KEYWORD_SLOTS - 1))
+        if (std::strcmp(slots[slot]->Text, key) == 0) return slots[slot]->Token_Number;
+    return -1;
 }
 
 const char* Token_Name(int kind) {

@@ -87,6 +87,10 @@ Texture* Parser::Private_Textures(Texture* list) {
     return list->Constant ? Copy_Textures(list) : list;
 }
 
+bool Parser::Shareable(const Texture* list) const {
+    return list != Default_Texture && list->Constant && !Textures_Refract(list);
+}
+
 // Items up to END_TEXTURE. A declared name replaces everything built before it; a bare number
 // (unsigned: "-0.2" is an error here) is the randomness of the diffuse term.
 Texture* Parser::Parse_Texture() {

@@ -290,9 +290,20 @@ Object* Parser::Parse_Object() {
                 break;
             case TEXTURE_TOKEN: {
                 // A later TEXTURE lies in front of the layers of earlier ones; the shared
-                // default is replaced rather than kept underneath.
-                Texture* layers = Private_Textures(Parse_Texture());
-                if (object->Texture != Default_Texture) Last_Layer(layers)->Next = object->Texture;
+                // default is replaced rather than kept underneath. A declared texture given as
+                // it is is shared rather than copied (a million objects of a few textures keep a
+                // few copies), until something would change it.
+                Texture* layers = Parse_Texture();
+                if (object->Texture == Default_Texture && Shareable(layers)) {
+                    object->Texture = layers;
+                    object->Shares_Texture = true;
+                    break;
+                }
+                layers = Private_Textures(layers);
+                if (object->Texture != Default_Texture) {
+                    Own_Texture(*object);
+                    Last_Layer(layers)->Next = object->Texture;
+                }
                 object->Texture = layers;
                 break;
             }

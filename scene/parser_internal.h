@@ -166,6 +166,9 @@ struct Parser {
     void Parse_Shape_Items(struct Shape* shape, int end_kind);
     // A texture list a caller may link into its own: a shared result is copied first.
     struct Texture* Private_Textures(struct Texture* list);
+    // Whether an object may share the result of a TEXTURE block rather than copy it: a declared
+    // texture as it was declared, whose surface bends no light (Textures_Refract).
+    bool Shareable(const struct Texture* list) const;
     // A new colour, black with alpha 0.
     Colour* New_Colour();
 };

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -110,6 +111,34 @@ bool Same_Ignoring_Case(const char* a, const char* b) {
         if (Fold(*a) != Fold(*b)) return false;
     }
     return *a == *b;
+}
+
+// The value of a number's text (digits, a point, digits, then perhaps an exponent) as
+// std::strtod gives it, the nearest double. Most numbers of a scene have few digits and no
+// exponent: their digits then make an integer a double holds exactly, and the powers of ten up
+// to 1e22 are exact too, so one division, rounded to nearest as every operation is, gives that
+// nearest double at once. Any other text goes to std::strtod.
+double Number_Value(const char* text) {
+    static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    uint64_t digits = 0;
+    int significant = 0, fraction = 0;
+    bool point = false;
+    for (const char* c = text; *c != '\0'; ++c) {
+        if (*c == '.') {
+            point = true;
+            continue;
+        }
+        if (*c < '0' || *c > '9') return std::strtod(text, nullptr);
+        if (digits != 0 || *c != '0') ++significant;
+        if (significant > 19) return std::strtod(text, nullptr);
+        digits = digits * 10 + static_cast<uint64_t>(*c - '0');
+        if (point) ++fraction;
+    }
+    if (digits > (uint64_t{1} << 53) || fraction > 22) return std::strtod(text, nullptr);
+    const double whole = static_cast<double>(digits);
+    return fraction == 0 ? whole : whole / powers[fraction];
 }
 
 // Where the text of a file that was read can be found again, for the source line of a message.
@@ -524,7 +553,7 @@ void Tokenizer::Impl::Read_Number(int first) {
         }
         Append(c);
     }
-    token_value = std::strtod(Text_Buffer, nullptr);
+    token_value = Number_Value(Text_Buffer);
 }
 
 // A keyword's kind, IDENTIFIER for any other word, or -1 for a case directive, which switches

@@ -61,6 +61,22 @@ bool Needs_Transformation(const Texture& layer) {
 
 }  // namespace
 
+bool Textures_Move(const Texture* list) {
+    for (const Texture* layer = list; layer != nullptr; layer = layer->Next)
+        if (Needs_Transformation(*layer)) return true;
+    return false;
+}
+
+bool Textures_Refract(const Texture* list) {
+    if (list == nullptr) return false;
+    if (list->Refraction > 0) return true;
+    if (list->Colour_Kind == MATERIAL_MAP_PATTERN)
+        for (const Texture* material = list->Next_Material; material != nullptr;
+             material = material->Next_Material)
+            if (material->Refraction > 0) return true;
+    return false;
+}
+
 // Appends step to every patterned layer of the list held at link. A shared layer is first
 // replaced, together with the rest of the list after it, by a private copy stored in the link; a
 // checker of textures passes the step on to both tiles, a material map to each of its materials.

@@ -103,6 +103,14 @@ Texture* New_Texture();
 // records stay shared, while the tiles of a checker of textures and the materials of a material
 // map, which move with their layer, are copied too. An empty list copies to null.
 Texture* Copy_Textures(const Texture* list);
+// True when a move changes some layer of the list: one that is not a plain colour everywhere, or
+// whose normal is bent. Moving a list of plain colours leaves it as it is.
+bool Textures_Move(const Texture* list);
+// True when the surface of the list may bend the light passing it: its first layer refracts, or
+// for a material map the first layer of one of its materials. The rays passing such a surface
+// tell the objects they are inside apart by its very layers (Transmit_Ray), so no two objects
+// may share them.
+bool Textures_Refract(const Texture* list);
 // Move every patterned layer of the list held at link, with the tiles of a checker of textures and
 // the materials of a material map; a shared list is replaced there by its copy.
 void Translate_Textures(Texture** link, const Vector& amount);

@@ -139,7 +139,9 @@ Record_Header* Object_Copy(const Record_Header* record) {
         else
             copy->Shape->Parent = copy;
     }
-    if (source->Texture != nullptr) copy->Texture = Copy_Textures(source->Texture);
+    // A shared texture stays shared by the copy: a copy of the list is the list.
+    if (source->Texture != nullptr && !source->Shares_Texture)
+        copy->Texture = Copy_Textures(source->Texture);
     return copy;
 }
 
@@ -160,6 +162,8 @@ void Object_Transform(Record_Header* record, const Transform_Step& step) {
             object->Light_Position = Vector_Multiply(object->Light_Position, step.Amount);
             break;
     }
+    // A move that changes no layer (every one a plain colour) leaves a shared texture shared.
+    if (object->Shares_Texture && Textures_Move(object->Texture)) Own_Texture(*object);
     Transform_Textures(&object->Texture, step.Matrix);
 }
 
@@ -286,6 +290,12 @@ void Viewpoint_Transform(Record_Header* record, const Transform_Step& step) {
 }
 
 }  // namespace
+
+void Own_Texture(Object& object) {
+    if (!object.Shares_Texture) return;
+    object.Texture = Copy_Textures(object.Texture);
+    object.Shares_Texture = false;
+}
 
 bool Generic_Nearest_Intersection(const Record_Header* shape, const Ray& ray, Intersection& hit,
                                   Render_Context& context) {

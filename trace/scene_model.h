@@ -145,6 +145,10 @@ struct Frame_Entry : Record_Header {
 struct Object : Frame_Entry {
     struct Shape* Shape = nullptr;
     bool Light_Source = false;
+    // Texture is a declared texture the object shares with its declaration (and with every other
+    // object that uses it) until something would change it: Own_Texture gives the object its own
+    // copy first, the copy it would have had all along.
+    bool Shares_Texture = false;
     Vector Light_Position;              // moved with the object: its own origin
     struct Colour* Colour = nullptr;    // flat colour at low quality, and a light's colour
     struct Texture* Texture = nullptr;  // starts as the shared default texture
@@ -185,6 +189,10 @@ struct Object* New_Object();
 Composite* New_Composite();
 Viewpoint* New_Viewpoint();
 void Reset_Viewpoint(Viewpoint& viewpoint);  // the defaults above, with the view point's table
+
+// Gives an object that shares its texture its own copy of it (Copy_Textures), as every change of
+// the list or of its layers needs; nothing for an object whose texture is its own.
+void Own_Texture(struct Object& object);
 
 extern const struct Methods Object_Methods;
 extern const struct Methods Composite_Methods;

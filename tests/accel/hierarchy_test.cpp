@@ -89,6 +89,46 @@ TEST(Build_Hierarchy, PutsEveryItemInOneSmallLeafUnderBoxesThatHoldIt) {
     }
 }
 
+// Built on several threads, a hierarchy is the one built on one, node by node and code by code:
+// seeded items spread evenly, in clumps (so that cuts fall unevenly and leaves stand at many
+// depths) and many of one centre (cut at the median), in numbers past the one where the build
+// goes parallel. The items, sorted in place, end in the same order too.
+TEST(Build_Hierarchy, OnManyThreadsBuildsTheNodesOfOneThread) {
+    Seeded random(57);
+    for (const int kind : {0, 1, 2}) {
+        SCOPED_TRACE(kind);
+        std::vector<Hierarchy_Item> items;
+        const size_t count = 9000 + static_cast<size_t>(kind) * 1234;
+        for (size_t i = 0; i < count; ++i) {
+            Vector centre = random.Point(-50, 50);
+            if (kind == 1) centre = Vector_Scale(centre, i % 7 == 0 ? 1.0 : 0.01 * (i % 5 + 1));
+            if (kind == 2 && i % 3 != 0) centre = {1, 2, 3};
+            items.push_back({Box_Around(centre, random.Uniform(0.01, 2)), centre,
+                             static_cast<int32_t>(i), static_cast<int32_t>((i * 7919) % count)});
+        }
+        std::vector<Hierarchy_Item> alone_items = items;
+        Acceleration alone;
+        Build_Hierarchy(alone_items, alone, 1);
+        for (const int threads : {2, 3, 8}) {
+            SCOPED_TRACE(threads);
+            std::vector<Hierarchy_Item> shared_items = items;
+            Acceleration shared;
+            Build_Hierarchy(shared_items, shared, threads);
+            ASSERT_EQ(shared.Nodes.size(), alone.Nodes.size());
+            for (size_t n = 0; n < alone.Nodes.size(); ++n) {
+                const Box_Node &a = alone.Nodes[n], &b = shared.Nodes[n];
+                ASSERT_TRUE(Same_Box(a.Box, b.Box)) << "node " << n;
+                ASSERT_EQ(a.First, b.First) << "node " << n;
+                ASSERT_EQ(a.Count, b.Count) << "node " << n;
+                ASSERT_EQ(a.Min_Index, b.Min_Index) << "node " << n;
+            }
+            EXPECT_EQ(shared.Items, alone.Items);
+            for (size_t i = 0; i < count; ++i)
+                ASSERT_EQ(shared_items[i].Code, alone_items[i].Code) << "item " << i;
+        }
+    }
+}
+
 // Two clusters of five far apart: the first cut parts them.
 TEST(Build_Hierarchy, CutsBetweenClustersFirst) {
     std::vector<Hierarchy_Item> items;

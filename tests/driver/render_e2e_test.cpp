@@ -205,4 +205,77 @@ TEST_F(Render, GlassBallShowsWhatIsBehindIt) {
     EXPECT_NE(result.Out.find(row), std::string::npos) << result.Out;
 }
 
+// Objects share a declared texture until something would change it (trace/scene_model.h,
+// Object::Shares_Texture). A scene whose objects name declared textures renders the very bytes,
+// and reports the very counts, of the same scene with every texture written out in each object,
+// which gives each object a copy of its own: plain and patterned textures, objects moved after
+// their texture was given (a plain list stays shared, a patterned one is copied), copies of a
+// declared object, a texture laid over a shared one, and two overlapping glass balls of one
+// declared texture, which a shared texture would make one object to the rays passing them.
+TEST(Shared_Textures, RenderTheBytesOfCopiesOnAnyThreadsAndWithEveryEntryTested) {
+    const std::string declared =
+        "DECLARE Ruby = TEXTURE COLOUR RED 1 GREEN 0.2 AMBIENT 0.2 PHONG 0.5 END_TEXTURE\n"
+        "DECLARE Grain = TEXTURE WOOD TURBULENCE 0.3 SCALE <0.3 0.3 0.3> END_TEXTURE\n"
+        "DECLARE Glass = TEXTURE COLOUR RED 1 GREEN 1 BLUE 1 ALPHA 0.9 AMBIENT 0 DIFFUSE 0.1\n"
+        "  REFRACTION 1 IOR 1.5 END_TEXTURE\n";
+    const std::string red = "TEXTURE COLOUR RED 1 GREEN 0.2 AMBIENT 0.2 PHONG 0.5 END_TEXTURE";
+    const std::string grain = "TEXTURE WOOD TURBULENCE 0.3 SCALE <0.3 0.3 0.3> END_TEXTURE";
+    const std::string glass =
+        "TEXTURE COLOUR RED 1 GREEN 1 BLUE 1 ALPHA 0.9 AMBIENT 0 DIFFUSE 0.1\n"
+        "  REFRACTION 1 IOR 1.5 END_TEXTURE";
+    // The scene with each texture given by the text in braces' place: {R}, {G}, {L}.
+    const std::string scene =
+        "VIEW_POINT LOCATION <0 2 -8> LOOK_AT <0 0 0> END_VIEW_POINT\n"
+        "OBJECT SPHERE <0 0 0> 0.1 END_SPHERE TRANSLATE <4 6 -5> LIGHT_SOURCE END_OBJECT\n"
+        "DECLARE Ball = OBJECT SPHERE <0 0 0> 0.5 END_SPHERE {G} END_OBJECT\n"
+        "OBJECT PLANE <0 1 0> -1 END_PLANE {R} END_OBJECT\n"
+        "OBJECT SPHERE <-2.5 0 0> 0.7 END_SPHERE {R} TRANSLATE <0 0.2 0> END_OBJECT\n"
+        "OBJECT SPHERE <0 0 0> 0.7 END_SPHERE {G} TRANSLATE <0.5 0 0> END_OBJECT\n"
+        "OBJECT SPHERE <2.5 0 0> 0.7 END_SPHERE {G} END_OBJECT\n"
+        "OBJECT Ball TRANSLATE <-1 1.4 0> END_OBJECT\n"
+        "OBJECT Ball ROTATE <0 40 0> TRANSLATE <1 1.4 0> END_OBJECT\n"
+        "OBJECT SPHERE <0 -0.6 1.5> 0.4 END_SPHERE {R} {G} END_OBJECT\n"
+        "OBJECT SPHERE <-0.4 0 -3> 0.6 END_SPHERE {L} END_OBJECT\n"
+        "OBJECT SPHERE <0.3 0.1 -3> 0.6 END_SPHERE {L} END_OBJECT\n";
+    auto with = [&](const std::string& r, const std::string& g, const std::string& l) {
+        std::string text = scene;
+        for (const auto& [mark, value] :
+             {std::pair<std::string, std::string>{"{R}", r}, {"{G}", g}, {"{L}", l}})
+            for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark))
+                text.replace(at, mark.size(), value);
+        return text;
+    };
+    const std::string shared =
+        declared +
+        with("TEXTURE Ruby END_TEXTURE", "TEXTURE Grain END_TEXTURE", "TEXTURE Glass END_TEXTURE");
+    const std::string copies = declared + with(red, grain, glass);
+    // Both scenes are read under one name, so their reports are alike but for what they found.
+    auto render = [](const std::string& text, const std::vector<std::string>& options) {
+        Temporary_Directory directory;
+        Write_File(directory.File("scene.dat"), text);
+        Program_Run run;
+        run.Directory = directory.Path();
+        run.Unset = {"HALVOOPT"};
+        run.Arguments = {"-iscene.dat", "+fd", "-oout.dis", "+w48", "+h36", "+a0.2", "-v"};
+        run.Arguments.insert(run.Arguments.end(), options.begin(), options.end());
+        const Program_Result result = Run_Program(HALVO_BINARY, run);
+        EXPECT_EQ(result.Exit_Status, 0) << result.Err;
+        std::string report = result.Out;
+        const size_t time = report.find("Time For Trace");
+        if (time != std::string::npos) report.erase(time, report.find('\n', time) - time);
+        return Read_File(directory.File("out.dis")) + report;
+    };
+    // The counts of tests depend on the search, so each search has its own reference; the
+    // pictures are one.
+    const std::string reference = render(copies, {"+n1"});
+    const std::string every_entry = render(copies, {"+n1", "-u"});
+    const size_t picture = 4 + 36 * (2 + 48 * 3);
+    ASSERT_GT(reference.size(), picture);
+    EXPECT_EQ(every_entry.substr(0, picture), reference.substr(0, picture));
+    EXPECT_EQ(render(shared, {"+n1"}), reference);
+    EXPECT_EQ(render(shared, {"+n3"}), reference);
+    EXPECT_EQ(render(copies, {"+n3"}), reference);
+    EXPECT_EQ(render(shared, {"+n1", "-u"}), every_entry);
+}
+
 }  // namespace

@@ -623,6 +623,99 @@ TEST(Parse_Texture, ShapeTextureOfADeclaredNameIsACopy) {
     EXPECT_EQ(list->Next->Constant, 0);
 }
 
+// A declared texture given to an object as it stands is shared with the declaration until
+// something would change it; then the object holds the copy it would have had from the start.
+// What changes a texture: a move, when some layer is patterned (a list of plain colours moves
+// as it is); a second TEXTURE linked in front of it. A texture whose surface bends light is
+// never shared, since the rays passing it tell objects apart by their layers.
+struct Sharing_Case {
+    const char* Name;
+    std::string Items;  // the object's, after its sphere
+    bool Shared;        // the object's list is the declaration's very list
+    bool Moved;         // some layer of the object's list carries a transformation
+};
+
+void PrintTo(const Sharing_Case& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class Texture_Sharing_Test : public testing::TestWithParam<Sharing_Case> {};
+
+const char* const sharing_declarations =
+    "DECLARE Plain = TEXTURE COLOUR RED 1 AMBIENT 0.2 END_TEXTURE\n"
+    "DECLARE Grain = TEXTURE WOOD TURBULENCE 0.3 END_TEXTURE\n"
+    "DECLARE Layers = TEXTURE COLOUR RED 1 END_TEXTURE TEXTURE BOZO END_TEXTURE\n"
+    "DECLARE Glass = TEXTURE COLOUR ALPHA 0.9 REFRACTION 1 IOR 1.5 END_TEXTURE\n";
+
+TEST_P(Texture_Sharing_Test, SharedUntilChanged) {
+    const Sharing_Case& c = GetParam();
+    Scene_Text scene(std::string(sharing_declarations) + Ball("1", c.Items) + Ball("2", c.Items));
+    Parse(scene);
+    Object* second = As_Object(scene.frame.Objects);
+    Object* first = As_Object(second->Next);
+    for (Object* object : {first, second}) {
+        EXPECT_EQ(object->Shares_Texture, c.Shared);
+        ASSERT_NE(object->Texture, nullptr);
+        // Shared: one list for both objects and the declaration; else each its own copy.
+        EXPECT_EQ(object->Texture == second->Texture && object->Texture == first->Texture,
+                  c.Shared);
+        EXPECT_EQ(object->Texture->Constant, c.Shared ? 1 : 0);
+        bool moved = false;
+        for (const Texture* layer = object->Texture; layer != nullptr; layer = layer->Next)
+            moved = moved || layer->Transform != nullptr;
+        EXPECT_EQ(moved, c.Moved);
+    }
+    // The declarations themselves never move.
+    for (const Frame_Entry* entry = scene.frame.Objects; entry != nullptr; entry = entry->Next)
+        for (const Texture* layer = static_cast<const Object*>(entry)->Texture; layer != nullptr;
+             layer = layer->Next) {
+            if (layer->Constant) {
+                EXPECT_EQ(layer->Transform, nullptr) << c.Name;
+            }
+        }
+}
+
+const Sharing_Case sharing_cases[] = {
+    {"plain colour", "TEXTURE Plain END_TEXTURE", true, false},
+    {"pattern", "TEXTURE Grain END_TEXTURE", true, false},
+    {"plain colour moved", "TEXTURE Plain END_TEXTURE TRANSLATE <1 0 0> SCALE <2 2 2>", true,
+     false},
+    {"pattern moved after", "TEXTURE Grain END_TEXTURE ROTATE <0 30 0>", false, true},
+    {"pattern moved before", "TRANSLATE <1 0 0> TEXTURE Grain END_TEXTURE", true, false},
+    {"two layers, the lower patterned, moved", "TEXTURE Layers END_TEXTURE TRANSLATE <0 1 0>",
+     false, true},
+    {"a second texture in front", "TEXTURE Plain END_TEXTURE TEXTURE Grain END_TEXTURE", false,
+     false},
+    {"the declared name changed", "TEXTURE Plain AMBIENT 0.5 END_TEXTURE", false, false},
+    {"the declared name given again", "TEXTURE Plain END_TEXTURE TEXTURE Plain END_TEXTURE", false,
+     false},
+    {"refracting", "TEXTURE Glass END_TEXTURE", false, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Parse_Texture, Texture_Sharing_Test, testing::ValuesIn(sharing_cases));
+
+// A copy of a declared object shares what the object shares, until the copy is changed.
+TEST(Parse_Texture, CopiesOfADeclaredObjectShareItsTextureUntilMoved) {
+    Scene_Text scene(
+        "DECLARE Grain = TEXTURE WOOD END_TEXTURE\n"
+        "DECLARE Log = OBJECT SPHERE <0 0 0> 1 END_SPHERE TEXTURE Grain END_TEXTURE END_OBJECT\n"
+        "OBJECT Log END_OBJECT\nOBJECT Log TRANSLATE <0 0 3> END_OBJECT\n");
+    Parse(scene);
+    Object* moved = As_Object(scene.frame.Objects);
+    Object* kept = As_Object(moved->Next);
+    EXPECT_TRUE(kept->Shares_Texture);
+    EXPECT_EQ(kept->Texture->Constant, 1);
+    EXPECT_EQ(kept->Texture->Transform, nullptr);
+    EXPECT_FALSE(moved->Shares_Texture);
+    EXPECT_NE(moved->Texture, kept->Texture);
+    EXPECT_EQ(moved->Texture->Constant, 0);
+    ASSERT_NE(moved->Texture->Transform, nullptr);
+    // The inverse of a translation by (0, 0, 3) carries (0, 0, 3) back to the origin.
+    Vector point{0, 0, 3};
+    Inverse_Transform_Point(point, point, *moved->Texture->Transform);
+    Expect_Vector(point, 0, 0, 0);
+}
+
 // One item in a block of its own, and the field it sets.
 struct Item_Case {
     const char* Name;

@@ -369,6 +369,49 @@ TEST(Tokens, OneTokenCanBeHandedBack) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n");
 }
 
+// A number's value is the double nearest its text, as the compiler reads the same text
+// written in the test: short numbers, numbers with more digits than a double holds exactly (2^53
+// + 1 is nearer 2^53 than 2^53 + 2 ... on a tie, the even one), long fractions, tiny and huge
+// ones, and exponents, whose longest valid leading part is read.
+TEST(Tokens, NumbersReadAsTheNearestDouble) {
+    const struct {
+        const char* Text;
+        double Value;
+    } cases[] = {
+        {"0", 0.0},
+        {"7.", 7.0},
+        {"0.05", 0.05},
+        {"0.050000", 0.05},
+        {"6.20616", 6.20616},
+        {"12.24257", 12.24257},
+        {"0.1", 0.1},
+        {"2.675", 2.675},
+        {"0.3333333333333333333", 0.3333333333333333333},
+        {"9007199254740992", 9007199254740992.0},
+        {"9007199254740993", 9007199254740993.0},
+        {"9007199254740995", 9007199254740995.0},
+        {"123456789.123456789", 123456789.123456789},
+        {"1234567890123456789012", 1234567890123456789012.0},
+        {"0.0000000000000000000001", 0.0000000000000000000001},
+        {"0.00000000000000000000000123", 0.00000000000000000000000123},
+        {"000000000000000000000000012.5", 12.5},
+        {"1.5e3", 1.5e3},
+        {"1e5-3", 1e5},
+        {"2e-3", 2e-3},
+        {"1e", 1.0},
+    };
+    for (const auto& c : cases) {
+        Scene_Settings settings;
+        Tokenizer tokenizer(settings);
+        testing::internal::CaptureStdout();
+        tokenizer.Open_Scene_Text("scene.dat", std::string(c.Text) + "\n");
+        tokenizer.Get_Token();
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(tokenizer.Current().Token_Id, FLOAT_TOKEN) << c.Text;
+        EXPECT_EQ(tokenizer.Current().Value, c.Value) << c.Text;
+    }
+}
+
 // The reporters of the parser: the position of the current token, their own texts.
 TEST(Reporters, FormatTheirMessages) {
     Scene_Settings settings;
