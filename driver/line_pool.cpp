@@ -140,9 +140,9 @@ void Line_Pool::Start_Others() {
     started_.notify_all();
 }
 
-int Line_Pool::Begin(const Frame& frame, const Noise_Tables& noise,
-                      const Render_Settings& settings, Range_Source& lines, int most_lines,
-                      const Output_Handle* encoding, int ahead) {
+int Line_Pool::Begin(const Frame& frame, const Noise_Tables& noise, const Render_Settings& settings,
+                     Range_Source& lines, int most_lines, const Output_Handle* encoding, int ahead,
+                     bool refine) {
     {
         std::unique_lock<std::mutex> lock(start_mutex_);
         started_.wait(lock, [&] { return start_over_; });
@@ -151,18 +151,24 @@ int Line_Pool::Begin(const Frame& frame, const Noise_Tables& noise,
         settings_ = settings;
         lines_ = &lines;
         encoding_ = encoding != nullptr && Can_Encode_Lines(encoding) ? encoding : nullptr;
+        refining_ = refine;
         // Enough slots that every thread has a line to trace while the taker works on the
         // oldest, and more: lines take unequal times and the taker takes them in order, so a
         // thread whose next slot still holds a line the taker has not reached must wait. Sixteen
         // lines a thread as long as the ring fits in 16 MB, else fewer, and never fewer than
-        // two; as many as asked for; never more than there are lines.
+        // two; as many as asked for; never more than there are lines. Refining ahead, a line's
+        // refinements read the lines beside it, and the line above stays until the next is
+        // released: three slots at least, or one more than there are lines.
         const auto threads = static_cast<size_t>(std::max(created_, 1));
         const size_t width = static_cast<size_t>(frame.Screen_Width > 0 ? frame.Screen_Width : 0);
-        const size_t line_bytes = (width + 1) * (sizeof(Colour) + 2 * sizeof(uint32_t) + 3);
+        const size_t pixel_bytes = sizeof(Colour) + 2 * sizeof(uint32_t) + 3 +
+                                   (refine ? sizeof(Colour) + 5 + sizeof(Refinement) / 4 : 0);
+        const size_t line_bytes = (width + 1) * pixel_bytes;
         const size_t most = threads * SLOTS_PER_THREAD + 2;
         const size_t usual = std::max(threads * 2 + 2, std::min(most, RING_BYTES / line_bytes));
-        const size_t count = std::min(static_cast<size_t>(std::max(most_lines, 1)),
-                                      std::max(usual, static_cast<size_t>(std::max(ahead, 0))));
+        const auto lines = static_cast<size_t>(std::max(most_lines, 1));
+        size_t count = std::min(lines, std::max(usual, static_cast<size_t>(std::max(ahead, 0))));
+        if (refine) count = std::max(count, std::min(lines + 1, size_t{3}));
         slots_ = std::vector<Slot>(count);
         for (size_t i = 0; i < count; ++i) slots_[i].Free_For = static_cast<int>(i);
         next_place_ = 0;
@@ -204,20 +210,23 @@ void Line_Pool::Finish(Statistics& stats) {
 Traced_Line& Line_Pool::Take(int coming) {
     const int place = taken_;
     Slot& slot = Slot_Of(place);
-    if (slot.Ready.load() != place) {
+    if (Taken_Word(slot).load() != place) {
         // The taker is ahead of the threads: rather than be woken for every line (a wake is a
         // system call the waking thread pays), it waits until a few lines further on are done,
         // then takes them one after the other. The line waited for is in the ring already, its
         // slot's earlier line released; lines end nearly in order, so this one is then mostly
         // done too. That line may never come (after a failure the threads stop): the taker waits
         // for it a millisecond at most, then for its own line.
-        const int further = place + std::min({LOOP_BATCH, std::max(coming, 0),
-                                              static_cast<int>(slots_.size()) - 1});
+        // Refining ahead, the slot before the place is still held, and a line's refinements
+        // wait for the line below it: the lines three slots round the ring are the last that
+        // can be done before the taker releases this one.
+        const int reach = static_cast<int>(slots_.size()) - (refining_ ? 3 : 1);
+        const int further = place + std::max(0, std::min({LOOP_BATCH, coming, reach}));
         Slot& later = Slot_Of(further);
         // Briefly: the taker's own thread is one more than there are cores.
         line_done_.Wait_Briefly(
-            later.Ready, LOOP_SPINS, [&](int ready) { return ready == further; }, 1000000);
-        line_done_.Wait(slot.Ready, LOOP_SPINS, [&](int ready) { return ready == place; });
+            Taken_Word(later), LOOP_SPINS, [&](int ready) { return ready == further; }, 1000000);
+        line_done_.Wait(Taken_Word(slot), LOOP_SPINS, [&](int ready) { return ready == place; });
     }
     return slot.Line;
 }
@@ -225,9 +234,9 @@ Traced_Line& Line_Pool::Take(int coming) {
 Traced_Line* Line_Pool::Take_Within(long nanoseconds) {
     const int place = taken_;
     Slot& slot = Slot_Of(place);
-    if (slot.Ready.load() == place ||
+    if (Taken_Word(slot).load() == place ||
         line_done_.Wait_Briefly(
-            slot.Ready, LOOP_SPINS, [&](int ready) { return ready == place; }, nanoseconds)) {
+            Taken_Word(slot), LOOP_SPINS, [&](int ready) { return ready == place; }, nanoseconds)) {
         return &slot.Line;
     }
     return nullptr;
@@ -235,10 +244,47 @@ Traced_Line* Line_Pool::Take_Within(long nanoseconds) {
 
 void Line_Pool::Release() {
     const int place = taken_++;
+    if (!refining_) {
+        Free_Slot(place);
+    } else if (place > 0) {
+        Free_Slot(place - 1);
+    }
+}
+
+void Line_Pool::Free_Slot(int place) {
     Slot& slot = Slot_Of(place);
     slot.Ready = NO_PLACE;
+    slot.Refined = NO_PLACE;
     slot.Free_For = place + static_cast<int>(slots_.size());
     slot_free_.Wake(slot.Free_For);
+}
+
+void Line_Pool::Try_Refining(int place, Render_Context& context, Ray& camera_ray) {
+    if (place < 0 || lines_->Line_At(place) == Range_Source::NO_MORE) return;
+    // The three lines are held until these refinements are done: the taker waits for them
+    // before it releases the line, which frees the line above.
+    Slot& slot = Slot_Of(place);
+    if (slot.Ready.load() != place) return;
+    if (place > 0 && Slot_Of(place - 1).Ready.load() != place - 1) return;
+    const bool last = lines_->Line_At(place + 1) == Range_Source::NO_MORE;
+    if (!last && Slot_Of(place + 1).Ready.load() != place + 1) return;
+    // Taken up once, by the first thread to see all three traced: the word only grows, and a
+    // thread that saw them long ago finds a later place there.
+    int seen = slot.Refining.load();
+    do {
+        if (seen >= place) return;
+    } while (!slot.Refining.compare_exchange_weak(seen, place));
+    // A line that failed is taken as it is; its own thread said it was done.
+    if (slot.Line.Error != nullptr) return;
+    if (slot.Line.Refined != nullptr) {
+        const Frame& frame = *frame_;
+        const int width = frame.Screen_Width > 0 ? frame.Screen_Width : 0;
+        Refine_Ahead(context, camera_ray, width, frame.Screen_Height,
+                     place > 0 ? &Slot_Of(place - 1).Line : nullptr, slot.Line,
+                     last ? nullptr : &Slot_Of(place + 1).Line);
+    }
+    slot.Refined = place;
+    line_done_.Wake(slot.Refined);
 }
 
 void Line_Pool::Work(int thread_number) {
@@ -305,11 +351,30 @@ void Line_Pool::Trace_Lines(int thread_number) {
             }
         }
         const bool failed = line.Error != nullptr;
+        if (refining_) {
+            // Without the memory for the record the loop refines the line itself.
+            line.Refined = nullptr;
+            try {
+                Clear_Refinements(slot.Refinements, width);
+                line.Refined = &slot.Refinements;
+            } catch (const std::bad_alloc&) {
+            }
+            // The render ends in a line that failed: its refinements are the loop's.
+            if (failed) slot.Refined = place;
+        }
         // From here the slot is the taker's, then the next place's thread's.
         slot.Ready = place;
         line_done_.Wake(slot.Ready);
-        // The render ends at that line; nothing after it is needed, and a context whose trace
-        // failed is not used again.
+        if (failed) line_done_.Wake(slot.Refined);
+        if (refining_) {
+            // A failed trace may have kept queues, which the refinements need.
+            if (failed) Recover_From_Failed_Trace(context);
+            // The lines whose neighbours this line may have been the last of, the oldest first:
+            // no thread waits for another's line.
+            for (int beside = place - 1; beside <= place + 1; ++beside)
+                Try_Refining(beside, context, camera_ray);
+        }
+        // The render ends at that line; nothing after it is needed.
         if (failed) break;
     }
     std::lock_guard<std::mutex> lock(start_mutex_);
@@ -344,8 +409,8 @@ class Pool_Lines final : public Line_Source {
         Finish(ignored);
     }
     int Begin(const Frame& frame, const Noise_Tables& noise, const Render_Settings& settings,
-              int lines, const Output_Handle* encoding) {
-        return pool_->Begin(frame, noise, settings, range_, lines, encoding);
+              int lines, const Output_Handle* encoding, bool refine) {
+        return pool_->Begin(frame, noise, settings, range_, lines, encoding, 0, refine);
     }
     Traced_Line& Take(int y) override { return pool_->Take(end_ - 1 - y); }
     void Release(int) override { pool_->Release(); }
@@ -366,9 +431,10 @@ class Pool_Lines final : public Line_Source {
 std::unique_ptr<Line_Source> Lines_From_Pool(std::unique_ptr<Line_Pool> pool, const Frame& frame,
                                              const Noise_Tables& noise,
                                              const Render_Settings& settings, int first, int end,
-                                             const Output_Handle* encoding, int& threads) {
+                                             const Output_Handle* encoding, bool refine,
+                                             int& threads) {
     auto lines = std::make_unique<Pool_Lines>(std::move(pool), first, end);
-    threads = lines->Begin(frame, noise, settings, end - first, encoding);
+    threads = lines->Begin(frame, noise, settings, end - first, encoding, refine);
     if (threads == 0) return nullptr;
     return lines;
 }

@@ -22,6 +22,7 @@
 #include "base/render_settings.h"
 #include "base/statistics.h"
 #include "base/vector.h"
+#include "driver/refinement.h"
 #include "driver/wake_point.h"
 
 struct Frame;
@@ -43,6 +44,8 @@ struct Traced_Line {
     std::exception_ptr Error;
     int Error_Pixel = -1;
     std::vector<uint8_t> Encoded;  // empty when not encoded
+    // The refinements traced ahead of the render loop, when the pool traces them; else null.
+    Line_Refinements* Refined = nullptr;
 };
 
 // The primary colours of line y (width pixels, and the spare entry the render loop's line buffer
@@ -102,11 +105,16 @@ class Line_Pool {
     // by it) of the frame's picture, with contexts of the settings; with an output handle that
     // can encode lines, each line traced whole is also encoded for its file. The threads trace
     // ahead of the taker as far as the ring lets them: sixteen lines a thread while that fits in
-    // 16 MB, or at least the lines asked for (ahead). The source must outlive Finish. Once only.
-    // The threads tracing: those that started and could make their render context (memory);
-    // with none, nothing is traced and the taker must trace the lines itself.
+    // 16 MB, or at least the lines asked for (ahead). With refine, for an antialiased render of
+    // consecutive lines from a source that knows every line at once (One_Range), the threads
+    // also trace ahead the refinements each line may need (Refine_Ahead: the line above and the
+    // line below are its neighbours) once those three lines are traced, and a line is taken
+    // once its refinements are traced too. The source must outlive Finish. Once only. The
+    // threads tracing: those that started and could make their render context (memory); with
+    // none, nothing is traced and the taker must trace the lines itself.
     int Begin(const Frame& frame, const Noise_Tables& noise, const Render_Settings& settings,
-              Range_Source& lines, int most_lines, const Output_Handle* encoding, int ahead = 0);
+              Range_Source& lines, int most_lines, const Output_Handle* encoding, int ahead = 0,
+              bool refine = false);
     ~Line_Pool();
     Line_Pool(const Line_Pool&) = delete;
     Line_Pool& operator=(const Line_Pool&) = delete;
@@ -120,7 +128,9 @@ class Line_Pool {
     // The same without the run of lines, waiting at most that long: null when the line is not
     // traced by then (a taker with other things to look after comes back for it).
     Traced_Line* Take_Within(long nanoseconds);
-    // Gives the line taken last back to the threads.
+    // Gives the line taken last back to the threads; when refining ahead, the line before it,
+    // which the refinements of the line taken last were read with and which the taker may read
+    // until this line is released too.
     void Release();
     // Stops the source and the threads (after the line they are tracing) and adds their counters
     // to stats.
@@ -134,14 +144,24 @@ class Line_Pool {
     // once the line before it has been released.
     struct alignas(64) Slot {
         Traced_Line Line;
+        Line_Refinements Refinements;         // the line's, when refining ahead
         std::atomic<int> Ready{NO_PLACE};     // the place traced into it, once done
+        std::atomic<int> Refined{NO_PLACE};   // the same, once its refinements are traced too
+        std::atomic<int> Refining{NO_PLACE};  // the last place whose refinements a thread took up
         std::atomic<int> Free_For{NO_PLACE};  // the place that may be traced into it next
     };
 
     void Start_Others();
     void Work(int thread_number);
     void Trace_Lines(int thread_number);
+    // Traces ahead the refinements of the line at place if it and the lines beside it are traced
+    // and no other thread has taken them up: the thread that traced the last of the three does.
+    void Try_Refining(int place, Render_Context& context, Ray& camera_ray);
+    // The slot of place may take the place that many slots on.
+    void Free_Slot(int place);
     Slot& Slot_Of(int place) { return slots_[static_cast<size_t>(place) % slots_.size()]; }
+    // What the taker waits for: the line, or its refinements too.
+    std::atomic<int>& Taken_Word(Slot& slot) { return refining_ ? slot.Refined : slot.Ready; }
 
     const int threads_asked_;
     // Set by Begin, then read-only.
@@ -150,11 +170,12 @@ class Line_Pool {
     Render_Settings settings_;
     Range_Source* lines_ = nullptr;
     const Output_Handle* encoding_ = nullptr;
+    bool refining_ = false;
     std::vector<Slot> slots_;  // sized by Begin; a vector of atomics is never resized again
 
     std::atomic<int> next_place_{0};  // the next place a thread takes up
     int taken_ = 0;                   // the taker's: the place it takes next, or took last
-    Wake_Point line_done_;            // the taker waits here for a slot's Ready
+    Wake_Point line_done_;            // the taker waits here for a slot's Ready or Refined
     Wake_Point slot_free_;            // threads wait here for a slot's Free_For
 
     std::vector<Statistics> thread_stats_;
@@ -186,12 +207,14 @@ class Line_Source {
 };
 
 // The lines first to end - 1 traced by the pool's threads (started and not begun), with contexts
-// of the settings, and encoded for the handle's file when its family encodes lines; null when
-// none of its threads could start or make its context (threads gives how many do).
+// of the settings, encoded for the handle's file when its family encodes lines, and with the
+// refinements of an antialiased render traced ahead when refine; null when none of its threads
+// could start or make its context (threads gives how many do).
 std::unique_ptr<Line_Source> Lines_From_Pool(std::unique_ptr<Line_Pool> pool, const Frame& frame,
                                              const Noise_Tables& noise,
                                              const Render_Settings& settings, int first, int end,
-                                             const Output_Handle* encoding, int& threads);
+                                             const Output_Handle* encoding, bool refine,
+                                             int& threads);
 
 // Threads for a run asked for n (0: one per core the program may run on).
 int Thread_Count(int asked);

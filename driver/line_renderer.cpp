@@ -4,7 +4,9 @@
 #include <utility>
 
 #include "base/fatal_error.h"
+#include "driver/refinement.h"
 #include "textures/noise.h"
+#include "trace/ray.h"
 #include "trace/render_context.h"
 #include "trace/scene_model.h"
 
@@ -40,6 +42,39 @@ std::unique_ptr<T[]> Allocate_Cleared(size_t count) {
 
 }  // namespace
 
+double Pixel_Jitter(int x, int y, const uint16_t* hash_table) {
+    const auto& crc16 = Crc16_Table();
+    // The coordinates are 16-bit values, so the reference line's -1 counts as 0xFFFF.
+    uint16_t h = hash_table[static_cast<uint16_t>(x) & 0xFFF];
+    h = hash_table[(h ^ static_cast<uint16_t>(y)) & 0xFFF];
+    const int r = crc16[h & 0xFF] & 0x7FFF;
+    return r / 32768.0 * 0.33333333 - 0.16666666;
+}
+
+void Trace_Sample(Render_Context& context, Ray& camera, int width, int height, double x, double y,
+                  Colour& colour) {
+    Make_Primary_Ray(camera, width, height, x, y, context);
+    context.Trace_Level = 0;
+    colour = Colour{};
+    Trace(camera, colour, context);
+    Clip_Colour(colour, colour);
+}
+
+void Refine_Pixel(Render_Context& context, Ray& camera, int width, int height, int x, int y,
+                  Colour& colour) {
+    context.Stats.Pixels_Supersampled += 1;
+    const double jitter = Pixel_Jitter(x, y, context.Noise.Hash_Table.data());
+    Colour sum;
+    for (const auto& offset : SAMPLE_OFFSETS) {
+        Colour sample;
+        Trace_Sample(context, camera, width, height, x + jitter + offset[0], y + jitter + offset[1],
+                     sample);
+        Scale_Colour(sample, sample, SAMPLE_WEIGHT);
+        Sum_Colours(sum, sum, sample);
+    }
+    colour = sum;
+}
+
 Line_Renderer::Line_Renderer(const Frame& frame, Render_Context& context, bool antialias,
                              int start_line)
     : frame_(frame),
@@ -73,16 +108,21 @@ int Line_Renderer::Trace_Ahead(std::unique_ptr<Line_Pool> threads, const Noise_T
                                const Render_Settings& settings, int first, int end,
                                const Output_Handle* encoding) {
     int tracing = 0;
-    source_ = Lines_From_Pool(std::move(threads), frame_, noise, settings, first, end, encoding,
-                              tracing);
+    // An antialiased line is encoded here, once refined: bytes encoded ahead would go unused.
+    source_ = Lines_From_Pool(std::move(threads), frame_, noise, settings, first, end,
+                              antialias_ ? nullptr : encoding, antialias_, tracing);
+    refined_ahead_ = source_ != nullptr && antialias_;
     return tracing;
 }
 
 void Line_Renderer::Take_Lines_From(std::unique_ptr<Line_Source> source) {
     source_ = std::move(source);
+    refined_ahead_ = false;
 }
 
 void Line_Renderer::Finish_Tracing_Ahead() {
+    current_ahead_ = previous_ahead_ = nullptr;
+    refined_ahead_ = false;
     if (source_ == nullptr) return;
     source_->Finish(context_.Stats);
     source_.reset();
@@ -121,14 +161,12 @@ void Line_Renderer::Next_Line() {
     Current_Line = line_storage_[1].data();
     std::swap(previous_refined_, current_refined_);
     previous_encoded_.swap(current_encoded_);
+    previous_ahead_ = current_ahead_;
+    current_ahead_ = nullptr;
 }
 
 void Line_Renderer::Trace_Sample(double x, double y, Colour& colour) {
-    Make_Primary_Ray(camera_ray_, width_, height_, x, y, context_);
-    context_.Trace_Level = 0;
-    colour = Colour{};
-    Trace(camera_ray_, colour, context_);
-    Clip_Colour(colour, colour);
+    ::Trace_Sample(context_, camera_ray_, width_, height_, x, y, colour);
 }
 
 void Line_Renderer::Trace_Pixel(int x, int y, Colour& colour) {
@@ -166,24 +204,30 @@ void Line_Renderer::Antialias_Pixel(int x, int y, Colour& colour) {
     }
 }
 
-double Pixel_Jitter(int x, int y, const uint16_t* hash_table) {
-    const auto& crc16 = Crc16_Table();
-    // The coordinates are 16-bit values, so the reference line's -1 counts as 0xFFFF.
-    uint16_t h = hash_table[static_cast<uint16_t>(x) & 0xFFF];
-    h = hash_table[(h ^ static_cast<uint16_t>(y)) & 0xFFF];
-    const int r = crc16[h & 0xFF] & 0x7FFF;
-    return r / 32768.0 * 0.33333333 - 0.16666666;
+bool Line_Renderer::Use_Refined(const Traced_Line& line, int x, Colour& colour) {
+    const Line_Refinements* refined = line.Refined;
+    const auto pixel = static_cast<size_t>(x);
+    if (refined == nullptr || x < 0 || pixel >= refined->Width) return false;
+    // The line was handed over once its refinements were all traced.
+    const int32_t index = refined->Index[pixel].load(std::memory_order_relaxed);
+    if (index < 0) return false;
+    const Refinement& record = refined->Records[static_cast<size_t>(index)];
+    Merge_Statistics(context_.Stats, record.Counted);
+    if (record.Output_End != record.Output_Begin)
+        context_.Messages.Write(refined->Output.data() + record.Output_Begin,
+                                record.Output_End - record.Output_Begin);
+    if (record.Error_End != record.Error_Begin)
+        context_.Messages.Write_Error(refined->Error.data() + record.Error_Begin,
+                                      record.Error_End - record.Error_Begin);
+    colour = refined->Colours[pixel];
+    return true;
 }
 
 void Line_Renderer::Refine_Pixel(Colour& colour, int x, int y) {
-    context_.Stats.Pixels_Supersampled += 1;
-    const double jitter = Pixel_Jitter(x, y, context_.Noise.Hash_Table.data());
-    Colour sum;
-    for (const auto& offset : SAMPLE_OFFSETS) {
-        Colour sample;
-        Trace_Sample(x + jitter + offset[0], y + jitter + offset[1], sample);
-        Scale_Colour(sample, sample, SAMPLE_WEIGHT);
-        Sum_Colours(sum, sum, sample);
+    if (current_ahead_ != nullptr && current_ahead_->Line == y) {
+        if (Use_Refined(*current_ahead_, x, colour)) return;
+    } else if (previous_ahead_ != nullptr && previous_ahead_->Line == y) {
+        if (Use_Refined(*previous_ahead_, x, colour)) return;
     }
-    colour = sum;
+    ::Refine_Pixel(context_, camera_ray_, width_, height_, x, y, colour);
 }

@@ -11,6 +11,7 @@
 #include "base/render_settings.h"
 #include "base/vector.h"
 #include "driver/line_pool.h"
+#include "driver/refinement.h"
 #include "trace/ray.h"
 #include "trace/scene_query.h"
 
@@ -42,8 +43,9 @@ class Line_Renderer {
     // From now on the primary rays of lines first to end - 1 are traced ahead on the pool's
     // threads (started and not begun; with contexts of the given settings); Trace_Line takes
     // them from there. With an output handle whose family encodes lines, the threads also encode
-    // the lines for its file. The threads tracing; with none (none could start or make its
-    // context) every ray is traced here after all.
+    // the lines for its file; with antialiasing they trace ahead the refinements the lines may
+    // need instead, which Refine_Pixel takes when it needs them. The threads tracing; with none
+    // (none could start or make its context) every ray is traced here after all.
     int Trace_Ahead(std::unique_ptr<Line_Pool> threads, const Noise_Tables& noise,
                     const Render_Settings& settings, int first, int end,
                     const Output_Handle* encoding);
@@ -52,7 +54,8 @@ class Line_Renderer {
     // Stops the threads tracing ahead, if any, and adds what they counted to the context.
     void Finish_Tracing_Ahead();
 
-    // The mean of nine jittered samples around the pixel.
+    // The mean of nine jittered samples around the pixel: as traced ahead, with its texts and
+    // counters, when it was; else traced here.
     void Refine_Pixel(Colour& colour, int x, int y);
     // Refines the pixel, and the neighbours it differs from, when they differ by the threshold.
     void Antialias_Pixel(int x, int y, Colour& colour);
@@ -74,6 +77,8 @@ class Line_Renderer {
     // Pixel x of a line traced ahead, with the texts its trace wrote; an error its trace ended
     // with is raised here, where tracing it in order would have raised it.
     void Use_Traced(const Traced_Line& line, int x, Colour& colour);
+    // Pixel x of the line's refinements traced ahead, with its texts and counters, if it was.
+    bool Use_Refined(const Traced_Line& line, int x, Colour& colour);
 
     const Frame& frame_;
     Render_Context& context_;
@@ -89,17 +94,35 @@ class Line_Renderer {
     uint8_t* current_refined_ = nullptr;
     std::vector<uint8_t> previous_encoded_, current_encoded_;
     std::unique_ptr<Line_Source> source_;  // null: every ray is traced here
+    // The lines traced ahead that Current_Line and Previous_Line came from, when their
+    // refinements were traced ahead too (the source holds the line above until the next is
+    // released); else null.
+    const Traced_Line* current_ahead_ = nullptr;
+    const Traced_Line* previous_ahead_ = nullptr;
+    bool refined_ahead_ = false;  // the source traces refinements ahead
 };
+
+// The refinement of a pixel, for the render loop and the threads refining ahead alike.
 
 // The jitter of the pixel's nine samples, in [-0.16666666, 0.16666666), from the noise tables'
 // hash table.
 double Pixel_Jitter(int x, int y, const uint16_t* hash_table);
+
+// One sample through (x, y) of a width x height picture with the camera ray (the context's
+// primary ray), clipped to [0, 1].
+void Trace_Sample(Render_Context& context, Ray& camera, int width, int height, double x, double y,
+                  Colour& colour);
+
+// The mean of nine jittered samples around pixel (x, y), counted as a pixel supersampled.
+void Refine_Pixel(Render_Context& context, Ray& camera, int width, int height, int x, int y,
+                  Colour& colour);
 
 template <class Pixel_Done>
 void Line_Renderer::Trace_Line(int y, bool pixels_wanted, Pixel_Done&& pixel_done) {
     Line_Refine_Count = 0;
     current_encoded_.clear();
     Traced_Line* ahead = source_ != nullptr ? &source_->Take(y) : nullptr;
+    current_ahead_ = refined_ahead_ ? ahead : nullptr;
     // A line traced ahead that said nothing and needs no refining is taken whole.
     if (ahead != nullptr && !antialias_ && ahead->Error_Pixel < 0 && ahead->Output_Text.empty() &&
         ahead->Error_Text.empty()) {

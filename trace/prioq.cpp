@@ -46,6 +46,12 @@ void Initialise_Queues(Queue_Pool& pool) {
     if (pool.Storage == nullptr) throw Fatal("\nCannot allocate queues");
     pool.Entries = new (std::nothrow) Intersection[QUEUE_POOL_SIZE * QUEUE_ENTRIES];
     if (pool.Entries == nullptr) throw Fatal("\nCannot allocate queue entries");
+    Reclaim_Queues(pool);
+}
+
+void Reclaim_Queues(Queue_Pool& pool) {
+    pool.Free = nullptr;
+    if (pool.Storage == nullptr || pool.Entries == nullptr) return;
     for (int i = 0; i < QUEUE_POOL_SIZE; ++i) {
         Prioq* queue = &pool.Storage[i];
         queue->Heap = &pool.Entries[i * QUEUE_ENTRIES];

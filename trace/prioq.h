@@ -31,6 +31,9 @@ struct Queue_Pool {
 // Builds the pool; "\nCannot allocate queues" or "\nCannot allocate queue entries" when memory
 // runs out.
 void Initialise_Queues(Queue_Pool& pool);
+// Gives every queue back to the pool, as Initialise_Queues left it, without allocating: after a
+// trace that failed part way, which may have kept queues.
+void Reclaim_Queues(Queue_Pool& pool);
 // Ends the run with "\nOut of prioqs"; kept out of line so the hot path below stays small.
 [[noreturn]] void Out_Of_Queues();
 

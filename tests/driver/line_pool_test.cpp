@@ -4,7 +4,9 @@
 // colours a context of its own gives tracing that line alone, and the pool's counters are those
 // of tracing those lines alone. A pixel whose trace fails ends its line with that error. A
 // taker that must look after other things gets nothing while no line is traced, and a pool
-// stopped while its threads wait for lines, or for the taker, ends.
+// stopped while its threads wait for lines, or for the taker, ends. Refining ahead, each
+// refinement a line brings is the one traced alone, with its own counters, kept apart from the
+// pool's.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,7 @@
 #include "base/fatal_error.h"
 #include "base/statistics.h"
 #include "driver/line_pool.h"
+#include "driver/line_renderer.h"
 #include "scene/parser.h"
 #include "scene/scene_settings.h"
 #include "scene/tokenizer.h"
@@ -170,6 +173,93 @@ TEST(Line_Pool_Threads, GivesTheSourcesLinesInOrderAsTracedAlone) {
     }
 }
 
+// Pixel (x, y) refined in a context of its own, as the render loop refines it; what its trace
+// counted is its counters.
+struct Alone_Refinement {
+    Colour Refined;
+    Statistics Counted;
+};
+
+Alone_Refinement Refine_Alone(const Frame& frame, int x, int y) {
+    Render_Context context(frame, Noise_Setup(), Render_Settings{});
+    Initialise_Queues(context.Queues);
+    Ray camera;
+    camera.Origin = frame.View_Point.Location;
+    context.Primary_Ray = &camera;
+    Alone_Refinement alone;
+    Refine_Pixel(context, camera, WIDTH, HEIGHT, x, y, alone.Refined);
+    alone.Counted = context.Stats;
+    return alone;
+}
+
+// Whether pixel x of the line differs by the threshold from a neighbour as traced (the line
+// above and below, when given).
+bool Differs(const Traced_Line& line, const Traced_Line* above, const Traced_Line* below, int x,
+             double threshold) {
+    const Colour* c = line.Colours.data();
+    return (x > 0 && Colour_Distance(c[x], c[x - 1]) >= threshold) ||
+           (x + 1 < WIDTH && Colour_Distance(c[x], c[x + 1]) >= threshold) ||
+           (above != nullptr && Colour_Distance(c[x], above->Colours[x]) >= threshold) ||
+           (below != nullptr && Colour_Distance(c[x], below->Colours[x]) >= threshold);
+}
+
+// Refining ahead on any number of threads: every pixel that differs from a neighbour as traced
+// comes refined with the line, each refinement with the colour and the counters of the pixel
+// refined alone, and the pool's own counters are those of the primary rays alone (what the
+// refinements counted is theirs, for the taker to add when it takes them). The line above a
+// taken line stays as it was until the line is released.
+TEST(Line_Pool_Threads, RefinesAheadAsEachPixelIsRefinedAlone) {
+    const Scene scene(BALL_SCENE);
+    Render_Settings settings;
+    settings.Antialias_Threshold = 0.3;
+    for (int threads : {1, 2, 5}) {
+        SCOPED_TRACE(threads);
+        One_Range lines(-1, HEIGHT);
+        Line_Pool pool(threads);
+        pool.Begin(scene.frame, Noise_Setup(), settings, lines, HEIGHT + 1, nullptr, 0, true);
+        Statistics alone_counts;
+        std::vector<std::vector<Colour>> primaries;
+        const Traced_Line* above = nullptr;
+        std::vector<Colour> above_colours;
+        int refined = 0;
+        for (int y = -1; y < HEIGHT; ++y) {
+            Traced_Line& line = pool.Take(HEIGHT - 1 - y);
+            ASSERT_EQ(line.Line, y);
+            ASSERT_NE(line.Refined, nullptr);
+            Trace_Alone(scene.frame, y, alone_counts);
+            if (above != nullptr) {
+                EXPECT_EQ(above->Line, y - 1) << "the line above was given up";
+                EXPECT_TRUE(Same_Bits(above->Colours.data(), above_colours.data(), WIDTH));
+            }
+            // The line below is traced by now: the refinements needed it.
+            for (int x = 0; x < WIDTH; ++x) {
+                const int32_t index = line.Refined->Index[x].load();
+                if (index < 0) {
+                    // What differs as traced from the left, right or above neighbour is never
+                    // missing (the line below is checked from its own side).
+                    EXPECT_FALSE(Differs(line, above, nullptr, x, settings.Antialias_Threshold))
+                        << x << ", " << y;
+                    continue;
+                }
+                ++refined;
+                const Alone_Refinement alone = Refine_Alone(scene.frame, x, y);
+                EXPECT_TRUE(Same_Bits(&line.Refined->Colours[x], &alone.Refined, 1))
+                    << x << ", " << y;
+                EXPECT_TRUE(Same_Counts(line.Refined->Records[index].Counted, alone.Counted))
+                    << x << ", " << y;
+                EXPECT_EQ(alone.Counted.Pixels_Supersampled, 1u);
+            }
+            above = &line;
+            above_colours.assign(line.Colours.begin(), line.Colours.begin() + WIDTH);
+            pool.Release();
+        }
+        EXPECT_GT(refined, WIDTH) << "the scene has edges";
+        Statistics counts;
+        pool.Finish(counts);
+        EXPECT_TRUE(Same_Counts(counts, alone_counts));
+    }
+}
+
 // With no line given yet, a taker that cannot wait long gets nothing; once a range is given, its
 // line comes. The threads waiting for more lines when the pool is stopped end with it.
 TEST(Line_Pool_Threads, ATakerThatCannotWaitGetsNothingUntilALineIsTraced) {
@@ -199,6 +289,17 @@ TEST(Line_Pool_Threads, StopsWhereverItsThreadsWait) {
         One_Range lines(-1, HEIGHT);
         Line_Pool pool(3);
         pool.Begin(scene.frame, Noise_Setup(), Render_Settings{}, lines, 4, nullptr);
+        EXPECT_EQ(pool.Take(HEIGHT).Line, -1);
+        pool.Release();
+        EXPECT_EQ(pool.Take(HEIGHT - 1).Line, 0);
+        Statistics counts;
+        pool.Finish(counts);
+    }
+    // Refining ahead, with lines held for the taker and refinements waiting for their lines.
+    for (int threads : {1, 3, 6}) {
+        One_Range lines(-1, HEIGHT);
+        Line_Pool pool(threads);
+        pool.Begin(scene.frame, Noise_Setup(), Render_Settings{}, lines, 4, nullptr, 0, true);
         EXPECT_EQ(pool.Take(HEIGHT).Line, -1);
         pool.Release();
         EXPECT_EQ(pool.Take(HEIGHT - 1).Line, 0);

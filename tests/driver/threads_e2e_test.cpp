@@ -34,18 +34,19 @@ const char* const THREADS[] = {"+n1", "+n2", "+n3", "+n7"};
 
 using Render = test_support::Rendered_Picture;  // Picture: the Targa file
 
-// Renders the scene in directory (its name as given to -i) with the options and a thread count.
+// Renders the scene in directory (its name as given to -i) with the options and a thread count,
+// at width x height.
 Render Render_Scene(const std::string& directory, const std::string& scene,
                     const std::vector<std::string>& options, const std::string& threads,
-                    const Temporary_Directory& output) {
+                    const Temporary_Directory& output, int width = WIDTH, int height = HEIGHT) {
     Program_Run run;
     run.Directory = directory;
     const std::string picture = output.File("out.tga");  // the same name: it shows in the texts
     run.Arguments = {"-i" + scene,
                      "+ft",
                      "-o" + picture,
-                     "+w" + std::to_string(WIDTH),
-                     "+h" + std::to_string(HEIGHT),
+                     "+w" + std::to_string(width),
+                     "+h" + std::to_string(height),
                      threads};
     run.Arguments.insert(run.Arguments.end(), options.begin(), options.end());
     return test_support::Render_Picture(HALVO_BINARY, run, {picture});
@@ -284,7 +285,9 @@ INSTANTIATE_TEST_SUITE_P(Seeds, Random_Scene_Threads, ::testing::Range(1u, RANDO
 // A small ball inside 33 nested composites, bounded by a sphere: every ray that meets the bound
 // takes a queue for each composite and the pool of 32 runs out, which ends the run at the first
 // such pixel, in the middle of the picture. On any number of threads the run ends there as on
-// one: the same texts, the same status, the same lines in the file.
+// one: the same texts, the same status, the same lines in the file. Antialiased, the threads
+// refining ahead meet the error too (in a primary ray, or in a refinement the loop may never
+// take) and must leave it to the loop, which raises it where one thread does.
 TEST(Fatal_Error_Threads, EndsTheRunAsOneThreadDoes) {
     std::string nested = "OBJECT SPHERE < 0 0 0 > 0.5 END_SPHERE END_OBJECT ";
     for (int level = 0; level < 33; ++level) nested = "COMPOSITE " + nested + "END_COMPOSITE ";
@@ -298,18 +301,124 @@ TEST(Fatal_Error_Threads, EndsTheRunAsOneThreadDoes) {
     Temporary_Directory directory;
     Write_File(directory.File("scene.dat"), scene);
     Temporary_Directory output;
-    const Render alone = Render_Scene(directory.Path(), "scene.dat", {}, "+n1", output);
-    ASSERT_EQ(alone.Status, 1);
-    EXPECT_NE(alone.Err.find("Parsing...\nOut of prioqs"), std::string::npos) << alone.Err;
-    EXPECT_GT(alone.Picture.size(), 18u);                       // some lines were written
-    EXPECT_LT(alone.Picture.size(), 18u + WIDTH * HEIGHT * 3);  // not all of them
-    for (const char* threads : THREADS) {
+    for (const char* antialias : {"-a", "+a0.3"}) {
+        SCOPED_TRACE(antialias);
+        const Render alone =
+            Render_Scene(directory.Path(), "scene.dat", {antialias}, "+n1", output);
+        ASSERT_EQ(alone.Status, 1);
+        EXPECT_NE(alone.Err.find("Parsing...\nOut of prioqs"), std::string::npos) << alone.Err;
+        EXPECT_GT(alone.Picture.size(), 18u);                       // some lines were written
+        EXPECT_LT(alone.Picture.size(), 18u + WIDTH * HEIGHT * 3);  // not all of them
+        for (const char* threads : {"+n1", "+n2", "+n3", "+n7", "+n15"}) {
+            SCOPED_TRACE(threads);
+            const Render render =
+                Render_Scene(directory.Path(), "scene.dat", {antialias}, threads, output);
+            EXPECT_EQ(render.Status, 1);
+            EXPECT_TRUE(render.Picture == alone.Picture) << "the files differ";
+            EXPECT_EQ(render.Out, alone.Out);
+            EXPECT_EQ(render.Err, alone.Err);
+        }
+    }
+}
+
+// ---- antialiasing traced ahead ---------------------------------------------------------------
+
+// The threads trace ahead the refinements a line may need, and the render loop takes those it
+// decides on. In this scene the floor's colour map leaves a gap, and every sample whose value
+// falls in it is black and prints "No colour for value: V" with its own value, so the report
+// shows which samples were traced for which pixel and in what order: a refinement taken from
+// another pixel changes the picture, one whose counters are added twice (or not at all) changes
+// the counts, and texts taken out of turn change their order. Spheres, a checker and a
+// reflection give edges of every kind.
+constexpr const char* GAP_SCENE = R"(
+VIEW_POINT LOCATION < 0 2 -8 > LOOK_AT < 0 0 0 > END_VIEW_POINT
+OBJECT SPHERE < 0 0 0 > 0.1 END_SPHERE TRANSLATE < 4 6 -6 >
+  LIGHT_SOURCE COLOUR RED 1 GREEN 1 BLUE 1 END_OBJECT
+OBJECT PLANE < 0 1 0 > -1 END_PLANE
+  TEXTURE GRADIENT < 1 0 1 >
+    COLOUR_MAP [ 0 0.45 COLOUR RED 1 GREEN 1 BLUE 1 COLOUR RED 1 GREEN 1 BLUE 0 ]
+               [ 0.55 1 COLOUR RED 0 GREEN 0.2 BLUE 1 COLOUR RED 0 GREEN 0 BLUE 0.5 ]
+    END_COLOUR_MAP
+    SCALE < 2.5 1 2.5 > AMBIENT 0.3 DIFFUSE 0.7 END_TEXTURE END_OBJECT
+OBJECT SPHERE < -1.2 0 0 > 1 END_SPHERE
+  TEXTURE COLOUR RED 0.9 GREEN 0.1 BLUE 0.1 REFLECTION 0.5 PHONG 1 PHONGSIZE 40 END_TEXTURE
+END_OBJECT
+OBJECT SPHERE < 1.3 0.3 1 > 1.2 END_SPHERE
+  TEXTURE CHECKER COLOUR RED 1 GREEN 1 BLUE 1 COLOUR RED 0 GREEN 0 BLUE 0 SCALE < 0.3 0.3 0.3 >
+  END_TEXTURE END_OBJECT
+)";
+
+struct Antialiased_Case {
+    const char* Name;
+    std::vector<std::string> Options;
+    int Width, Height;
+};
+
+// The number after the label in the report ("# Pixels supersampled:      1593").
+long Count_After(const std::string& report, const std::string& label) {
+    const size_t at = report.find(label);
+    return at == std::string::npos ? -1 : std::stol(report.substr(at + label.size()));
+}
+
+size_t Occurrences(const std::string& text, const std::string& word) {
+    size_t count = 0;
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
+        ++count;
+    return count;
+}
+
+TEST(Antialias_Threads, TakeEachRefinementAsOneThreadTracesIt) {
+    const Antialiased_Case cases[] = {
+        // Where neighbours differ by a third: about half the pixels.
+        {"threshold 0.3", {"+a0.3"}, 64, 48},
+        // Every pixel, the reference line above the picture too.
+        {"threshold 0", {"+a0.0"}, 40, 30},
+        // Few pixels, each at a strong edge; their neighbours' refinements make others.
+        {"threshold 1", {"+a1.0"}, 64, 48},
+        // Lines 10 to 29 only: the reference line is line 9, a line of the picture.
+        {"a band of lines", {"+a0.3", "+s10", "+e30"}, 64, 48},
+        // One pixel a line, so no left or right neighbours, and many lines per thread.
+        {"one column", {"+a0.1"}, 1, 60},
+        // One line below the reference line: fewer lines than threads.
+        {"one line", {"+a0.1"}, 64, 1},
+    };
+    Temporary_Directory directory;
+    Write_File(directory.File("scene.dat"), GAP_SCENE);
+    Temporary_Directory output;
+    for (const Antialiased_Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const Render alone = Render_Scene(directory.Path(), "scene.dat", c.Options, "+n1", output,
+                                          c.Width, c.Height);
+        ASSERT_EQ(alone.Status, 0) << alone.Err;
+        // Some of it is refined and says so (the case of one line at its edges alone).
+        EXPECT_GT(Count_After(alone.Out, "# Pixels supersampled:"), 0) << alone.Out;
+        EXPECT_GT(Occurrences(alone.Out, "No colour for value:"), 0u) << alone.Out;
+        for (const char* threads : {"+n2", "+n9", "+n15"}) {
+            SCOPED_TRACE(threads);
+            const Render render = Render_Scene(directory.Path(), "scene.dat", c.Options, threads,
+                                               output, c.Width, c.Height);
+            EXPECT_EQ(render.Status, 0) << render.Err;
+            EXPECT_TRUE(render.Picture == alone.Picture) << "the pictures differ";
+            EXPECT_EQ(render.Out, alone.Out);
+            EXPECT_EQ(render.Err, alone.Err);
+        }
+    }
+}
+
+// With a threshold of 0 every pixel of the picture and of the reference line above it is
+// refined once, each with nine samples: the counts follow from the size alone.
+TEST(Antialias_Threads, RefineEveryPixelOnceAtThresholdZero) {
+    constexpr int width = 40, height = 30;
+    Temporary_Directory directory;
+    Write_File(directory.File("scene.dat"), GAP_SCENE);
+    Temporary_Directory output;
+    for (const char* threads : {"+n1", "+n9"}) {
         SCOPED_TRACE(threads);
-        const Render render = Render_Scene(directory.Path(), "scene.dat", {}, threads, output);
-        EXPECT_EQ(render.Status, 1);
-        EXPECT_TRUE(render.Picture == alone.Picture) << "the files differ";
-        EXPECT_EQ(render.Out, alone.Out);
-        EXPECT_EQ(render.Err, alone.Err);
+        const Render render =
+            Render_Scene(directory.Path(), "scene.dat", {"+a0.0"}, threads, output, width, height);
+        ASSERT_EQ(render.Status, 0) << render.Err;
+        EXPECT_EQ(Count_After(render.Out, "# Pixels:"), width * (height + 1));
+        EXPECT_EQ(Count_After(render.Out, "# Pixels supersampled:"), width * (height + 1));
     }
 }
 

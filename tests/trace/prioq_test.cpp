@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "base/fatal_error.h"
@@ -152,8 +153,27 @@ TEST_F(Queue_Test, TheThirtyThirdQueueEndsTheRun) {
     EXPECT_EQ(Get_Queue(pool, 128), taken.back());
 }
 
+// A trace that fails part way keeps the queues it took; reclaiming gives all 32 back, as many as
+// a new pool has, each its own (no queue handed out twice), whatever was left in them emptied.
+TEST_F(Queue_Test, ReclaimingGivesEveryQueueBackOnce) {
+    for (int i = 0; i < 20; ++i) Queue_Insert(Get_Queue(pool, 128), Entry(i));
+    Reclaim_Queues(pool);
+    std::vector<Prioq*> taken;
+    for (int i = 0; i < 32; ++i) {
+        taken.push_back(Get_Queue(pool, 128));
+        EXPECT_EQ(taken.back()->Count, 0);
+        EXPECT_EQ(Queue_Top(taken.back()), nullptr);
+    }
+    std::sort(taken.begin(), taken.end());
+    EXPECT_EQ(std::adjacent_find(taken.begin(), taken.end()), taken.end()) << "a queue twice";
+    test_support::Expect_Fatal([&] { Get_Queue(pool, 128); }, "\nOut of prioqs");
+}
+
 TEST(Queue_Pool_Test, AnUnbuiltPoolHasNoQueues) {
     Queue_Pool pool;
+    EXPECT_THROW(Get_Queue(pool, 128), Fatal_Error);
+    // Nor after reclaiming.
+    Reclaim_Queues(pool);
     EXPECT_THROW(Get_Queue(pool, 128), Fatal_Error);
 }
 
