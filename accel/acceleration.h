@@ -35,22 +35,22 @@ struct Texture;
 // 7.3e-8 (reach + scale) a sphere's test can be off by there (see the builder's margin argument).
 constexpr double FAR_WIDENING = 2e-7;
 
+// A million of these make a large scene's sphere field, so the record holds only what a test and
+// a hit read, in one cache line: the rest is the shape's own (its inverse radius), worked out
+// again (a primary ray's offset, from Acceleration::Primary_Origin with the very operations the
+// shape's cache makes) or the same pointer (the owner is the entry in the frame's list).
 struct Flat_Sphere {
     Vector Center;
     double Radius_Squared = 0;
-    Vector Primary_Offset;  // Center - the camera's location, as the shape's own cache has it
-    double Primary_Offset_Squared = 0;
-    bool Primary_Inside = false;
-    Opacity Stops_Light;  // the surface's, as shading describes it
-    int32_t Index = 0;    // place in the frame's Objects list
-    const struct Shape* Shape = nullptr;
-    const Object* Owner = nullptr;  // the shape's Parent, the object its hits report
-    const Frame_Entry* Entry = nullptr;
-    double Inverse_Radius = 0;             // the shape's own, for its normal
+    const struct Shape* Shape = nullptr;   // a Sphere
+    const Object* Owner = nullptr;         // the shape's Parent, the entry its hits report
     const Texture* Plain_Layer = nullptr;  // as shading describes the surface
+    int32_t Index = 0;                     // place in the frame's Objects list
     // The Search_Hint of the sphere's hits: its Sphere_Cube's place plus one, or 0 for none.
     int16_t Leaving_Cube = 0;
+    Opacity Stops_Light;  // the surface's, as shading describes it
 };
+static_assert(sizeof(Flat_Sphere) <= 64, "a flat sphere fits a cache line");
 
 struct Flat_Plane {
     Vector Normal;
@@ -133,6 +133,8 @@ struct Sphere_Cube {
 
 struct Acceleration {
     std::vector<Flat_Sphere> Spheres;
+    // The camera's location, from which primary rays' sphere tests measure.
+    Vector Primary_Origin;
     std::vector<Flat_Plane> Planes;
     std::vector<Boxed_Entry> Boxed;     // in the hierarchy
     std::vector<Boxed_Entry> Bounded;   // tested when the ray meets their box at all

@@ -133,7 +133,9 @@ void Sort_Entries(const Frame& frame, Box_Maker& maker, Acceleration& accelerati
     int32_t index = 0;
     for (const Frame_Entry* entry = frame.Objects; entry != nullptr; entry = entry->Next, ++index) {
         Flat_Numbers numbers;
-        if (Flat_Form(entry, numbers)) {
+        // A flat sphere's owner stands for its entry too (which light's shadow rays skip it).
+        if (Flat_Form(entry, numbers) &&
+            (numbers.Form != Flat_Numbers::SPHERE || numbers.Shape->Parent == entry)) {
             const Shape* shape = numbers.Shape;
             if constexpr (!Store) {
                 if (numbers.Form == Flat_Numbers::SPHERE) {
@@ -149,14 +151,9 @@ void Sort_Entries(const Frame& frame, Box_Maker& maker, Acceleration& accelerati
                 Flat_Sphere flat;
                 flat.Center = numbers.Centre;
                 flat.Radius_Squared = numbers.Radius_Squared;
-                flat.Primary_Offset = Vector_Sub(numbers.Centre, origin);
-                flat.Primary_Offset_Squared = Dot(flat.Primary_Offset, flat.Primary_Offset);
-                flat.Primary_Inside = numbers.Radius_Squared > flat.Primary_Offset_Squared;
                 flat.Index = index;
                 flat.Shape = shape;
                 flat.Owner = shape->Parent;
-                flat.Entry = entry;
-                flat.Inverse_Radius = numbers.Inverse_Radius;
                 flat.Plain_Layer = facts.Plain_Layer;
                 flat.Stops_Light = facts.Stops_Light;
                 const Bounding_Box box = Bounds(shape, maker);
@@ -228,6 +225,7 @@ void Prepare_Acceleration(Frame& frame, int threads) {
         acceleration->Scale = scale;
         Box_Maker maker(RELATIVE_MARGIN * scale);
         std::vector<Hierarchy_Item> items;
+        acceleration->Primary_Origin = frame.View_Point.Location;
         acceleration->Spheres.reserve(counts.Spheres);
         acceleration->Planes.reserve(counts.Planes);
         acceleration->Boxed.reserve(counts.Boxed);
@@ -243,7 +241,7 @@ void Prepare_Acceleration(Frame& frame, int threads) {
         grid_items.reserve(items.size());
         for (const auto& item : items) {
             const Frame_Entry* entry =
-                item.Code >= 0 ? acceleration->Spheres[static_cast<size_t>(item.Code)].Entry
+                item.Code >= 0 ? acceleration->Spheres[static_cast<size_t>(item.Code)].Owner
                                : acceleration->Boxed[static_cast<size_t>(-1 - item.Code)].Entry;
             grid_items.push_back({item.Box, item.Code, entry});
         }

@@ -170,11 +170,9 @@ class Hand_Made_Walk : public ::testing::Test {
         Flat_Sphere flat;
         flat.Center = sphere->Center;
         flat.Radius_Squared = 1;
-        flat.Inverse_Radius = 1;
         flat.Index = index;
         flat.Shape = sphere;
         flat.Owner = object;
-        flat.Entry = object;
         flat.Stops_Light = Describe_Surface(sphere, object).Stops_Light;
         query.Structure.Spheres.push_back(flat);
     }
