@@ -383,7 +383,7 @@ bool Nearest_In_Cell(const Acceleration& acceleration, const Direction_Grid& gri
     int stack[STACK_SIZE];
     double enters[STACK_SIZE];
     int top = 0;
-    if (!nodes.empty() && Meets(nodes[0].Box, setup, search.Limit(), enter)) {
+    if (!nodes.empty() && Meets(acceleration.Root_Box, setup, search.Limit(), enter)) {
         stack[top] = 0;
         enters[top++] = enter;
     }
@@ -399,8 +399,8 @@ bool Nearest_In_Cell(const Acceleration& acceleration, const Direction_Grid& gri
             continue;
         }
         double child_enters[2];
-        const int met =
-            Meets_Pair(acceleration.Children[node_index], pair_setup, search.Limit(), child_enters);
+        const int met = Meets_Pair(acceleration.Children[static_cast<size_t>(node.First / 2)],
+                                   pair_setup, search.Limit(), child_enters);
         const bool a = (met & 1) != 0, b = (met & 2) != 0;
         const double enter_a = child_enters[0], enter_b = child_enters[1];
         // The nearer child is taken first.
@@ -701,7 +701,7 @@ inline void Sort_By_Index(std::vector<Shadow_Candidate>& pending) {
     int top = 0;
     double enter;
     const double distance = search.Filter.Distance();
-    if (!nodes.empty() && Meets(nodes[0].Box, setup, distance, enter)) stack[top++] = 0;
+    if (!nodes.empty() && Meets(acceleration.Root_Box, setup, distance, enter)) stack[top++] = 0;
     while (top > 0) {
         const size_t node_index = static_cast<size_t>(stack[--top]);
         const Box_Node& node = nodes[node_index];
@@ -711,8 +711,8 @@ inline void Sort_By_Index(std::vector<Shadow_Candidate>& pending) {
             continue;
         }
         double child_enters[2];
-        const int met =
-            Meets_Pair(acceleration.Children[node_index], pair_setup, distance, child_enters);
+        const int met = Meets_Pair(acceleration.Children[static_cast<size_t>(node.First / 2)],
+                                   pair_setup, distance, child_enters);
         if (met & 2) stack[top++] = node.First + 1;
         if (met & 1) stack[top++] = node.First;
     }

@@ -72,9 +72,9 @@ struct Boxed_Entry {
 };
 
 // A node of the hierarchy: a leaf holds Count items from First on; an inner node (Count 0) has
-// its two children at First and First + 1.
+// its two children at First and First + 1, and their boxes in Children[First / 2]. Nodes[0] is
+// the root and every pair of children follows the nodes before it, so First is always odd.
 struct Box_Node {
-    Bounding_Box Box;
     int32_t First = 0;
     int32_t Count = 0;
     int32_t Min_Index = 0;  // the smallest list index below the node
@@ -140,7 +140,10 @@ struct Acceleration {
     std::vector<Boxed_Entry> Bounded;   // tested when the ray meets their box at all
     std::vector<Boxed_Entry> Always;    // tested for every ray
     std::vector<Box_Node> Nodes;        // Nodes[0] is the root, when there are any
-    std::vector<Child_Boxes> Children;  // per node, the children's boxes of an inner one
+    Bounding_Box Root_Box;              // the root's box
+    std::vector<Child_Boxes> Children;  // per pair of children, their boxes
+    // Every node's box, while the hierarchy is built (Pair_Children lets them go).
+    std::vector<Bounding_Box> Node_Boxes;
     // Whether every item of the hierarchy is a flat sphere whose surface surely stops a light.
     Opacity Opaque_Hierarchy;
     // Items of the leaves: an index into Spheres, or -1 - an index into Boxed.

@@ -33,6 +33,18 @@ void Codes_Below(const Acceleration& acceleration, size_t node, std::vector<int3
     Codes_Below(acceleration, static_cast<size_t>(at.First) + 1, codes);
 }
 
+// A node's box as the tracer has it once the children are paired: the root's own, any other's in
+// its lane of its pair.
+Bounding_Box Node_Box(const Acceleration& acceleration, size_t node) {
+    if (node == 0) return acceleration.Root_Box;
+    const Child_Boxes& pair = acceleration.Children[(node - 1) / 2];
+    const size_t lane = (node - 1) % 2;
+    Bounding_Box box;
+    box.Lower = {pair.Lower[0][lane], pair.Lower[1][lane], pair.Lower[2][lane]};
+    box.Upper = {pair.Upper[0][lane], pair.Upper[1][lane], pair.Upper[2][lane]};
+    return box;
+}
+
 bool Same_Box(const Bounding_Box& a, const Bounding_Box& b) {
     return a.Lower.x == b.Lower.x && a.Lower.y == b.Lower.y && a.Lower.z == b.Lower.z &&
            a.Upper.x == b.Upper.x && a.Upper.y == b.Upper.y && a.Upper.z == b.Upper.z;
@@ -53,8 +65,13 @@ TEST(Build_Hierarchy, PutsEveryItemInOneSmallLeafUnderBoxesThatHoldIt) {
         const std::vector<Hierarchy_Item> given = items;
         Acceleration acceleration;
         Build_Hierarchy(items, acceleration);
+        ASSERT_EQ(acceleration.Node_Boxes.size(), acceleration.Nodes.size());
         Pair_Children(acceleration);
         ASSERT_FALSE(acceleration.Nodes.empty());
+        // One pair of boxes for each pair of children, and nothing kept twice.
+        ASSERT_EQ(acceleration.Nodes.size() % 2, 1u);
+        EXPECT_EQ(acceleration.Children.size(), acceleration.Nodes.size() / 2);
+        EXPECT_TRUE(acceleration.Node_Boxes.empty());
 
         std::vector<int32_t> codes;
         Codes_Below(acceleration, 0, codes);
@@ -73,18 +90,11 @@ TEST(Build_Hierarchy, PutsEveryItemInOneSmallLeafUnderBoxesThatHoldIt) {
                 box = Box_Union(box, given[static_cast<size_t>(code)].Box);
                 least = std::min(least, given[static_cast<size_t>(code)].Index);
             }
-            EXPECT_TRUE(Same_Box(node.Box, box)) << "node " << n;
+            EXPECT_TRUE(Same_Box(Node_Box(acceleration, n), box)) << "node " << n;
             EXPECT_EQ(node.Min_Index, least) << "node " << n;
             if (node.Count > 0) continue;
-            EXPECT_GE(node.First, 1);
-            const Child_Boxes& pair = acceleration.Children[n];
-            for (int lane = 0; lane < 2; ++lane) {
-                const Bounding_Box& child =
-                    acceleration.Nodes[static_cast<size_t>(node.First + lane)].Box;
-                EXPECT_EQ(pair.Lower[0][lane], child.Lower.x);
-                EXPECT_EQ(pair.Lower[2][lane], child.Lower.z);
-                EXPECT_EQ(pair.Upper[1][lane], child.Upper.y);
-            }
+            // The tracer finds the children's pair at First / 2.
+            EXPECT_EQ(node.First % 2, 1) << "node " << n;
         }
     }
 }
@@ -117,7 +127,7 @@ TEST(Build_Hierarchy, OnManyThreadsBuildsTheNodesOfOneThread) {
             ASSERT_EQ(shared.Nodes.size(), alone.Nodes.size());
             for (size_t n = 0; n < alone.Nodes.size(); ++n) {
                 const Box_Node &a = alone.Nodes[n], &b = shared.Nodes[n];
-                ASSERT_TRUE(Same_Box(a.Box, b.Box)) << "node " << n;
+                ASSERT_TRUE(Same_Box(alone.Node_Boxes[n], shared.Node_Boxes[n])) << "node " << n;
                 ASSERT_EQ(a.First, b.First) << "node " << n;
                 ASSERT_EQ(a.Count, b.Count) << "node " << n;
                 ASSERT_EQ(a.Min_Index, b.Min_Index) << "node " << n;
@@ -187,10 +197,11 @@ class Hand_Made_Walk : public ::testing::Test {
             return index;
         };
         a.Nodes.resize(3);
-        a.Nodes[0] = Box_Node{Box_Union(first, second), 1, 0, least(0, a.Spheres.size())};
-        a.Nodes[1] = Box_Node{first, 0, static_cast<int32_t>(split), least(0, split)};
-        a.Nodes[2] = Box_Node{second, static_cast<int32_t>(split),
-                              count - static_cast<int32_t>(split), least(split, a.Spheres.size())};
+        a.Nodes[0] = Box_Node{1, 0, least(0, a.Spheres.size())};
+        a.Nodes[1] = Box_Node{0, static_cast<int32_t>(split), least(0, split)};
+        a.Nodes[2] = Box_Node{static_cast<int32_t>(split), count - static_cast<int32_t>(split),
+                              least(split, a.Spheres.size())};
+        a.Node_Boxes = {Box_Union(first, second), first, second};
         Pair_Children(a);
     }
     static Bounding_Box Around(double from_x, double to_x) {
