@@ -12,6 +12,7 @@
 // list order: the nearest hit is the least (depth, list index), which is "first in the list wins",
 // and shadow rays visit the entries that can block them in list order.
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -80,13 +81,43 @@ struct Box_Node {
     int32_t Min_Index = 0;  // the smallest list index below the node
 };
 
-// The boxes of an inner node's two children side by side, lane 0 the child at First and lane 1
-// the one after it, so that one pass of two-lane arithmetic tests both (each lane makes the very
-// operations the test of a single box makes).
+// The boxes of a pair of children side by side, lane 0 the child at First and lane 1 the one
+// after it, so that one pass of two-lane arithmetic tests both (each lane makes the very
+// operations the test of a single box makes, on the box's sides taken to double). The sides are
+// floats rounded outward, lower sides down and upper sides up (Set_Lane): a float box holds the
+// box it stands for, margin and all, so no hit that box keeps is lost.
 struct Child_Boxes {
-    double Lower[3][2];
-    double Upper[3][2];
+    float Lower[3][2];
+    float Upper[3][2];
 };
+
+// The greatest float at most value, the least float at least value (infinite beyond the floats).
+inline float Float_Below(double value) {
+    const float rounded = static_cast<float>(value);
+    return static_cast<double>(rounded) > value ? std::nextafter(rounded, -HUGE_VALF) : rounded;
+}
+inline float Float_Above(double value) {
+    const float rounded = static_cast<float>(value);
+    return static_cast<double>(rounded) < value ? std::nextafter(rounded, HUGE_VALF) : rounded;
+}
+
+// Stores box in the lane (0 or 1) of the pair, rounded outward.
+inline void Set_Lane(Child_Boxes& pair, int lane, const Bounding_Box& box) {
+    const double lower[3] = {box.Lower.x, box.Lower.y, box.Lower.z};
+    const double upper[3] = {box.Upper.x, box.Upper.y, box.Upper.z};
+    for (int axis = 0; axis < 3; ++axis) {
+        pair.Lower[axis][lane] = Float_Below(lower[axis]);
+        pair.Upper[axis][lane] = Float_Above(upper[axis]);
+    }
+}
+
+// The box the lane stands for, as the tests of the pair take it.
+inline Bounding_Box Lane_Box(const Child_Boxes& pair, int lane) {
+    Bounding_Box box;
+    box.Lower = {pair.Lower[0][lane], pair.Lower[1][lane], pair.Lower[2][lane]};
+    box.Upper = {pair.Upper[0][lane], pair.Upper[1][lane], pair.Upper[2][lane]};
+    return box;
+}
 
 // A shadow ray's candidate, waiting to be visited in list order: a flat sphere or plane with the
 // depths its test gave, or an entry that is tested through its own operations then.

@@ -351,13 +351,7 @@ void Pair_Children(Acceleration& acceleration) {
     if (nodes.empty() || boxes.size() != nodes.size()) return;
     acceleration.Root_Box = boxes[0];
     acceleration.Children.assign(nodes.size() / 2, Child_Boxes{});
-    for (size_t i = 1; i < nodes.size(); ++i) {
-        Child_Boxes& pair = acceleration.Children[(i - 1) / 2];
-        const size_t lane = (i - 1) % 2;
-        for (int axis = 0; axis < 3; ++axis) {
-            pair.Lower[axis][lane] = Axis(boxes[i].Lower, axis);
-            pair.Upper[axis][lane] = Axis(boxes[i].Upper, axis);
-        }
-    }
+    for (size_t i = 1; i < nodes.size(); ++i)
+        Set_Lane(acceleration.Children[(i - 1) / 2], static_cast<int>((i - 1) % 2), boxes[i]);
     std::vector<Bounding_Box>().swap(boxes);
 }

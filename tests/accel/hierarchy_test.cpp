@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <vector>
 
@@ -90,7 +91,27 @@ TEST(Build_Hierarchy, PutsEveryItemInOneSmallLeafUnderBoxesThatHoldIt) {
                 box = Box_Union(box, given[static_cast<size_t>(code)].Box);
                 least = std::min(least, given[static_cast<size_t>(code)].Index);
             }
-            EXPECT_TRUE(Same_Box(Node_Box(acceleration, n), box)) << "node " << n;
+            // The root's box is the union itself; the others are the union's sides rounded
+            // outward to the nearest floats.
+            const Bounding_Box held = Node_Box(acceleration, n);
+            if (n == 0) {
+                EXPECT_TRUE(Same_Box(held, box));
+            } else {
+                const double lower[3] = {box.Lower.x, box.Lower.y, box.Lower.z};
+                const double upper[3] = {box.Upper.x, box.Upper.y, box.Upper.z};
+                const double low[3] = {held.Lower.x, held.Lower.y, held.Lower.z};
+                const double high[3] = {held.Upper.x, held.Upper.y, held.Upper.z};
+                for (int axis = 0; axis < 3; ++axis) {
+                    const auto low_float = static_cast<float>(low[axis]);
+                    const auto high_float = static_cast<float>(high[axis]);
+                    EXPECT_EQ(low_float, low[axis]);
+                    EXPECT_EQ(high_float, high[axis]);
+                    EXPECT_LE(low[axis], lower[axis]) << "node " << n;
+                    EXPECT_GE(high[axis], upper[axis]) << "node " << n;
+                    EXPECT_GT(std::nextafter(low_float, HUGE_VALF), lower[axis]) << "node " << n;
+                    EXPECT_LT(std::nextafter(high_float, -HUGE_VALF), upper[axis]) << "node " << n;
+                }
+            }
             EXPECT_EQ(node.Min_Index, least) << "node " << n;
             if (node.Count > 0) continue;
             // The tracer finds the children's pair at First / 2.
