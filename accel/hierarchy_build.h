@@ -7,17 +7,12 @@
 #include <vector>
 
 #include "accel/acceleration.h"
+#include "accel/build_item.h"
 #include "base/bounding_box.h"
 #include "base/vector.h"
 
-// An item of the hierarchy: where its hits lie, the centre it is sorted by, its code (as in
-// Acceleration::Items) and its place in the frame's list.
-struct Hierarchy_Item {
-    Bounding_Box Box;
-    Vector Centre;
-    int32_t Code;
-    int32_t Index;
-};
+// The hierarchy reads an item's box, centre, code and place in the list.
+using Hierarchy_Item = Build_Item;
 
 constexpr int LEAF_ITEMS = 3;  // at most, in a leaf
 

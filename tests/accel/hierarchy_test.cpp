@@ -60,8 +60,8 @@ TEST(Build_Hierarchy, PutsEveryItemInOneSmallLeafUnderBoxesThatHoldIt) {
             const Vector centre = random.Point(-50, 50);
             const double reach = random.Uniform(0.1, 4);
             // Codes name the items; list indices run the other way.
-            items.push_back({Box_Around(centre, reach), centre, static_cast<int32_t>(i),
-                             static_cast<int32_t>(count - i)});
+            items.push_back({Box_Around(centre, reach), static_cast<int32_t>(i),
+                             static_cast<int32_t>(count - i), nullptr, centre});
         }
         const std::vector<Hierarchy_Item> given = items;
         Acceleration acceleration;
@@ -134,8 +134,8 @@ TEST(Build_Hierarchy, OnManyThreadsBuildsTheNodesOfOneThread) {
             Vector centre = random.Point(-50, 50);
             if (kind == 1) centre = Vector_Scale(centre, i % 7 == 0 ? 1.0 : 0.01 * (i % 5 + 1));
             if (kind == 2 && i % 3 != 0) centre = {1, 2, 3};
-            items.push_back({Box_Around(centre, random.Uniform(0.01, 2)), centre,
-                             static_cast<int32_t>(i), static_cast<int32_t>((i * 7919) % count)});
+            items.push_back({Box_Around(centre, random.Uniform(0.01, 2)), static_cast<int32_t>(i),
+                             static_cast<int32_t>((i * 7919) % count), nullptr, centre});
         }
         std::vector<Hierarchy_Item> alone_items = items;
         Acceleration alone;
@@ -165,7 +165,7 @@ TEST(Build_Hierarchy, CutsBetweenClustersFirst) {
     std::vector<Hierarchy_Item> items;
     for (int i = 0; i < 10; ++i) {
         const Vector centre{(i < 5 ? -100.0 : 100.0) + i, static_cast<double>(i % 3), 0};
-        items.push_back({Box_Around(centre, 0.5), centre, i, i});
+        items.push_back({Box_Around(centre, 0.5), i, i, nullptr, centre});
     }
     Acceleration acceleration;
     Build_Hierarchy(items, acceleration);
