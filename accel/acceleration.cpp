@@ -175,7 +175,7 @@ template <class Search>
         prepared = &own;
     }
     double enter;
-    for (const Boxed_Entry& entry : acceleration.Bounded)
+    for (const Bounded_Entry& entry : acceleration.Bounded)
         if (Meets(entry.Box, *prepared, NO_LIMIT, enter)) search.Try(entry);
     return true;
 }

@@ -65,11 +65,16 @@ struct Flat_Plane {
     const Texture* Plain_Layer = nullptr;  // as shading describes the surface
 };
 
-// Any other top-level entry, tested through its own operations.
+// Any other top-level entry, tested through its own operations. An entry of the hierarchy has
+// its box there alone.
 struct Boxed_Entry {
     const Frame_Entry* Entry = nullptr;
     int32_t Index = 0;
-    Bounding_Box Box;  // where its hits lie, or (Bounded list) what a ray must meet to be tested
+};
+
+// An entry that only its bounds make skippable, with what a ray must meet to test it.
+struct Bounded_Entry : Boxed_Entry {
+    Bounding_Box Box;
 };
 
 // A node of the hierarchy: a leaf holds Count items from First on; an inner node (Count 0) has
@@ -167,12 +172,12 @@ struct Acceleration {
     // The camera's location, from which primary rays' sphere tests measure.
     Vector Primary_Origin;
     std::vector<Flat_Plane> Planes;
-    std::vector<Boxed_Entry> Boxed;     // in the hierarchy
-    std::vector<Boxed_Entry> Bounded;   // tested when the ray meets their box at all
-    std::vector<Boxed_Entry> Always;    // tested for every ray
-    std::vector<Box_Node> Nodes;        // Nodes[0] is the root, when there are any
-    Bounding_Box Root_Box;              // the root's box
-    std::vector<Child_Boxes> Children;  // per pair of children, their boxes
+    std::vector<Boxed_Entry> Boxed;      // in the hierarchy
+    std::vector<Bounded_Entry> Bounded;  // tested when the ray meets their box at all
+    std::vector<Boxed_Entry> Always;     // tested for every ray
+    std::vector<Box_Node> Nodes;         // Nodes[0] is the root, when there are any
+    Bounding_Box Root_Box;               // the root's box
+    std::vector<Child_Boxes> Children;   // per pair of children, their boxes
     // Every node's box, while the hierarchy is built (Pair_Children lets them go).
     std::vector<Bounding_Box> Node_Boxes;
     // Whether every item of the hierarchy is a flat sphere whose surface surely stops a light.

@@ -191,7 +191,7 @@ void Sort_Entries(const Frame& frame, Box_Maker& maker, Acceleration& accelerati
             }
             continue;
         }
-        Boxed_Entry boxed;
+        Bounded_Entry boxed;
         boxed.Entry = entry;
         boxed.Index = index;
         boxed.Box = Bounds(entry, maker);
@@ -201,7 +201,7 @@ void Sort_Entries(const Frame& frame, Box_Maker& maker, Acceleration& accelerati
             const Vector centre = Vector_Scale(Vector_Add(boxed.Box.Lower, boxed.Box.Upper), 0.5);
             items.push_back({boxed.Box, -1 - static_cast<int32_t>(acceleration.Boxed.size()), index,
                              entry, centre});
-            acceleration.Boxed.push_back(boxed);
+            acceleration.Boxed.push_back(Boxed_Entry{entry, index});
             continue;
         }
         boxed.Box = maker.Reach(entry);
@@ -209,7 +209,7 @@ void Sort_Entries(const Frame& frame, Box_Maker& maker, Acceleration& accelerati
         if (Is_Finite(boxed.Box) && !Is_Empty(boxed.Box))
             acceleration.Bounded.push_back(boxed);
         else
-            acceleration.Always.push_back(boxed);
+            acceleration.Always.push_back(Boxed_Entry{entry, index});
     }
 }
 
