@@ -15,6 +15,7 @@
 #include "accel/grid_cells.h"
 #include "accel/ray_boxes.h"
 #include "shapes/hit_tests.h"
+#include "shapes/sphere.h"
 #include "trace/light_sources.h"
 #include "trace/prioq.h"
 #include "trace/ray.h"
@@ -89,22 +90,20 @@ inline bool Leaving_Cell(const Acceleration& acceleration, const Ray& ray,
     return Cube_Cell(cube.Faces, ray.Direction, face, cell);
 }
 
-// The flat sphere's test: t_far >= t_near, both valid. Test_Sphere counts it as the shape's own.
-inline bool Sphere_Hit(const Flat_Sphere& sphere, const Ray& ray, bool primary, double& t_far,
-                       double& t_near) {
-    if (primary)
-        return Sphere_Depths(sphere.Primary_Offset, sphere.Primary_Offset_Squared,
-                             sphere.Primary_Inside, sphere.Radius_Squared, ray.Direction, t_far,
-                             t_near);
-    const Vector offset = Vector_Sub(sphere.Center, ray.Origin);
+// The flat sphere's test from origin (the ray's, or for a primary ray the camera's location, as
+// the shape's own primary cache has it): t_far >= t_near, both valid. Test_Sphere counts it as
+// the shape's own.
+inline bool Sphere_Hit(const Flat_Sphere& sphere, const Vector& origin, const Vector& direction,
+                       double& t_far, double& t_near) {
+    const Vector offset = Vector_Sub(sphere.Center, origin);
     const double offset_squared = Dot(offset, offset);
     return Sphere_Depths(offset, offset_squared, sphere.Radius_Squared > offset_squared,
-                         sphere.Radius_Squared, ray.Direction, t_far, t_near);
+                         sphere.Radius_Squared, direction, t_far, t_near);
 }
-inline bool Test_Sphere(const Flat_Sphere& sphere, const Ray& ray, bool primary, double& t_far,
-                        double& t_near, Render_Context& context) {
+inline bool Test_Sphere(const Flat_Sphere& sphere, const Ray& ray, double& t_far, double& t_near,
+                        Render_Context& context) {
     ++context.Stats.Sphere_Tests;
-    const bool hit = Sphere_Hit(sphere, ray, primary, t_far, t_near);
+    const bool hit = Sphere_Hit(sphere, ray.Origin, ray.Direction, t_far, t_near);
     if (hit) ++context.Stats.Sphere_Succeeded;
     return hit;
 }
@@ -135,8 +134,8 @@ inline Intersection Flat_Hit(const Ray& ray, double depth, const Shape* shape, c
 inline void Add_Plain_Layer(Nearest_Hit& nearest, const Flat_Sphere& sphere) {
     if (sphere.Plain_Layer == nullptr) return;
     nearest.Plain_Layer = sphere.Plain_Layer;
-    nearest.Normal =
-        Vector_Scale(Vector_Sub(nearest.Hit.Point, sphere.Center), sphere.Inverse_Radius);
+    nearest.Normal = Vector_Scale(Vector_Sub(nearest.Hit.Point, sphere.Center),
+                                  static_cast<const Sphere*>(sphere.Shape)->Inverse_Radius);
 }
 inline void Add_Plain_Layer(Nearest_Hit& nearest, const Flat_Plane& plane) {
     if (plane.Plain_Layer == nullptr) return;
@@ -176,7 +175,7 @@ template <class Search>
         prepared = &own;
     }
     double enter;
-    for (const Boxed_Entry& entry : acceleration.Bounded)
+    for (const Bounded_Entry& entry : acceleration.Bounded)
         if (Meets(entry.Box, *prepared, NO_LIMIT, enter)) search.Try(entry);
     return true;
 }
@@ -242,6 +241,7 @@ struct Nearest_Search {
     const bool Primary;
     Nearest_Hit& Hit;  // holds the best hit of an entry tested through its operations
     Render_Context& Context;
+    const Vector& Sphere_Origin;  // where the flat spheres' tests measure from (Sphere_Hit)
     bool Found = false;
     bool Unanswerable = false;  // an entry gave a depth that is not a number
     double Depth = NO_LIMIT;
@@ -268,7 +268,7 @@ struct Nearest_Search {
     // Try for a sphere whose test is already counted as made.
     void Try_Counted(const Flat_Sphere& sphere) {
         double t_far, t_near;
-        if (!Sphere_Hit(sphere, Ray, Primary, t_far, t_near)) return;
+        if (!Sphere_Hit(sphere, Sphere_Origin, Ray.Direction, t_far, t_near)) return;
         ++Context.Stats.Sphere_Succeeded;
         if (!Better(t_near, sphere.Index)) return;
         Take(t_near, sphere.Index);
@@ -337,7 +337,9 @@ struct Nearest_Search {
 // the hierarchy): the camera's, or the cube's of the sphere the ray leaves.
 bool Nearest_In_Cell(const Acceleration& acceleration, const Direction_Grid& grid, size_t cell,
                      const Ray& ray, Nearest_Hit& nearest, bool& found, Render_Context& context) {
-    Nearest_Search search{ray, &ray == context.Primary_Ray, nearest, context};
+    const bool primary = &ray == context.Primary_Ray;
+    Nearest_Search search{ray, primary, nearest, context,
+                          primary ? acceleration.Primary_Origin : ray.Origin};
     if (!Try_Outside_Hierarchy(acceleration, ray, search)) return false;
     const int32_t* first = grid.Items.data() + grid.Start[cell];
     const int32_t* end = grid.Items.data() + grid.Start[cell + 1];
@@ -370,7 +372,9 @@ bool Nearest_In_Cell(const Acceleration& acceleration, const Direction_Grid& gri
     Ray_Setup setup;
     if (!Set_Up(acceleration, ray, setup)) return false;
     Prepare_Boxes(ray, setup);
-    Nearest_Search search{ray, &ray == context.Primary_Ray, nearest, context};
+    const bool primary = &ray == context.Primary_Ray;
+    Nearest_Search search{ray, primary, nearest, context,
+                          primary ? acceleration.Primary_Origin : ray.Origin};
     Try_Outside_Hierarchy(acceleration, ray, search, &setup);
 
     double enter;
@@ -379,7 +383,7 @@ bool Nearest_In_Cell(const Acceleration& acceleration, const Direction_Grid& gri
     int stack[STACK_SIZE];
     double enters[STACK_SIZE];
     int top = 0;
-    if (!nodes.empty() && Meets(nodes[0].Box, setup, search.Limit(), enter)) {
+    if (!nodes.empty() && Meets(acceleration.Root_Box, setup, search.Limit(), enter)) {
         stack[top] = 0;
         enters[top++] = enter;
     }
@@ -395,8 +399,8 @@ bool Nearest_In_Cell(const Acceleration& acceleration, const Direction_Grid& gri
             continue;
         }
         double child_enters[2];
-        const int met =
-            Meets_Pair(acceleration.Children[node_index], pair_setup, search.Limit(), child_enters);
+        const int met = Meets_Pair(acceleration.Children[static_cast<size_t>(node.First / 2)],
+                                   pair_setup, search.Limit(), child_enters);
         const bool a = (met & 1) != 0, b = (met & 2) != 0;
         const double enter_a = child_enters[0], enter_b = child_enters[1];
         // The nearer child is taken first.
@@ -518,9 +522,7 @@ bool Flat_Camera_Spheres(const Acceleration& acceleration, const Vector& directi
         const Flat_Sphere& sphere = acceleration.Spheres[static_cast<size_t>(item)];
         ++hit.Sphere_Tests;
         double t_far, t_near;
-        if (!Sphere_Depths(sphere.Primary_Offset, sphere.Primary_Offset_Squared,
-                           sphere.Primary_Inside, sphere.Radius_Squared, direction, t_far, t_near))
-            continue;
+        if (!Sphere_Hit(sphere, acceleration.Primary_Origin, direction, t_far, t_near)) continue;
         ++hit.Sphere_Succeeded;
         if (Take_If_Better(hit, t_near, sphere.Index, sphere.Shape, sphere.Owner))
             hit.Sphere = &sphere;
@@ -570,10 +572,10 @@ struct Shadow_Search {
         if (stops && index < Stop) Stop = index;
     }
     void Try(const Flat_Sphere& sphere) {
-        if (sphere.Index >= Bound() || sphere.Entry == Filter.Light()) return;
+        if (sphere.Index >= Bound() || sphere.Owner == Filter.Light()) return;
         ++Context.Stats.Shadow_Ray_Tests;
         double t_far, t_near;
-        if (!Test_Sphere(sphere, Ray, false, t_far, t_near, Context)) return;
+        if (!Test_Sphere(sphere, Ray, t_far, t_near, Context)) return;
         if (!Filter.Counts(t_near, sphere.Owner) &&
             !(t_far != t_near && Filter.Counts(t_far, sphere.Owner)))
             return;
@@ -615,7 +617,7 @@ struct Shadow_Search {
             if (sphere != nullptr) {
                 ++Context.Stats.Shadow_Ray_Tests;
                 double t_far, t_near;
-                if (!Test_Sphere(*sphere, Ray, false, t_far, t_near, Context)) continue;
+                if (!Test_Sphere(*sphere, Ray, t_far, t_near, Context)) continue;
                 if (Blocks(t_near, sphere->Shape, sphere->Owner) ||
                     (t_far != t_near && Blocks(t_far, sphere->Shape, sphere->Owner)))
                     return true;
@@ -699,7 +701,7 @@ inline void Sort_By_Index(std::vector<Shadow_Candidate>& pending) {
     int top = 0;
     double enter;
     const double distance = search.Filter.Distance();
-    if (!nodes.empty() && Meets(nodes[0].Box, setup, distance, enter)) stack[top++] = 0;
+    if (!nodes.empty() && Meets(acceleration.Root_Box, setup, distance, enter)) stack[top++] = 0;
     while (top > 0) {
         const size_t node_index = static_cast<size_t>(stack[--top]);
         const Box_Node& node = nodes[node_index];
@@ -709,8 +711,8 @@ inline void Sort_By_Index(std::vector<Shadow_Candidate>& pending) {
             continue;
         }
         double child_enters[2];
-        const int met =
-            Meets_Pair(acceleration.Children[node_index], pair_setup, distance, child_enters);
+        const int met = Meets_Pair(acceleration.Children[static_cast<size_t>(node.First / 2)],
+                                   pair_setup, distance, child_enters);
         if (met & 2) stack[top++] = node.First + 1;
         if (met & 1) stack[top++] = node.First;
     }

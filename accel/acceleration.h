@@ -12,6 +12,7 @@
 // list order: the nearest hit is the least (depth, list index), which is "first in the list wins",
 // and shadow rays visit the entries that can block them in list order.
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -35,22 +36,22 @@ struct Texture;
 // 7.3e-8 (reach + scale) a sphere's test can be off by there (see the builder's margin argument).
 constexpr double FAR_WIDENING = 2e-7;
 
+// A million of these make a large scene's sphere field, so the record holds only what a test and
+// a hit read, in one cache line: the rest is the shape's own (its inverse radius), worked out
+// again (a primary ray's offset, from Acceleration::Primary_Origin with the very operations the
+// shape's cache makes) or the same pointer (the owner is the entry in the frame's list).
 struct Flat_Sphere {
     Vector Center;
     double Radius_Squared = 0;
-    Vector Primary_Offset;  // Center - the camera's location, as the shape's own cache has it
-    double Primary_Offset_Squared = 0;
-    bool Primary_Inside = false;
-    Opacity Stops_Light;  // the surface's, as shading describes it
-    int32_t Index = 0;    // place in the frame's Objects list
-    const struct Shape* Shape = nullptr;
-    const Object* Owner = nullptr;  // the shape's Parent, the object its hits report
-    const Frame_Entry* Entry = nullptr;
-    double Inverse_Radius = 0;             // the shape's own, for its normal
+    const struct Shape* Shape = nullptr;   // a Sphere
+    const Object* Owner = nullptr;         // the shape's Parent, the entry its hits report
     const Texture* Plain_Layer = nullptr;  // as shading describes the surface
+    int32_t Index = 0;                     // place in the frame's Objects list
     // The Search_Hint of the sphere's hits: its Sphere_Cube's place plus one, or 0 for none.
     int16_t Leaving_Cube = 0;
+    Opacity Stops_Light;  // the surface's, as shading describes it
 };
+static_assert(sizeof(Flat_Sphere) <= 64, "a flat sphere fits a cache line");
 
 struct Flat_Plane {
     Vector Normal;
@@ -64,29 +65,64 @@ struct Flat_Plane {
     const Texture* Plain_Layer = nullptr;  // as shading describes the surface
 };
 
-// Any other top-level entry, tested through its own operations.
+// Any other top-level entry, tested through its own operations. An entry of the hierarchy has
+// its box there alone.
 struct Boxed_Entry {
     const Frame_Entry* Entry = nullptr;
     int32_t Index = 0;
-    Bounding_Box Box;  // where its hits lie, or (Bounded list) what a ray must meet to be tested
+};
+
+// An entry that only its bounds make skippable, with what a ray must meet to test it.
+struct Bounded_Entry : Boxed_Entry {
+    Bounding_Box Box;
 };
 
 // A node of the hierarchy: a leaf holds Count items from First on; an inner node (Count 0) has
-// its two children at First and First + 1.
+// its two children at First and First + 1, and their boxes in Children[First / 2]. Nodes[0] is
+// the root and every pair of children follows the nodes before it, so First is always odd.
 struct Box_Node {
-    Bounding_Box Box;
     int32_t First = 0;
     int32_t Count = 0;
     int32_t Min_Index = 0;  // the smallest list index below the node
 };
 
-// The boxes of an inner node's two children side by side, lane 0 the child at First and lane 1
-// the one after it, so that one pass of two-lane arithmetic tests both (each lane makes the very
-// operations the test of a single box makes).
+// The boxes of a pair of children side by side, lane 0 the child at First and lane 1 the one
+// after it, so that one pass of two-lane arithmetic tests both (each lane makes the very
+// operations the test of a single box makes, on the box's sides taken to double). The sides are
+// floats rounded outward, lower sides down and upper sides up (Set_Lane): a float box holds the
+// box it stands for, margin and all, so no hit that box keeps is lost.
 struct Child_Boxes {
-    double Lower[3][2];
-    double Upper[3][2];
+    float Lower[3][2];
+    float Upper[3][2];
 };
+
+// The greatest float at most value, the least float at least value (infinite beyond the floats).
+inline float Float_Below(double value) {
+    const float rounded = static_cast<float>(value);
+    return static_cast<double>(rounded) > value ? std::nextafter(rounded, -HUGE_VALF) : rounded;
+}
+inline float Float_Above(double value) {
+    const float rounded = static_cast<float>(value);
+    return static_cast<double>(rounded) < value ? std::nextafter(rounded, HUGE_VALF) : rounded;
+}
+
+// Stores box in the lane (0 or 1) of the pair, rounded outward.
+inline void Set_Lane(Child_Boxes& pair, int lane, const Bounding_Box& box) {
+    const double lower[3] = {box.Lower.x, box.Lower.y, box.Lower.z};
+    const double upper[3] = {box.Upper.x, box.Upper.y, box.Upper.z};
+    for (int axis = 0; axis < 3; ++axis) {
+        pair.Lower[axis][lane] = Float_Below(lower[axis]);
+        pair.Upper[axis][lane] = Float_Above(upper[axis]);
+    }
+}
+
+// The box the lane stands for, as the tests of the pair take it.
+inline Bounding_Box Lane_Box(const Child_Boxes& pair, int lane) {
+    Bounding_Box box;
+    box.Lower = {pair.Lower[0][lane], pair.Lower[1][lane], pair.Lower[2][lane]};
+    box.Upper = {pair.Upper[0][lane], pair.Upper[1][lane], pair.Upper[2][lane]};
+    return box;
+}
 
 // A shadow ray's candidate, waiting to be visited in list order: a flat sphere or plane with the
 // depths its test gave, or an entry that is tested through its own operations then.
@@ -133,12 +169,17 @@ struct Sphere_Cube {
 
 struct Acceleration {
     std::vector<Flat_Sphere> Spheres;
+    // The camera's location, from which primary rays' sphere tests measure.
+    Vector Primary_Origin;
     std::vector<Flat_Plane> Planes;
-    std::vector<Boxed_Entry> Boxed;     // in the hierarchy
-    std::vector<Boxed_Entry> Bounded;   // tested when the ray meets their box at all
-    std::vector<Boxed_Entry> Always;    // tested for every ray
-    std::vector<Box_Node> Nodes;        // Nodes[0] is the root, when there are any
-    std::vector<Child_Boxes> Children;  // per node, the children's boxes of an inner one
+    std::vector<Boxed_Entry> Boxed;      // in the hierarchy
+    std::vector<Bounded_Entry> Bounded;  // tested when the ray meets their box at all
+    std::vector<Boxed_Entry> Always;     // tested for every ray
+    std::vector<Box_Node> Nodes;         // Nodes[0] is the root, when there are any
+    Bounding_Box Root_Box;               // the root's box
+    std::vector<Child_Boxes> Children;   // per pair of children, their boxes
+    // Every node's box, while the hierarchy is built (Pair_Children lets them go).
+    std::vector<Bounding_Box> Node_Boxes;
     // Whether every item of the hierarchy is a flat sphere whose surface surely stops a light.
     Opacity Opaque_Hierarchy;
     // Items of the leaves: an index into Spheres, or -1 - an index into Boxed.

@@ -92,6 +92,22 @@ void Move_To_Places(std::vector<Record>& records, std::vector<int32_t> place) {
     }
 }
 
+// Puts the items back in the order they were made in, their list indices rising, wherever the
+// hierarchy's build left them, moving each once into its place.
+void Put_In_List_Order(std::vector<Build_Item>& items) {
+    int32_t most = -1;
+    for (const Build_Item& item : items) most = std::max(most, item.Index);
+    std::vector<int32_t> rank(static_cast<size_t>(most) + 1, -1);
+    for (const Build_Item& item : items) rank[static_cast<size_t>(item.Index)] = 0;
+    int32_t next = 0;
+    for (int32_t& place : rank)
+        if (place == 0) place = next++;
+    std::vector<int32_t> place(items.size());
+    for (size_t i = 0; i < items.size(); ++i) place[i] = rank[static_cast<size_t>(items[i].Index)];
+    std::vector<int32_t>().swap(rank);
+    Move_To_Places(items, std::move(place));
+}
+
 // Stores the flat spheres and the boxed entries in the order the leaves list them, and renumbers
 // the leaves' and the grids' items to match: neighbouring leaves then hold neighbouring records,
 // so a ray through a large scene meets fewer cache lines. Every sphere and every boxed entry is
@@ -133,7 +149,9 @@ void Sort_Entries(const Frame& frame, Box_Maker& maker, Acceleration& accelerati
     int32_t index = 0;
     for (const Frame_Entry* entry = frame.Objects; entry != nullptr; entry = entry->Next, ++index) {
         Flat_Numbers numbers;
-        if (Flat_Form(entry, numbers)) {
+        // A flat sphere's owner stands for its entry too (which light's shadow rays skip it).
+        if (Flat_Form(entry, numbers) &&
+            (numbers.Form != Flat_Numbers::SPHERE || numbers.Shape->Parent == entry)) {
             const Shape* shape = numbers.Shape;
             if constexpr (!Store) {
                 if (numbers.Form == Flat_Numbers::SPHERE) {
@@ -149,19 +167,14 @@ void Sort_Entries(const Frame& frame, Box_Maker& maker, Acceleration& accelerati
                 Flat_Sphere flat;
                 flat.Center = numbers.Centre;
                 flat.Radius_Squared = numbers.Radius_Squared;
-                flat.Primary_Offset = Vector_Sub(numbers.Centre, origin);
-                flat.Primary_Offset_Squared = Dot(flat.Primary_Offset, flat.Primary_Offset);
-                flat.Primary_Inside = numbers.Radius_Squared > flat.Primary_Offset_Squared;
                 flat.Index = index;
                 flat.Shape = shape;
                 flat.Owner = shape->Parent;
-                flat.Entry = entry;
-                flat.Inverse_Radius = numbers.Inverse_Radius;
                 flat.Plain_Layer = facts.Plain_Layer;
                 flat.Stops_Light = facts.Stops_Light;
                 const Bounding_Box box = Bounds(shape, maker);
-                items.push_back({box, numbers.Centre,
-                                 static_cast<int32_t>(acceleration.Spheres.size()), index});
+                items.push_back({box, static_cast<int32_t>(acceleration.Spheres.size()), index,
+                                 entry, numbers.Centre});
                 acceleration.Spheres.push_back(flat);
             } else {
                 Flat_Plane flat;
@@ -178,7 +191,7 @@ void Sort_Entries(const Frame& frame, Box_Maker& maker, Acceleration& accelerati
             }
             continue;
         }
-        Boxed_Entry boxed;
+        Bounded_Entry boxed;
         boxed.Entry = entry;
         boxed.Index = index;
         boxed.Box = Bounds(entry, maker);
@@ -186,9 +199,9 @@ void Sort_Entries(const Frame& frame, Box_Maker& maker, Acceleration& accelerati
             ++counts.Boxed;
             if constexpr (!Store) continue;
             const Vector centre = Vector_Scale(Vector_Add(boxed.Box.Lower, boxed.Box.Upper), 0.5);
-            items.push_back(
-                {boxed.Box, centre, -1 - static_cast<int32_t>(acceleration.Boxed.size()), index});
-            acceleration.Boxed.push_back(boxed);
+            items.push_back({boxed.Box, -1 - static_cast<int32_t>(acceleration.Boxed.size()), index,
+                             entry, centre});
+            acceleration.Boxed.push_back(Boxed_Entry{entry, index});
             continue;
         }
         boxed.Box = maker.Reach(entry);
@@ -196,7 +209,7 @@ void Sort_Entries(const Frame& frame, Box_Maker& maker, Acceleration& accelerati
         if (Is_Finite(boxed.Box) && !Is_Empty(boxed.Box))
             acceleration.Bounded.push_back(boxed);
         else
-            acceleration.Always.push_back(boxed);
+            acceleration.Always.push_back(Boxed_Entry{entry, index});
     }
 }
 
@@ -228,6 +241,7 @@ void Prepare_Acceleration(Frame& frame, int threads) {
         acceleration->Scale = scale;
         Box_Maker maker(RELATIVE_MARGIN * scale);
         std::vector<Hierarchy_Item> items;
+        acceleration->Primary_Origin = frame.View_Point.Location;
         acceleration->Spheres.reserve(counts.Spheres);
         acceleration->Planes.reserve(counts.Planes);
         acceleration->Boxed.reserve(counts.Boxed);
@@ -238,18 +252,12 @@ void Prepare_Acceleration(Frame& frame, int threads) {
         acceleration->Cube_Extent = CUBE_EXTENT * scale;
         const double cube_tolerance =
             tolerance + FAR_WIDENING * (acceleration->Cube_Extent + scale);
-        // The items' boxes as the hierarchy has them: each grid widens them by its own tolerance.
-        std::vector<Grid_Item> grid_items;
-        grid_items.reserve(items.size());
-        for (const auto& item : items) {
-            const Frame_Entry* entry =
-                item.Code >= 0 ? acceleration->Spheres[static_cast<size_t>(item.Code)].Entry
-                               : acceleration->Boxed[static_cast<size_t>(-1 - item.Code)].Entry;
-            grid_items.push_back({item.Box, item.Code, entry});
-        }
         Build_Hierarchy(items, *acceleration, threads);
-        std::vector<Hierarchy_Item>().swap(items);  // not needed again
         Pair_Children(*acceleration);
+        // The items, back in list order, are the grids' (each grid widens their boxes by its
+        // own tolerance).
+        Put_In_List_Order(items);
+        std::vector<Grid_Item>& grid_items = items;
         Store_In_Leaf_Order(*acceleration, grid_items);
         Opacity& opaque = acceleration->Opaque_Hierarchy;
         opaque.Flat = opaque.Textured = acceleration->Boxed.empty();

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "accel/acceleration.h"
+#include "accel/build_item.h"
 #include "base/bounding_box.h"
 #include "base/vector.h"
 
@@ -39,13 +40,8 @@ constexpr double GRID_REACH = 1000;      // times the scale: the longest shadow 
 // of what Margin holds.
 constexpr double CUBE_EXTENT = 64;
 
-// An item to fill grids with: where its hits lie, its code (as in Acceleration::Items) and its
-// entry.
-struct Grid_Item {
-    Bounding_Box Box;
-    int32_t Code;
-    const Frame_Entry* Entry;
-};
+// The grids read an item's box, code and entry.
+using Grid_Item = Build_Item;
 
 // How much of a grid a box's footprint covers: none of it, all of it, or the cells given.
 enum class Footprint { None, Whole, Part };

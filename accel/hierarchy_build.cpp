@@ -19,10 +19,11 @@ double Axis(const Vector& v, int axis) {
 // Writes a node as the depth-first build does, with its box and least list index from summary:
 // a leaf (when leaf) of the codes of the items [begin, end), appended to the codes, or an inner
 // node whose two children are appended to the nodes; returns the place of the first child.
-template <class Nodes, class Codes>
-size_t Write_Node(Nodes& nodes, Codes& codes, size_t node, const Box_Node& summary, bool leaf,
-                  const std::vector<Hierarchy_Item>& items, size_t begin, size_t end) {
-    nodes[node].Box = summary.Box;
+template <class Nodes, class Boxes, class Codes>
+size_t Write_Node(Nodes& nodes, Boxes& boxes, Codes& codes, size_t node,
+                  const Node_Summary& summary, bool leaf, const std::vector<Hierarchy_Item>& items,
+                  size_t begin, size_t end) {
+    boxes[node] = summary.Box;
     nodes[node].Min_Index = summary.Min_Index;
     if (leaf) {
         nodes[node].First = static_cast<int32_t>(codes.size());
@@ -35,26 +36,29 @@ size_t Write_Node(Nodes& nodes, Codes& codes, size_t node, const Box_Node& summa
     nodes[node].Count = 0;
     nodes.emplace_back();
     nodes.emplace_back();
+    boxes.emplace_back();
+    boxes.emplace_back();
     return first;
 }
 
 // Builds the hierarchy over the items [begin, end) into node, splitting where the surface areas
-// say a ray meets least, into the nodes and leaf codes given.
-template <class Nodes, class Codes>
+// say a ray meets least, into the nodes, their boxes and the leaf codes given.
+template <class Nodes, class Boxes, class Codes>
 class Hierarchy_Builder {
   public:
     using Item = Hierarchy_Item;
 
-    Hierarchy_Builder(std::vector<Item>& items, Nodes& nodes, Codes& codes)
-        : items_(items), nodes_(nodes), codes_(codes) {}
+    Hierarchy_Builder(std::vector<Item>& items, Nodes& nodes, Boxes& boxes, Codes& codes)
+        : items_(items), nodes_(nodes), boxes_(boxes), codes_(codes) {}
 
     // The subtree over [begin, end), whose root node (at depth) is already in the nodes: its
     // descendants follow the nodes there, depth first, and its leaves' codes the codes there.
     void Build(size_t node, size_t begin, size_t end, int depth) {
-        Box_Node summary;
+        Node_Summary summary;
         const size_t middle = Summarise(begin, end, depth, summary);
         const bool leaf = middle == begin;
-        const size_t first = Write_Node(nodes_, codes_, node, summary, leaf, items_, begin, end);
+        const size_t first =
+            Write_Node(nodes_, boxes_, codes_, node, summary, leaf, items_, begin, end);
         if (leaf) return;
         Build(first, begin, middle, depth + 1);
         Build(first + 1, middle, end, depth + 1);
@@ -63,7 +67,7 @@ class Hierarchy_Builder {
     // The box and least list index of the items [begin, end) into node; for more than a leaf
     // holds, the items sorted into the two halves and the place between them returned, else
     // begin.
-    size_t Summarise(size_t begin, size_t end, int depth, Box_Node& node) {
+    size_t Summarise(size_t begin, size_t end, int depth, Node_Summary& node) {
         Bounding_Box box = items_[begin].Box, centres;
         centres.Lower = centres.Upper = items_[begin].Centre;
         int32_t min_index = items_[begin].Index;
@@ -187,6 +191,7 @@ class Hierarchy_Builder {
 
     std::vector<Item>& items_;
     Nodes& nodes_;
+    Boxes& boxes_;
     Codes& codes_;
 };
 
@@ -195,7 +200,7 @@ class Hierarchy_Builder {
 struct Top_Node {
     size_t Begin = 0, End = 0;
     int Depth = 0;
-    Box_Node Summary;
+    Node_Summary Summary;
     bool Leaf = false;
     size_t Left = 0, Right = 0;  // places in the plan, for an inner node
     int Task = -1;               // the subtree's task, or -1
@@ -228,6 +233,7 @@ struct Subtree {
     size_t Begin = 0, End = 0;
     int Depth = 0;
     std::vector<Box_Node, Mapped_Allocator<Box_Node>> Nodes;
+    std::vector<Bounding_Box, Mapped_Allocator<Bounding_Box>> Boxes;
     std::vector<int32_t, Mapped_Allocator<int32_t>> Codes;
 };
 
@@ -248,7 +254,7 @@ size_t Plan(Builder& builder, std::vector<Top_Node>& plan, std::vector<Subtree>&
         tasks.back().Depth = depth;
         return at;
     }
-    Box_Node summary;
+    Node_Summary summary;
     const size_t middle = builder.Summarise(begin, end, depth, summary);
     plan[at].Summary = summary;
     if (middle == begin) {
@@ -268,6 +274,7 @@ size_t Plan(Builder& builder, std::vector<Top_Node>& plan, std::vector<Subtree>&
 void Lay_Out(std::vector<Top_Node>& plan, size_t at, std::vector<Subtree>& tasks,
              const std::vector<Hierarchy_Item>& items, size_t node, Acceleration& acceleration) {
     std::vector<Box_Node>& nodes = acceleration.Nodes;
+    std::vector<Bounding_Box>& boxes = acceleration.Node_Boxes;
     std::vector<int32_t>& codes = acceleration.Items;
     const Top_Node& top = plan[at];
     if (top.Task >= 0) {
@@ -281,13 +288,16 @@ void Lay_Out(std::vector<Top_Node>& plan, size_t at, std::vector<Subtree>& tasks
         nodes[node] = shifted(subtree.Nodes[0]);
         for (size_t i = 1; i < subtree.Nodes.size(); ++i)
             nodes.push_back(shifted(subtree.Nodes[i]));
+        boxes[node] = subtree.Boxes[0];
+        boxes.insert(boxes.end(), subtree.Boxes.begin() + 1, subtree.Boxes.end());
         codes.insert(codes.end(), subtree.Codes.begin(), subtree.Codes.end());
         decltype(subtree.Nodes)().swap(subtree.Nodes);
+        decltype(subtree.Boxes)().swap(subtree.Boxes);
         decltype(subtree.Codes)().swap(subtree.Codes);
         return;
     }
     const size_t first =
-        Write_Node(nodes, codes, node, top.Summary, top.Leaf, items, top.Begin, top.End);
+        Write_Node(nodes, boxes, codes, node, top.Summary, top.Leaf, items, top.Begin, top.End);
     if (top.Leaf) return;
     const size_t left = top.Left, right = top.Right;
     Lay_Out(plan, left, tasks, items, first, acceleration);
@@ -301,9 +311,14 @@ constexpr size_t PARALLEL_ITEMS = 4096;
 
 void Build_Hierarchy(std::vector<Hierarchy_Item>& items, Acceleration& acceleration, int threads) {
     if (items.empty()) return;
+    // A leaf holds one item at least, so there are fewer than twice the items' nodes.
     acceleration.Nodes.reserve(items.size() * 2);
+    acceleration.Node_Boxes.reserve(items.size() * 2);
+    acceleration.Items.reserve(items.size());
     acceleration.Nodes.emplace_back();
-    Hierarchy_Builder builder(items, acceleration.Nodes, acceleration.Items);
+    acceleration.Node_Boxes.emplace_back();
+    Hierarchy_Builder builder(items, acceleration.Nodes, acceleration.Node_Boxes,
+                              acceleration.Items);
     if (threads <= 1 || items.size() < PARALLEL_ITEMS) {
         builder.Build(0, 0, items.size(), 0);
         return;
@@ -318,27 +333,25 @@ void Build_Hierarchy(std::vector<Hierarchy_Item>& items, Acceleration& accelerat
     Run_Tasks(tasks.size(), threads, [&](size_t t) {
         Subtree& subtree = tasks[t];
         subtree.Nodes.reserve((subtree.End - subtree.Begin) * 2);
+        subtree.Boxes.reserve((subtree.End - subtree.Begin) * 2);
         subtree.Codes.reserve(subtree.End - subtree.Begin);
         subtree.Nodes.emplace_back();
-        Hierarchy_Builder(items, subtree.Nodes, subtree.Codes)
+        subtree.Boxes.emplace_back();
+        Hierarchy_Builder(items, subtree.Nodes, subtree.Boxes, subtree.Codes)
             .Build(0, subtree.Begin, subtree.End, subtree.Depth);
     });
     Lay_Out(plan, 0, tasks, items, 0, acceleration);
 }
 
-// Copies the children's boxes of every inner node side by side, for the tracer's two-lane test.
+// Copies the children's boxes of every inner node side by side, for the tracer's two-lane test,
+// and lets the nodes' own boxes go but the root's.
 void Pair_Children(Acceleration& acceleration) {
     const std::vector<Box_Node>& nodes = acceleration.Nodes;
-    acceleration.Children.assign(nodes.size(), Child_Boxes{});
-    for (size_t i = 0; i < nodes.size(); ++i) {
-        if (nodes[i].Count > 0) continue;
-        Child_Boxes& pair = acceleration.Children[i];
-        for (int lane = 0; lane < 2; ++lane) {
-            const Bounding_Box& box = nodes[static_cast<size_t>(nodes[i].First + lane)].Box;
-            for (int axis = 0; axis < 3; ++axis) {
-                pair.Lower[axis][lane] = Axis(box.Lower, axis);
-                pair.Upper[axis][lane] = Axis(box.Upper, axis);
-            }
-        }
-    }
+    std::vector<Bounding_Box>& boxes = acceleration.Node_Boxes;
+    if (nodes.empty() || boxes.size() != nodes.size()) return;
+    acceleration.Root_Box = boxes[0];
+    acceleration.Children.assign(nodes.size() / 2, Child_Boxes{});
+    for (size_t i = 1; i < nodes.size(); ++i)
+        Set_Lane(acceleration.Children[(i - 1) / 2], static_cast<int>((i - 1) % 2), boxes[i]);
+    std::vector<Bounding_Box>().swap(boxes);
 }

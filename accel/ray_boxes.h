@@ -109,16 +109,21 @@ struct Pair_Setup {
     }
 };
 
+// The pair's two floats of one side and axis, taken to doubles.
+inline __m128d Pair_Sides(const float (&sides)[2]) {
+    return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(sides))));
+}
+
 inline int Meets_Pair(const Child_Boxes& boxes, const Pair_Setup& ray, double limit,
                       double enter[2]) {
-    __m128d t0 = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(boxes.Lower[0]), ray.Low[0]), ray.Inverse[0]);
-    __m128d t1 = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(boxes.Upper[0]), ray.High[0]), ray.Inverse[0]);
+    __m128d t0 = _mm_mul_pd(_mm_sub_pd(Pair_Sides(boxes.Lower[0]), ray.Low[0]), ray.Inverse[0]);
+    __m128d t1 = _mm_mul_pd(_mm_sub_pd(Pair_Sides(boxes.Upper[0]), ray.High[0]), ray.Inverse[0]);
     __m128d low = _mm_min_pd(t1, t0);   // std::min(t0, t1)
     __m128d high = _mm_max_pd(t1, t0);  // std::max(t0, t1)
     for (int axis = 1; axis < 3; ++axis) {
-        t0 = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(boxes.Lower[axis]), ray.Low[axis]),
-                        ray.Inverse[axis]);
-        t1 = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(boxes.Upper[axis]), ray.High[axis]),
+        t0 =
+            _mm_mul_pd(_mm_sub_pd(Pair_Sides(boxes.Lower[axis]), ray.Low[axis]), ray.Inverse[axis]);
+        t1 = _mm_mul_pd(_mm_sub_pd(Pair_Sides(boxes.Upper[axis]), ray.High[axis]),
                         ray.Inverse[axis]);
         low = _mm_max_pd(_mm_min_pd(t1, t0), low);    // std::max(low, std::min(t0, t1))
         high = _mm_min_pd(_mm_max_pd(t1, t0), high);  // std::min(high, std::max(t0, t1))
@@ -137,12 +142,8 @@ struct Pair_Setup {
 inline int Meets_Pair(const Child_Boxes& boxes, const Pair_Setup& ray, double limit,
                       double enter[2]) {
     int mask = 0;
-    for (int lane = 0; lane < 2; ++lane) {
-        Bounding_Box box;
-        box.Lower = {boxes.Lower[0][lane], boxes.Lower[1][lane], boxes.Lower[2][lane]};
-        box.Upper = {boxes.Upper[0][lane], boxes.Upper[1][lane], boxes.Upper[2][lane]};
-        if (Meets(box, ray.Ray, limit, enter[lane])) mask |= 1 << lane;
-    }
+    for (int lane = 0; lane < 2; ++lane)
+        if (Meets(Lane_Box(boxes, lane), ray.Ray, limit, enter[lane])) mask |= 1 << lane;
     return mask;
 }
 #endif

@@ -220,7 +220,7 @@ std::vector<Grid_Item> Random_Items(Seeded& random, int count, const Vector& nea
         const Vector half = random.Point(0.05, 1.5);
         box.Lower = Vector_Sub(centre, half);
         box.Upper = Vector_Add(centre, half);
-        items.push_back({box, i, &an_entry});
+        items.push_back({box, i, i, &an_entry, {}});
     }
     return items;
 }
@@ -317,12 +317,12 @@ TEST(Fill_Grid, ACellSeenThroughByTooManyBoxesIsCrowded) {
         Bounding_Box box;
         box.Lower = {-0.5, -0.5, 5.0 + i};
         box.Upper = {-0.3, -0.3, 5.5 + i};
-        items.push_back({box, i, &an_entry});
+        items.push_back({box, i, i, &an_entry, {}});
     }
     Bounding_Box lone;
     lone.Lower = {0.6, 0.6, 4};
     lone.Upper = {0.7, 0.7, 4.5};
-    items.push_back({lone, 49, &an_entry});
+    items.push_back({lone, 49, 49, &an_entry, {}});
     Direction_Grid grid = Plane_Grid();
     Fill_Grid(grid, {0, 0, 0}, items, nullptr);
     size_t cell;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <vector>
 
@@ -33,6 +34,18 @@ void Codes_Below(const Acceleration& acceleration, size_t node, std::vector<int3
     Codes_Below(acceleration, static_cast<size_t>(at.First) + 1, codes);
 }
 
+// A node's box as the tracer has it once the children are paired: the root's own, any other's in
+// its lane of its pair.
+Bounding_Box Node_Box(const Acceleration& acceleration, size_t node) {
+    if (node == 0) return acceleration.Root_Box;
+    const Child_Boxes& pair = acceleration.Children[(node - 1) / 2];
+    const size_t lane = (node - 1) % 2;
+    Bounding_Box box;
+    box.Lower = {pair.Lower[0][lane], pair.Lower[1][lane], pair.Lower[2][lane]};
+    box.Upper = {pair.Upper[0][lane], pair.Upper[1][lane], pair.Upper[2][lane]};
+    return box;
+}
+
 bool Same_Box(const Bounding_Box& a, const Bounding_Box& b) {
     return a.Lower.x == b.Lower.x && a.Lower.y == b.Lower.y && a.Lower.z == b.Lower.z &&
            a.Upper.x == b.Upper.x && a.Upper.y == b.Upper.y && a.Upper.z == b.Upper.z;
@@ -47,14 +60,19 @@ TEST(Build_Hierarchy, PutsEveryItemInOneSmallLeafUnderBoxesThatHoldIt) {
             const Vector centre = random.Point(-50, 50);
             const double reach = random.Uniform(0.1, 4);
             // Codes name the items; list indices run the other way.
-            items.push_back({Box_Around(centre, reach), centre, static_cast<int32_t>(i),
-                             static_cast<int32_t>(count - i)});
+            items.push_back({Box_Around(centre, reach), static_cast<int32_t>(i),
+                             static_cast<int32_t>(count - i), nullptr, centre});
         }
         const std::vector<Hierarchy_Item> given = items;
         Acceleration acceleration;
         Build_Hierarchy(items, acceleration);
+        ASSERT_EQ(acceleration.Node_Boxes.size(), acceleration.Nodes.size());
         Pair_Children(acceleration);
         ASSERT_FALSE(acceleration.Nodes.empty());
+        // One pair of boxes for each pair of children, and nothing kept twice.
+        ASSERT_EQ(acceleration.Nodes.size() % 2, 1u);
+        EXPECT_EQ(acceleration.Children.size(), acceleration.Nodes.size() / 2);
+        EXPECT_TRUE(acceleration.Node_Boxes.empty());
 
         std::vector<int32_t> codes;
         Codes_Below(acceleration, 0, codes);
@@ -73,18 +91,31 @@ TEST(Build_Hierarchy, PutsEveryItemInOneSmallLeafUnderBoxesThatHoldIt) {
                 box = Box_Union(box, given[static_cast<size_t>(code)].Box);
                 least = std::min(least, given[static_cast<size_t>(code)].Index);
             }
-            EXPECT_TRUE(Same_Box(node.Box, box)) << "node " << n;
+            // The root's box is the union itself; the others are the union's sides rounded
+            // outward to the nearest floats.
+            const Bounding_Box held = Node_Box(acceleration, n);
+            if (n == 0) {
+                EXPECT_TRUE(Same_Box(held, box));
+            } else {
+                const double lower[3] = {box.Lower.x, box.Lower.y, box.Lower.z};
+                const double upper[3] = {box.Upper.x, box.Upper.y, box.Upper.z};
+                const double low[3] = {held.Lower.x, held.Lower.y, held.Lower.z};
+                const double high[3] = {held.Upper.x, held.Upper.y, held.Upper.z};
+                for (int axis = 0; axis < 3; ++axis) {
+                    const auto low_float = static_cast<float>(low[axis]);
+                    const auto high_float = static_cast<float>(high[axis]);
+                    EXPECT_EQ(low_float, low[axis]);
+                    EXPECT_EQ(high_float, high[axis]);
+                    EXPECT_LE(low[axis], lower[axis]) << "node " << n;
+                    EXPECT_GE(high[axis], upper[axis]) << "node " << n;
+                    EXPECT_GT(std::nextafter(low_float, HUGE_VALF), lower[axis]) << "node " << n;
+                    EXPECT_LT(std::nextafter(high_float, -HUGE_VALF), upper[axis]) << "node " << n;
+                }
+            }
             EXPECT_EQ(node.Min_Index, least) << "node " << n;
             if (node.Count > 0) continue;
-            EXPECT_GE(node.First, 1);
-            const Child_Boxes& pair = acceleration.Children[n];
-            for (int lane = 0; lane < 2; ++lane) {
-                const Bounding_Box& child =
-                    acceleration.Nodes[static_cast<size_t>(node.First + lane)].Box;
-                EXPECT_EQ(pair.Lower[0][lane], child.Lower.x);
-                EXPECT_EQ(pair.Lower[2][lane], child.Lower.z);
-                EXPECT_EQ(pair.Upper[1][lane], child.Upper.y);
-            }
+            // The tracer finds the children's pair at First / 2.
+            EXPECT_EQ(node.First % 2, 1) << "node " << n;
         }
     }
 }
@@ -103,8 +134,8 @@ TEST(Build_Hierarchy, OnManyThreadsBuildsTheNodesOfOneThread) {
             Vector centre = random.Point(-50, 50);
             if (kind == 1) centre = Vector_Scale(centre, i % 7 == 0 ? 1.0 : 0.01 * (i % 5 + 1));
             if (kind == 2 && i % 3 != 0) centre = {1, 2, 3};
-            items.push_back({Box_Around(centre, random.Uniform(0.01, 2)), centre,
-                             static_cast<int32_t>(i), static_cast<int32_t>((i * 7919) % count)});
+            items.push_back({Box_Around(centre, random.Uniform(0.01, 2)), static_cast<int32_t>(i),
+                             static_cast<int32_t>((i * 7919) % count), nullptr, centre});
         }
         std::vector<Hierarchy_Item> alone_items = items;
         Acceleration alone;
@@ -117,7 +148,7 @@ TEST(Build_Hierarchy, OnManyThreadsBuildsTheNodesOfOneThread) {
             ASSERT_EQ(shared.Nodes.size(), alone.Nodes.size());
             for (size_t n = 0; n < alone.Nodes.size(); ++n) {
                 const Box_Node &a = alone.Nodes[n], &b = shared.Nodes[n];
-                ASSERT_TRUE(Same_Box(a.Box, b.Box)) << "node " << n;
+                ASSERT_TRUE(Same_Box(alone.Node_Boxes[n], shared.Node_Boxes[n])) << "node " << n;
                 ASSERT_EQ(a.First, b.First) << "node " << n;
                 ASSERT_EQ(a.Count, b.Count) << "node " << n;
                 ASSERT_EQ(a.Min_Index, b.Min_Index) << "node " << n;
@@ -134,7 +165,7 @@ TEST(Build_Hierarchy, CutsBetweenClustersFirst) {
     std::vector<Hierarchy_Item> items;
     for (int i = 0; i < 10; ++i) {
         const Vector centre{(i < 5 ? -100.0 : 100.0) + i, static_cast<double>(i % 3), 0};
-        items.push_back({Box_Around(centre, 0.5), centre, i, i});
+        items.push_back({Box_Around(centre, 0.5), i, i, nullptr, centre});
     }
     Acceleration acceleration;
     Build_Hierarchy(items, acceleration);
@@ -170,11 +201,9 @@ class Hand_Made_Walk : public ::testing::Test {
         Flat_Sphere flat;
         flat.Center = sphere->Center;
         flat.Radius_Squared = 1;
-        flat.Inverse_Radius = 1;
         flat.Index = index;
         flat.Shape = sphere;
         flat.Owner = object;
-        flat.Entry = object;
         flat.Stops_Light = Describe_Surface(sphere, object).Stops_Light;
         query.Structure.Spheres.push_back(flat);
     }
@@ -189,10 +218,11 @@ class Hand_Made_Walk : public ::testing::Test {
             return index;
         };
         a.Nodes.resize(3);
-        a.Nodes[0] = Box_Node{Box_Union(first, second), 1, 0, least(0, a.Spheres.size())};
-        a.Nodes[1] = Box_Node{first, 0, static_cast<int32_t>(split), least(0, split)};
-        a.Nodes[2] = Box_Node{second, static_cast<int32_t>(split),
-                              count - static_cast<int32_t>(split), least(split, a.Spheres.size())};
+        a.Nodes[0] = Box_Node{1, 0, least(0, a.Spheres.size())};
+        a.Nodes[1] = Box_Node{0, static_cast<int32_t>(split), least(0, split)};
+        a.Nodes[2] = Box_Node{static_cast<int32_t>(split), count - static_cast<int32_t>(split),
+                              least(split, a.Spheres.size())};
+        a.Node_Boxes = {Box_Union(first, second), first, second};
         Pair_Children(a);
     }
     static Bounding_Box Around(double from_x, double to_x) {

@@ -1,12 +1,14 @@
 // A ray's box tests: where it enters a box (worked out by hand for boxes it meets, misses,
 // starts in, runs along or reaches only beyond its limit), the widening a ray starting far out or
-// with a stretched direction is given, and the two-lane test of a node's children against the
-// test of each box alone, bit for bit, on seeded boxes and rays.
+// with a stretched direction is given, the children's boxes stored as floats rounded outward (a
+// ray along the very edge of a box still meets its float box), and the two-lane test of a node's
+// children against the test of each box alone, bit for bit, on seeded boxes and rays.
 
 #include "accel/ray_boxes.h"
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -163,14 +165,13 @@ TEST(Meets_Pair, GivesEachLaneWhatMeetsGivesItsBox) {
             const Vector corner = random.Point(-8, 4);
             Vector size = random.Point(0, 6);
             if (trial % 11 == lane) size.x = -1;  // empty
-            boxes[lane] = Box(corner, Vector_Add(corner, size));
-            if (trial % 13 == lane) boxes[lane].Upper.z = HUGE_VAL;
-            const double lower[3] = {boxes[lane].Lower.x, boxes[lane].Lower.y, boxes[lane].Lower.z};
-            const double upper[3] = {boxes[lane].Upper.x, boxes[lane].Upper.y, boxes[lane].Upper.z};
-            for (int axis = 0; axis < 3; ++axis) {
-                pair.Lower[axis][lane] = lower[axis];
-                pair.Upper[axis][lane] = upper[axis];
-            }
+            Bounding_Box box = Box(corner, Vector_Add(corner, size));
+            if (trial % 13 == lane) box.Upper.z = HUGE_VAL;
+            Set_Lane(pair, lane, box);
+            // The box the lane stands for, its sides the floats the pair holds.
+            const float lower[3] = {pair.Lower[0][lane], pair.Lower[1][lane], pair.Lower[2][lane]};
+            const float upper[3] = {pair.Upper[0][lane], pair.Upper[1][lane], pair.Upper[2][lane]};
+            boxes[lane] = Box({lower[0], lower[1], lower[2]}, {upper[0], upper[1], upper[2]});
         }
         const double limit = trial % 3 == 0 ? NO_LIMIT : random.Uniform(0, 30);
         double enters[2];
@@ -186,6 +187,72 @@ TEST(Meets_Pair, GivesEachLaneWhatMeetsGivesItsBox) {
         }
     }
     EXPECT_GT(met, 200);
+}
+
+// The float next to a value either way, by hand: 0.1 lies between 13421772 and 13421773 times
+// 2^-27, 0.7 between 11744051 and 11744052 times 2^-24; 0.5 and -3 are floats; beyond the largest
+// float lies only an infinity.
+TEST(Set_Lane, RoundsLowerSidesDownAndUpperSidesUp) {
+    struct Case {
+        double Value, Below, Above;
+    };
+    const Case cases[] = {
+        {0.1, 13421772 * std::ldexp(1.0, -27), 13421773 * std::ldexp(1.0, -27)},
+        {0.7, 11744051 * std::ldexp(1.0, -24), 11744052 * std::ldexp(1.0, -24)},
+        {-0.7, -11744052 * std::ldexp(1.0, -24), -11744051 * std::ldexp(1.0, -24)},
+        {0.5, 0.5, 0.5},
+        {-3, -3, -3},
+        {1e300, FLT_MAX, HUGE_VAL},
+        {-1e300, -HUGE_VAL, -static_cast<double>(FLT_MAX)},
+        {HUGE_VAL, HUGE_VAL, HUGE_VAL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Value);
+        Child_Boxes pair{};
+        Set_Lane(pair, 1, Box({c.Value, 0, 0}, {c.Value, 0, 0}));
+        EXPECT_EQ(static_cast<double>(pair.Lower[0][1]), c.Below);
+        EXPECT_EQ(static_cast<double>(pair.Upper[0][1]), c.Above);
+    }
+}
+
+// Rays running exactly along a face of a box whose sides are no floats (y from 0.1 to 0.7, so
+// that the nearest floats, 0.1000000015 and 0.6999999881, lie inside the box). A zero component
+// says by its sign which way the ray leans: +0 keeps it on the lower face, -0 on the upper. The
+// box's own test meets them at the face, and so does the pair's test of its float box, in
+// either lane; a ray just outside the box misses both.
+TEST(Meets_Pair, KeepsAHitOnTheVeryEdgeOfTheBoxItStandsFor) {
+    const Acceleration acceleration = Scaled(10);
+    const Bounding_Box box = Box({-1, 0.1, -1}, {1, 0.7, 1});
+    struct Case {
+        double Y, Lean;
+        bool Meets;
+    };
+    const Case cases[] = {{0.1, 0.0, true},
+                          {0.7, -0.0, true},
+                          {0.7000001, -0.0, false},
+                          {0.0999999, 0.0, false},
+                          {0.4, 0.0, true}};
+    for (const int lane : {0, 1}) {
+        SCOPED_TRACE(lane);
+        Child_Boxes pair{};
+        Set_Lane(pair, lane, box);
+        Set_Lane(pair, 1 - lane, Box({5, 5, 5}, {6, 6, 6}));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.Y);
+            const Ray ray = Along({-5, c.Y, 0}, {1, c.Lean, 0});
+            const Ray_Setup setup = Ready(ray, acceleration);
+            double enter, enters[2];
+            const bool alone = Meets(box, setup, NO_LIMIT, enter);
+            EXPECT_EQ(alone, c.Meets);
+            const int mask = Meets_Pair(pair, Pair_Setup(setup), NO_LIMIT, enters);
+            EXPECT_EQ((mask >> lane & 1) != 0, c.Meets);
+            EXPECT_EQ(mask >> (1 - lane) & 1, 0);
+            if (c.Meets) {
+                EXPECT_EQ(enter, 4);
+                EXPECT_EQ(enters[lane], 4);
+            }
+        }
+    }
 }
 
 }  // namespace
