@@ -224,14 +224,17 @@ int Work_For_Process_Zero(Worker_Scene& scene) {
         settings.Quality = static_cast<int16_t>(words[3]);
         settings.Debug = words[4] != 0;
         settings.Accelerate = words[5] != 0;
+        settings.Antialias_Threshold = Get_Order_Double(start, 9);
+        const bool refine = words[8] != 0;
         const auto form = static_cast<Line_Form>(words[6]);
         const auto encoding = Encoding_Handle(form, static_cast<char>(words[7]), words[2]);
         std::unique_ptr<Line_Pool> pool = scene.Started_Threads();
         if (pool == nullptr) pool = std::make_unique<Line_Pool>(scene.Threads());
         Given_Ranges bands;
-        // The reference line above the picture and every line of it.
+        // The reference line above the picture and every line of it; antialiased, with the
+        // refinements each may need, which go with it.
         const int tracing = pool->Begin(frame, scene.Noise(), settings, bands,
-                                        frame.Screen_Height + 1, encoding.get());
+                                        frame.Screen_Height + 1, encoding.get(), 0, refine);
         Statistics stats;
         Worker_Render render(*pool, tracing, bands, frame, form, std::max(tracing, 1));
         const int status = render.Run(inbox, outbox, stats);
