@@ -52,10 +52,10 @@ std::unique_ptr<Output_Handle, Handle_Freer> Encoding_Handle(Line_Form form, cha
 }
 
 // The render of a process other than 0 after the order to start: its pool traces the bands it is
-// given, in order; each line goes to process 0 as soon as it is taken from the pool (several in
-// one message while an earlier one is still on its way), with the lines the process wants given,
-// so that process 0 hands out the next bands before they are needed. A line that failed is the
-// last one sent: the render ends there.
+// given, in order (antialiased, with the refinements each line may need); each line goes to
+// process 0 as soon as it is taken from the pool (several in one message while an earlier one is
+// still on its way), with the lines the process wants given, so that process 0 hands out the next
+// bands before they are needed. A line that failed is the last one sent: the render ends there.
 class Worker_Render {
   public:
     Worker_Render(Line_Pool& pool, int tracing, Given_Ranges& bands, const Frame& frame,
