@@ -94,11 +94,12 @@ bool Cluster::Start(const Cluster_Start& start) {
     }
 
     const Render_Settings& settings = start.Settings;
-    for (int process = 1; process < link.Size; ++process) {
-        link.Send_Order(process,
-                        Order{{ORDER_START, start.Width, start.Height, settings.Quality,
-                               settings.Debug, settings.Accelerate, link.Form, format_letter}});
-    }
+    link.Refine = start.Antialias;
+    // Antialiased, the others trace ahead the refinements of their lines as well.
+    Order order{{ORDER_START, start.Width, start.Height, settings.Quality, settings.Debug,
+                 settings.Accelerate, link.Form, format_letter, start.Antialias}};
+    Put_Order_Double(order, 9, settings.Antialias_Threshold);
+    for (int process = 1; process < link.Size; ++process) link.Send_Order(process, order);
     // From now on a stop by mpirun is seen while waiting for lines, and ends the run with a
     // resumable file.
     Catch_Stop_Signal();

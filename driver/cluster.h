@@ -38,6 +38,7 @@ struct Cluster_Start {
     // output file's handle (null without one): what of its pixels a line need bring.
     bool Colours_Read = true;
     const Output_Handle* Output = nullptr;
+    bool Antialias = false;  // option a: the refinements are traced ahead with the lines
 };
 
 class Cluster {

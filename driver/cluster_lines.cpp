@@ -36,7 +36,8 @@ class Cluster_Lines final : public Line_Source {
           width_(static_cast<size_t>(frame.Screen_Width > 0 ? frame.Screen_Width : 0)),
           first_(first),
           end_(end),
-          window_(Band_Hand_Out::Window_For(Held_Line_Bytes(link.Form, width_), end - first)),
+          window_(Band_Hand_Out::Window_For(Held_Line_Bytes(link.Form, width_, link.Refine),
+                                            end - first)),
           hand_out_(first, end, link.Size, window_),
           own_bands_(*this),
           pool_(std::move(pool)) {
@@ -55,8 +56,9 @@ class Cluster_Lines final : public Line_Source {
         // holds, or as fit in 64 MB of the colours the pool keeps for each.
         const int own_ahead = std::min(
             window_, Band_Hand_Out::Window_For(Held_Line_Bytes(LINE_COLOURS, width_), end - first));
+        // Antialiased, they trace ahead the refinements of their lines too, as the others do.
         pool_->Begin(frame, noise, settings, own_bands_, end - first,
-                     link_.Form == LINE_ENCODED ? encoding : nullptr, own_ahead);
+                     link_.Form == LINE_ENCODED ? encoding : nullptr, own_ahead, link_.Refine);
     }
 
     ~Cluster_Lines() override { Stop_Own(); }
@@ -84,8 +86,9 @@ class Cluster_Lines final : public Line_Source {
                 }
                 // Waiting for an own line was the pause.
                 naps.Reset();
-            } else if (Traced_Line* line = Arrived(y)) {
+            } else if (Arrived_Line* arrived = Arrived(y)) {
                 taking_own_ = false;
+                Traced_Line* line = &arrived->Line;
                 // A line that came without its colours still lends the render loop a buffer
                 // for them; they are never read.
                 if (line->Colours.size() != width_ + 1) line->Colours.swap(spare_colours_);
@@ -103,13 +106,20 @@ class Cluster_Lines final : public Line_Source {
     }
 
     void Release(int y) override {
+        // The refinements of the line before are read until this one is released.
+        if (held_ != nullptr) free_lines_.push_back(held_);
+        held_ = nullptr;
         if (taking_own_) {
             pool_->Release();
         } else {
-            Traced_Line*& line = arrived_[Slot(y)];
-            if (link_.Form != LINE_COLOURS) line->Colours.swap(spare_colours_);
-            free_lines_.push_back(line);
-            line = nullptr;
+            Arrived_Line*& arrived = arrived_[Slot(y)];
+            if (link_.Form != LINE_COLOURS) arrived->Line.Colours.swap(spare_colours_);
+            if (link_.Refine) {
+                held_ = arrived;
+            } else {
+                free_lines_.push_back(arrived);
+            }
+            arrived = nullptr;
         }
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -143,12 +153,19 @@ class Cluster_Lines final : public Line_Source {
     }
 
   private:
+    // A line another process sent, with the refinements traced ahead of it.
+    struct Arrived_Line {
+        Traced_Line Line;
+        Line_Refinements Refinements;
+    };
+
     // Process 0's own threads ask for bands as the other processes do, a band whenever the lines
     // they were given run out.
     class Own_Bands final : public Range_Source {
       public:
         explicit Own_Bands(Cluster_Lines& lines) : lines_(lines) {}
         int Line_At(int place) override { return lines_.Own_Line_At(place); }
+        int Known_Line_At(int place) override { return lines_.Own_Line_Known(place); }
         void Stop() override { lines_.Stop_Bands(); }
 
       private:
@@ -156,7 +173,15 @@ class Cluster_Lines final : public Line_Source {
     };
 
     // What a line of that form takes while it waits to be taken: its colours, or its bytes for
-    // the file (at most eight a pixel in any family), or hardly anything.
+    // the file (at most eight a pixel in any family), or hardly anything; antialiased, also the
+    // record of its refinements (a colour and an index a pixel, and the refinements themselves,
+    // which some pixels have).
+    static size_t Held_Line_Bytes(Line_Form form, size_t width, bool refine) {
+        const size_t refinements =
+            refine ? (width + 1) * (sizeof(Colour) + sizeof(int32_t) + 1 + sizeof(Refinement) / 4)
+                   : 0;
+        return refinements + Held_Line_Bytes(form, width);
+    }
     static size_t Held_Line_Bytes(Line_Form form, size_t width) {
         switch (form) {
             case LINE_COLOURS:
@@ -176,7 +201,14 @@ class Cluster_Lines final : public Line_Source {
         std::lock_guard<std::mutex> lock(mutex_);
         return owner_[Slot(y)];
     }
-    Traced_Line* Arrived(int y) { return arrived_[Slot(y)]; }
+    Arrived_Line* Arrived(int y) { return arrived_[Slot(y)]; }
+
+    int Own_Line_Known(int place) {
+        const auto at = static_cast<size_t>(place);
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (at < own_.size()) return own_[at];
+        return stopping_ || hand_out_.All_Out() ? Range_Source::NO_MORE : Range_Source::NOT_YET;
+    }
 
     int Own_Line_At(int place) {
         const auto at = static_cast<size_t>(place);
@@ -237,11 +269,12 @@ class Cluster_Lines final : public Line_Source {
         const int count = in.Get<int32_t>();
         for (int n = 0; n < count; ++n) {
             if (free_lines_.empty()) {
-                lines_.push_back(std::make_unique<Traced_Line>());
+                lines_.push_back(std::make_unique<Arrived_Line>());
                 free_lines_.push_back(lines_.back().get());
             }
-            Traced_Line* line = free_lines_.back();
-            const int y = Get_Line(in, *line, width_);
+            Arrived_Line* line = free_lines_.back();
+            const int y =
+                Get_Line(in, line->Line, width_, link_.Refine ? &line->Refinements : nullptr);
             // Only a line handed to that process, once.
             if (y < first_ || y >= end_ || Owner(y) != message.Source || Arrived(y) != nullptr)
                 throw Damaged_Message();
@@ -259,9 +292,10 @@ class Cluster_Lines final : public Line_Source {
     // The loop's: the lines the other processes sent, in their slots; the records of lines, and
     // those free; the buffer of colours lent to lines that came without theirs; whether the line
     // taken last was an own one; the lines given to each process and the lines it wants given.
-    std::vector<Traced_Line*> arrived_;
-    std::vector<std::unique_ptr<Traced_Line>> lines_;
-    std::vector<Traced_Line*> free_lines_;
+    std::vector<Arrived_Line*> arrived_;
+    std::vector<std::unique_ptr<Arrived_Line>> lines_;
+    std::vector<Arrived_Line*> free_lines_;
+    Arrived_Line* held_ = nullptr;  // the line taken before, while its refinements are read
     std::vector<Colour> spare_colours_;
     Message message_;
     std::vector<int> given_, asked_;

@@ -59,6 +59,8 @@ class Cluster_Link {
     int File_End = 0;
     // What of its pixels each line brings to process 0 (a Line_Form).
     Line_Form Form = LINE_COLOURS;
+    // Antialiased: every process traces ahead the refinements of its lines, which come with them.
+    bool Refine = false;
 
     // Process 0: the next message that has come whole, each process's in the order it sent them
     // (the bytes the message held before are kept for one to come); false when none has. Every

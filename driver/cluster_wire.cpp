@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "base/statistics.h"
 #include "driver/line_pool.h"
 
 Fatal_Error Damaged_Message() {
@@ -51,6 +52,94 @@ void Put_Entries(Packer& out, const std::vector<T>& entries, size_t count) {
     for (size_t i = held; i < count; ++i) out.Put(T{});
 }
 
+// The counters of a refinement as their count's bits: which are not zero (most are), then those.
+constexpr size_t COUNTERS = sizeof(Statistics) / sizeof(uint32_t);
+static_assert(sizeof(Statistics) == COUNTERS * sizeof(uint32_t) && COUNTERS <= 32,
+              "the counters travel as a mask of 32 bits and their words");
+
+void Put_Counters(Packer& out, const Statistics& stats) {
+    uint32_t words[COUNTERS];
+    std::memcpy(words, &stats, sizeof words);
+    uint32_t mask = 0;
+    for (size_t i = 0; i < COUNTERS; ++i)
+        if (words[i] != 0) mask |= uint32_t{1} << i;
+    out.Put(mask);
+    for (size_t i = 0; i < COUNTERS; ++i)
+        if (words[i] != 0) out.Put(words[i]);
+}
+
+Statistics Get_Counters(Unpacker& in) {
+    const uint32_t mask = in.Get<uint32_t>();
+    if (COUNTERS < 32 && (mask >> COUNTERS) != 0) throw Damaged_Message();
+    uint32_t words[COUNTERS] = {};
+    for (size_t i = 0; i < COUNTERS; ++i)
+        if ((mask >> i & 1) != 0) words[i] = in.Get<uint32_t>();
+    Statistics stats;
+    std::memcpy(&stats, words, sizeof words);
+    return stats;
+}
+
+// The refinements traced ahead of a line, in the order of their pixels: how many, then each
+// one's pixel, colour, counters and texts.
+void Put_Refinements(Packer& out, const Line_Refinements* refined, size_t width) {
+    const size_t pixels = refined != nullptr ? std::min(refined->Width, width) : 0;
+    const size_t count_at = out.Size();
+    out.Put(int32_t{0});
+    int32_t count = 0;
+    for (size_t x = 0; x < pixels; ++x) {
+        const int32_t index = refined->Index[x].load(std::memory_order_relaxed);
+        if (index < 0) continue;
+        const Refinement& record = refined->Records[static_cast<size_t>(index)];
+        out.Put(static_cast<int32_t>(x));
+        out.Put(refined->Colours[x]);
+        Put_Counters(out, record.Counted);
+        out.Put(record.Output_End - record.Output_Begin);
+        out.Put_Bytes(refined->Output.data() + record.Output_Begin,
+                      record.Output_End - record.Output_Begin);
+        out.Put(record.Error_End - record.Error_Begin);
+        out.Put_Bytes(refined->Error.data() + record.Error_Begin,
+                      record.Error_End - record.Error_Begin);
+        count += 1;
+    }
+    out.Patch(count_at, count);
+}
+
+// Appends the next size bytes of the message to the text.
+void Get_Text_Into(Unpacker& in, std::string& text, uint32_t size) {
+    if (size > in.Left()) throw Damaged_Message();
+    const size_t at = text.size();
+    text.resize(at + size);
+    in.Get_Bytes(&text[at], size);
+}
+
+void Get_Refinements(Unpacker& in, Line_Refinements* refined, size_t width) {
+    const int32_t count = in.Get<int32_t>();
+    if (count < 0 || static_cast<size_t>(count) > width) throw Damaged_Message();
+    Line_Refinements dropped;
+    Line_Refinements& into = refined != nullptr ? *refined : dropped;
+    Clear_Refinements(into, static_cast<int>(width));
+    into.Records.reserve(static_cast<size_t>(count));
+    for (int32_t n = 0; n < count; ++n) {
+        const int32_t x = in.Get<int32_t>();
+        if (x < 0 || static_cast<size_t>(x) >= width) throw Damaged_Message();
+        const auto pixel = static_cast<size_t>(x);
+        // Each pixel once.
+        if (into.Index[pixel].load(std::memory_order_relaxed) != Line_Refinements::NONE)
+            throw Damaged_Message();
+        into.Colours[pixel] = in.Get<Colour>();
+        Refinement record;
+        record.Counted = Get_Counters(in);
+        record.Output_Begin = static_cast<uint32_t>(into.Output.size());
+        Get_Text_Into(in, into.Output, in.Get<uint32_t>());
+        record.Output_End = static_cast<uint32_t>(into.Output.size());
+        record.Error_Begin = static_cast<uint32_t>(into.Error.size());
+        Get_Text_Into(in, into.Error, in.Get<uint32_t>());
+        record.Error_End = static_cast<uint32_t>(into.Error.size());
+        into.Records.push_back(record);
+        into.Index[pixel].store(n, std::memory_order_relaxed);
+    }
+}
+
 }  // namespace
 
 void Put_Line(Packer& out, int y, const Traced_Line& line, size_t width, Line_Form form) {
@@ -72,9 +161,10 @@ void Put_Line(Packer& out, int y, const Traced_Line& line, size_t width, Line_Fo
         Put_Entries(out, line.Error_Ends, width);
     }
     if (line.Error_Pixel >= 0) Put_Error(out, As_Fatal_Error(line.Error));
+    Put_Refinements(out, line.Refined, width);
 }
 
-int Get_Line(Unpacker& in, Traced_Line& line, size_t width) {
+int Get_Line(Unpacker& in, Traced_Line& line, size_t width, Line_Refinements* refinements) {
     const int y = in.Get<int32_t>();
     line.Line = y;
     line.Error_Pixel = in.Get<int32_t>();
@@ -115,6 +205,8 @@ int Get_Line(Unpacker& in, Traced_Line& line, size_t width) {
     if (line.Error_Pixel >= static_cast<int>(width)) throw Damaged_Message();
     line.Error = nullptr;
     if (line.Error_Pixel >= 0) line.Error = std::make_exception_ptr(Get_Error(in));
+    Get_Refinements(in, refinements, width);
+    line.Refined = refinements;
     return y;
 }
 

@@ -20,6 +20,7 @@
 #include "base/fatal_error.h"
 #include "driver/scene_digest.h"
 
+struct Line_Refinements;
 struct Traced_Line;
 
 enum Cluster_Tag : int {
@@ -31,17 +32,29 @@ enum Cluster_Tag : int {
 };
 
 enum Order_Kind : int32_t {
-    ORDER_START = 1,  // width, height, quality, debug, accelerate, Line_Form, the format's letter
-    ORDER_BAND = 2,   // first line, end line
+    // width, height, quality, debug, accelerate, Line_Form, the format's letter, antialiasing,
+    // and the threshold's bits (two words)
+    ORDER_START = 1,
+    ORDER_BAND = 2,  // first line, end line
     ORDER_SEND_STATS = 3,
     ORDER_STOP = 4,  // exit status
 };
 
-constexpr int ORDER_WORDS = 8;
+constexpr int ORDER_WORDS = 11;
 
 struct Order {
     int32_t Words[ORDER_WORDS] = {};
 };
+
+// A number of two words of an order, as its bytes.
+inline void Put_Order_Double(Order& order, int at, double value) {
+    std::memcpy(&order.Words[at], &value, sizeof value);
+}
+inline double Get_Order_Double(const Order& order, int at) {
+    double value;
+    std::memcpy(&value, &order.Words[at], sizeof value);
+    return value;
+}
 
 // What of its pixels a traced line brings to process 0: the colours where antialiasing or the
 // screen reads them (a 10240-pixel line of them is 240 KB), else the output family's bytes for the
@@ -132,15 +145,19 @@ Fatal_Error Get_Error(Unpacker& in);
 // Line y, width pixels, in the form asked for (a line that wrote texts or failed, or that was to
 // go encoded and holds no encoded bytes, goes with its colours): its number, the failed pixel (or
 // -1), the form it went in, the colours or the encoded bytes, the texts and, when there are any,
-// where each pixel's texts end, and the error of the failed pixel. What a failed line does not
-// hold travels as zeros.
+// where each pixel's texts end, the error of the failed pixel, and the refinements traced ahead
+// of it (none when it holds none), each with its colour, counters and texts. What a failed line
+// does not hold travels as zeros.
 void Put_Line(Packer& out, int y, const Traced_Line& line, size_t width, Line_Form form);
 // The line put so; its number. Colours that came are held with the spare entry the render loop's
 // line buffer holds; a line that came without them keeps the colours the record held, and holds
-// its encoded bytes, if any (else none). A line with no texts holds no text ends. A text end
-// beyond its text, a failed pixel beyond the line, or a line that wrote texts or failed and came
-// without its colours, is a damaged message.
-int Get_Line(Unpacker& in, Traced_Line& line, size_t width);
+// its encoded bytes, if any (else none). A line with no texts holds no text ends. Its refinements
+// are put in the record given, which the line then points to (without one they are dropped). A
+// text end beyond its text, a failed pixel beyond the line, a line that wrote texts or failed and
+// came without its colours, or a refinement of a pixel beyond the line or of one already
+// refined, is a damaged message.
+int Get_Line(Unpacker& in, Traced_Line& line, size_t width,
+             Line_Refinements* refinements = nullptr);
 
 // A process's first message: whether it is ready, the threads it traces with, and the digest of
 // the scene it read when it is ready, the error that ended its preparation when it is not.

@@ -52,10 +52,10 @@ std::unique_ptr<Output_Handle, Handle_Freer> Encoding_Handle(Line_Form form, cha
 }
 
 // The render of a process other than 0 after the order to start: its pool traces the bands it is
-// given, in order; each line goes to process 0 as soon as it is taken from the pool (several in
-// one message while an earlier one is still on its way), with the lines the process wants given,
-// so that process 0 hands out the next bands before they are needed. A line that failed is the
-// last one sent: the render ends there.
+// given, in order (antialiased, with the refinements each line may need); each line goes to
+// process 0 as soon as it is taken from the pool (several in one message while an earlier one is
+// still on its way), with the lines the process wants given, so that process 0 hands out the next
+// bands before they are needed. A line that failed is the last one sent: the render ends there.
 class Worker_Render {
   public:
     Worker_Render(Line_Pool& pool, int tracing, Given_Ranges& bands, const Frame& frame,
@@ -224,14 +224,17 @@ int Work_For_Process_Zero(Worker_Scene& scene) {
         settings.Quality = static_cast<int16_t>(words[3]);
         settings.Debug = words[4] != 0;
         settings.Accelerate = words[5] != 0;
+        settings.Antialias_Threshold = Get_Order_Double(start, 9);
+        const bool refine = words[8] != 0;
         const auto form = static_cast<Line_Form>(words[6]);
         const auto encoding = Encoding_Handle(form, static_cast<char>(words[7]), words[2]);
         std::unique_ptr<Line_Pool> pool = scene.Started_Threads();
         if (pool == nullptr) pool = std::make_unique<Line_Pool>(scene.Threads());
         Given_Ranges bands;
-        // The reference line above the picture and every line of it.
+        // The reference line above the picture and every line of it; antialiased, with the
+        // refinements each may need, which go with it.
         const int tracing = pool->Begin(frame, scene.Noise(), settings, bands,
-                                        frame.Screen_Height + 1, encoding.get());
+                                        frame.Screen_Height + 1, encoding.get(), 0, refine);
         Statistics stats;
         Worker_Render render(*pool, tracing, bands, frame, form, std::max(tracing, 1));
         const int status = render.Run(inbox, outbox, stats);

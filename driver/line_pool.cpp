@@ -82,6 +82,13 @@ int Given_Ranges::Line_At(int place) {
     return at < lines_.size() ? lines_[at] : NO_MORE;
 }
 
+int Given_Ranges::Known_Line_At(int place) {
+    const auto at = static_cast<size_t>(place);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (at < lines_.size()) return lines_[at];
+    return stopping_ ? NO_MORE : NOT_YET;
+}
+
 void Given_Ranges::Stop() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -260,14 +267,18 @@ void Line_Pool::Free_Slot(int place) {
 }
 
 void Line_Pool::Try_Refining(int place, Render_Context& context, Ray& camera_ray) {
-    if (place < 0 || lines_->Line_At(place) == Range_Source::NO_MORE) return;
-    // The three lines are held until these refinements are done: the taker waits for them
-    // before it releases the line, which frees the line above.
+    if (place < 0) return;
+    // The lines are held until these refinements are done: the taker waits for them before it
+    // releases the line, which frees the line before it.
     Slot& slot = Slot_Of(place);
     if (slot.Ready.load() != place) return;
-    if (place > 0 && Slot_Of(place - 1).Ready.load() != place - 1) return;
-    const bool last = lines_->Line_At(place + 1) == Range_Source::NO_MORE;
-    if (!last && Slot_Of(place + 1).Ready.load() != place + 1) return;
+    const int y = slot.Line.Line;
+    // The lines before and after it in the ring are its neighbours when they lie above and below
+    // it; one that is, and is still being traced, is waited for (its thread comes back here).
+    const bool above = place > 0 && lines_->Known_Line_At(place - 1) == y - 1;
+    if (above && Slot_Of(place - 1).Ready.load() != place - 1) return;
+    const bool below = lines_->Known_Line_At(place + 1) == y + 1;
+    if (below && Slot_Of(place + 1).Ready.load() != place + 1) return;
     // Taken up once, by the first thread to see all three traced: the word only grows, and a
     // thread that saw them long ago finds a later place there.
     int seen = slot.Refining.load();
@@ -280,8 +291,8 @@ void Line_Pool::Try_Refining(int place, Render_Context& context, Ray& camera_ray
         const Frame& frame = *frame_;
         const int width = frame.Screen_Width > 0 ? frame.Screen_Width : 0;
         Refine_Ahead(context, camera_ray, width, frame.Screen_Height,
-                     place > 0 ? &Slot_Of(place - 1).Line : nullptr, slot.Line,
-                     last ? nullptr : &Slot_Of(place + 1).Line);
+                     above ? &Slot_Of(place - 1).Line : nullptr, slot.Line,
+                     below ? &Slot_Of(place + 1).Line : nullptr);
     }
     slot.Refined = place;
     line_done_.Wake(slot.Refined);

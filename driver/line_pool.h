@@ -61,10 +61,14 @@ void Trace_Primary_Line(Render_Context& context, Camera_Pixels& camera, Ray& cam
 class Range_Source {
   public:
     static constexpr int NO_MORE = INT32_MIN;
+    static constexpr int NOT_YET = INT32_MIN + 1;
     virtual ~Range_Source() = default;
     // The line at that place, once it is known (a source fed by another process may wait for
     // it); NO_MORE when no line will come there, and for every later place too.
     virtual int Line_At(int place) = 0;
+    // The same without waiting: NOT_YET while the line at that place is not known. A source that
+    // knows every line at once answers as Line_At.
+    virtual int Known_Line_At(int place) { return Line_At(place); }
     // Every wait in Line_At ends with NO_MORE, and so does every later call.
     virtual void Stop() {}
 };
@@ -86,6 +90,7 @@ class Given_Ranges final : public Range_Source {
     // Lines first to end - 1 come next.
     void Add(int first, int end);
     int Line_At(int place) override;
+    int Known_Line_At(int place) override;
     void Stop() override;
 
   private:
@@ -105,11 +110,13 @@ class Line_Pool {
     // by it) of the frame's picture, with contexts of the settings; with an output handle that
     // can encode lines, each line traced whole is also encoded for its file. The threads trace
     // ahead of the taker as far as the ring lets them: sixteen lines a thread while that fits in
-    // 16 MB, or at least the lines asked for (ahead). With refine, for an antialiased render of
-    // consecutive lines from a source that knows every line at once (One_Range), the threads
-    // also trace ahead the refinements each line may need (Refine_Ahead: the line above and the
-    // line below are its neighbours) once those three lines are traced, and a line is taken
-    // once its refinements are traced too. The source must outlive Finish. Once only. The
+    // 16 MB, or at least the lines asked for (ahead). With refine, for an antialiased render,
+    // the threads also trace ahead the refinements each line may need (Refine_Ahead: the lines
+    // at the places before and after it are its neighbours when they are the lines above and
+    // below it) once it and those neighbours are traced, and a line is taken once its
+    // refinements are traced too. A neighbour whose line the source does not know yet is taken
+    // as none: no refinement waits for a range to come. The source must outlive Finish. Once
+    // only. The
     // threads tracing: those that started and could make their render context (memory); with
     // none, nothing is traced and the taker must trace the lines itself.
     int Begin(const Frame& frame, const Noise_Tables& noise, const Render_Settings& settings,
@@ -154,8 +161,9 @@ class Line_Pool {
     void Start_Others();
     void Work(int thread_number);
     void Trace_Lines(int thread_number);
-    // Traces ahead the refinements of the line at place if it and the lines beside it are traced
-    // and no other thread has taken them up: the thread that traced the last of the three does.
+    // Traces ahead the refinements of the line at place if it and its neighbours (the lines
+    // beside it in the picture, where they are beside it in the ring) are traced and no other
+    // thread has taken them up: the thread that traced the last of them does.
     void Try_Refining(int place, Render_Context& context, Ray& camera_ray);
     // The slot of place may take the place that many slots on.
     void Free_Slot(int place);

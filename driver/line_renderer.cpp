@@ -115,9 +115,9 @@ int Line_Renderer::Trace_Ahead(std::unique_ptr<Line_Pool> threads, const Noise_T
     return tracing;
 }
 
-void Line_Renderer::Take_Lines_From(std::unique_ptr<Line_Source> source) {
+void Line_Renderer::Take_Lines_From(std::unique_ptr<Line_Source> source, bool refined) {
     source_ = std::move(source);
-    refined_ahead_ = false;
+    refined_ahead_ = source_ != nullptr && refined && antialias_;
 }
 
 void Line_Renderer::Finish_Tracing_Ahead() {

@@ -49,8 +49,9 @@ class Line_Renderer {
     int Trace_Ahead(std::unique_ptr<Line_Pool> threads, const Noise_Tables& noise,
                     const Render_Settings& settings, int first, int end,
                     const Output_Handle* encoding);
-    // The same with the lines coming from another source of traced lines (none encoded).
-    void Take_Lines_From(std::unique_ptr<Line_Source> source);
+    // The same with the lines coming from another source of traced lines (none encoded), which
+    // with refined traces ahead the refinements of an antialiased render too.
+    void Take_Lines_From(std::unique_ptr<Line_Source> source, bool refined);
     // Stops the threads tracing ahead, if any, and adds what they counted to the context.
     void Finish_Tracing_Ahead();
 

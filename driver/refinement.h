@@ -59,7 +59,9 @@ void Recover_From_Failed_Trace(Render_Context& context);
 // it: every pixel that differs by the threshold from a neighbour as traced (left, right, above,
 // below), then those the loop's own walk refines besides, walking the line as the loop does with
 // the line above as far as its own walk has got (above: null for the first line of the render,
-// which is compared with nothing above; below: null for the last). The counters and texts of
+// which is compared with nothing above, and for a line whose line above is traced elsewhere;
+// below: null for the last, or when the line below is not at hand: what is then not foreseen
+// the loop traces itself). The counters and texts of
 // each are kept with it, apart from the context's. A refinement whose trace fails is left out
 // (the loop traces it, and fails, in order), and the context is made ready for the next trace.
 void Refine_Ahead(Render_Context& context, Ray& camera, int width, int height,

@@ -111,9 +111,12 @@ bool Render_Lines(Run_State& run) {
         std::unique_ptr<Line_Pool> pool = std::move(run.Started_Threads);
         if (pool == nullptr) pool = std::make_unique<Line_Pool>(threads);
         if (run.Lines_From_Processes) {
-            renderer.Take_Lines_From(run.Processes->Lines(
-                std::move(pool), run.Frame, run.Context->Noise, run.Context->Settings, threads,
-                start, first, options.End_Line, options.On(SW_FILE_OUTPUT) ? run.Output : nullptr));
+            // Antialiased, every process traces ahead the refinements of its lines.
+            renderer.Take_Lines_From(
+                run.Processes->Lines(std::move(pool), run.Frame, run.Context->Noise,
+                                     run.Context->Settings, threads, start, first, options.End_Line,
+                                     options.On(SW_FILE_OUTPUT) ? run.Output : nullptr),
+                true);
         } else {
             const int tracing = renderer.Trace_Ahead(
                 std::move(pool), run.Context->Noise, run.Context->Settings, first,

@@ -157,6 +157,7 @@ Cluster_Start Cluster_Start_Of(const Run_State& run) {
     start.Shared =
         !options.On(SW_DEBUG) && !Frame_Uses_Random_Dither(run.Frame) && first < options.End_Line;
     start.Colours_Read = options.On(SW_ANTIALIAS) || options.On(SW_DISPLAY);
+    start.Antialias = options.On(SW_ANTIALIAS);
     start.Output = options.On(SW_FILE_OUTPUT) ? run.Output : nullptr;
     return start;
 }

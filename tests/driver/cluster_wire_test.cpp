@@ -115,16 +115,17 @@ struct Form_Case {
 };
 
 // A line that said nothing: its number, failed pixel and form (three 32-bit words), then its
-// pixels, then the two texts' lengths (two more words), and no text ends.
+// pixels, then the two texts' lengths (two more words), no text ends, and the count of its
+// refinements (one more word, 0).
 const Form_Case FORM_CASES[] = {
-    // 12 + 3 colours of 4 doubles (96) + 8
-    {"colours", LINE_COLOURS, {5, 6}, 12 + 96 + 8, true, false},
-    // 12 + a length (4) and the 7 bytes + 8
-    {"encoded", LINE_ENCODED, {1, 2, 3, 4, 5, 6, 7}, 12 + 4 + 7 + 8, false, true},
-    // nothing of its pixels: 12 + 8
-    {"bare", LINE_BARE, {1, 2}, 12 + 8, false, false},
+    // 12 + 3 colours of 4 doubles (96) + 8 + 4
+    {"colours", LINE_COLOURS, {5, 6}, 12 + 96 + 8 + 4, true, false},
+    // 12 + a length (4) and the 7 bytes + 8 + 4
+    {"encoded", LINE_ENCODED, {1, 2, 3, 4, 5, 6, 7}, 12 + 4 + 7 + 8 + 4, false, true},
+    // nothing of its pixels: 12 + 8 + 4
+    {"bare", LINE_BARE, {1, 2}, 12 + 8 + 4, false, false},
     // a line its thread could not encode goes with its colours
-    {"encoded without bytes", LINE_ENCODED, {}, 12 + 96 + 8, true, false},
+    {"encoded without bytes", LINE_ENCODED, {}, 12 + 96 + 8 + 4, true, false},
 };
 
 TEST(Cluster_Wire, ALineBringsWhatOfItsPixelsIsAskedFor) {
@@ -252,7 +253,7 @@ void Expect_Damaged(const std::vector<char>& bytes) {
 }
 
 // The bytes of a line of width 3 written word by word: number 1, no failed pixel, the form, then
-// (for the encoded form) a length and that many bytes, and two texts.
+// (for the encoded form) a length and that many bytes, two texts, and no refinements.
 std::vector<char> Line_Bytes(int32_t form, uint32_t encoded, const std::string& output_text) {
     Packer out;
     out.Put(int32_t{1});
@@ -266,6 +267,7 @@ std::vector<char> Line_Bytes(int32_t form, uint32_t encoded, const std::string& 
     out.Put_Text("");
     if (!output_text.empty())
         for (int i = 0; i < 6; ++i) out.Put(uint32_t{0});
+    out.Put(int32_t{0});
     return out.Bytes();
 }
 
@@ -338,6 +340,160 @@ TEST(Cluster_Wire, DamagedMessagesAreRefused) {
     Unpacker fine(bytes);
     Traced_Line got;
     EXPECT_EQ(Get_Line(fine, got, 3), 1);
+}
+
+// ---- refinements traced ahead ----------------------------------------------------------------
+
+// Pixels 2 and 0 of a line of width 3 refined ahead, in that order: pixel 2 counted a refined
+// pixel and 9 rays and said "r2" and "w", pixel 0 counted a refined pixel and 3 shadow rays and
+// said nothing; pixel 1's trace failed, which is the render loop's to trace again.
+void Two_Refinements(Line_Refinements& refined) {
+    Clear_Refinements(refined, 3);
+    Refinement second;
+    second.Counted.Pixels_Supersampled = 1;
+    second.Counted.Rays = 9;
+    refined.Output = "r2";
+    refined.Error = "w";
+    second.Output_End = 2;
+    second.Error_End = 1;
+    Refinement first;
+    first.Counted.Pixels_Supersampled = 1;
+    first.Counted.Shadow_Ray_Tests = 3;
+    first.Output_Begin = first.Output_End = 2;
+    first.Error_Begin = first.Error_End = 1;
+    refined.Records = {second, first};
+    refined.Colours[2] = {0.5, 0.25, 0.125, 0};
+    refined.Colours[0] = {1, 0, 1.0 / 3, 0};
+    refined.Index[2].store(0);
+    refined.Index[0].store(1);
+    refined.Index[1].store(Line_Refinements::FAILED);
+}
+
+// The refinements come in the order of their pixels, each with its colour bit for bit, its
+// counters and its own texts; the pixel whose trace failed comes as not refined.
+TEST(Cluster_Wire, TheRefinementsOfALineComeOutAsTheyWentIn) {
+    Traced_Line sent = Three_Pixels();
+    Line_Refinements refined;
+    Two_Refinements(refined);
+    sent.Refined = &refined;
+    Packer out;
+    Put_Line(out, 7, sent, 3, LINE_COLOURS);
+    // After the line as before: a count, then for pixel 0 its number, colour (32 bytes), the
+    // mask of its one counter besides the refined pixel and the two words, two empty texts (8);
+    // for pixel 2 the same with its texts of 2 and 1 bytes.
+    Packer plain;
+    Traced_Line unrefined = Three_Pixels();
+    Put_Line(plain, 7, unrefined, 3, LINE_COLOURS);
+    EXPECT_EQ(out.Size(), plain.Size() + (4 + 32 + 12 + 8) + (4 + 32 + 12 + 8 + 3));
+    Unpacker in(out.Bytes());
+    Traced_Line got;
+    Line_Refinements into;
+    // A record used before, with refinements of its own.
+    Clear_Refinements(into, 3);
+    into.Index[1].store(0);
+    into.Records.resize(1);
+    into.Output = "old";
+    EXPECT_EQ(Get_Line(in, got, 3, &into), 7);
+    EXPECT_EQ(in.Left(), 0u);
+    ASSERT_EQ(got.Refined, &into);
+    ASSERT_EQ(into.Records.size(), 2u);
+    EXPECT_EQ(into.Index[0].load(), 0);
+    EXPECT_EQ(into.Index[1].load(), Line_Refinements::NONE);
+    EXPECT_EQ(into.Index[2].load(), 1);
+    EXPECT_EQ(std::memcmp(&into.Colours[0], &refined.Colours[0], sizeof(Colour)), 0);
+    EXPECT_EQ(std::memcmp(&into.Colours[2], &refined.Colours[2], sizeof(Colour)), 0);
+    const Refinement& first = into.Records[0];
+    const Refinement& second = into.Records[1];
+    EXPECT_EQ(first.Counted.Pixels_Supersampled, 1u);
+    EXPECT_EQ(first.Counted.Shadow_Ray_Tests, 3u);
+    EXPECT_EQ(first.Counted.Rays, 0u);
+    EXPECT_EQ(second.Counted.Pixels_Supersampled, 1u);
+    EXPECT_EQ(second.Counted.Rays, 9u);
+    EXPECT_EQ(second.Counted.Shadow_Ray_Tests, 0u);
+    EXPECT_EQ(first.Output_Begin, first.Output_End);
+    EXPECT_EQ(first.Error_Begin, first.Error_End);
+    EXPECT_EQ(into.Output.substr(second.Output_Begin, second.Output_End - second.Output_Begin),
+              "r2");
+    EXPECT_EQ(into.Error.substr(second.Error_Begin, second.Error_End - second.Error_Begin), "w");
+    // Without a record for them they are read and dropped.
+    Unpacker again(out.Bytes());
+    Traced_Line dropped;
+    EXPECT_EQ(Get_Line(again, dropped, 3), 7);
+    EXPECT_EQ(dropped.Refined, nullptr);
+    EXPECT_EQ(again.Left(), 0u);
+}
+
+// Reading a line of width 3 with refinements from the bytes is refused as a damaged message.
+void Expect_Damaged_Refinements(const std::vector<char>& bytes) {
+    Unpacker in(bytes);
+    Traced_Line got;
+    Line_Refinements into;
+    try {
+        Get_Line(in, got, 3, &into);
+        ADD_FAILURE() << "read a damaged line";
+    } catch (const Fatal_Error& error) {
+        EXPECT_EQ(error.Text, DAMAGED);
+    }
+}
+
+// A bare line of width 3 (18 bytes as in Line_Bytes), then refinements written word by word:
+// the count, then each given pixel with a black colour, the mask and no texts.
+std::vector<char> Refinement_Bytes(int32_t count, const std::vector<int32_t>& pixels,
+                                   uint32_t mask = 0, uint32_t text = 0) {
+    std::vector<char> bytes = Line_Bytes(LINE_BARE, 0, "");
+    bytes.resize(bytes.size() - sizeof(int32_t));
+    Packer out;
+    out.Put(count);
+    for (const int32_t x : pixels) {
+        out.Put(x);
+        out.Put(Colour{});
+        out.Put(mask);
+        out.Put(text);
+        out.Put(uint32_t{0});
+    }
+    bytes.insert(bytes.end(), out.Bytes().begin(), out.Bytes().end());
+    return bytes;
+}
+
+// Cut short at any byte, or holding a refinement of a pixel beyond the line or of a pixel twice,
+// more refinements than pixels, counters that are none of them, or a text past the message.
+TEST(Cluster_Wire, DamagedRefinementsAreRefused) {
+    Traced_Line sent = Three_Pixels();
+    Line_Refinements refined;
+    Two_Refinements(refined);
+    sent.Refined = &refined;
+    Packer whole;
+    Put_Line(whole, 7, sent, 3, LINE_COLOURS);
+    for (size_t size = 0; size < whole.Size(); ++size) {
+        SCOPED_TRACE(size);
+        Expect_Damaged_Refinements(
+            std::vector<char>(whole.Bytes().begin(), whole.Bytes().begin() + size));
+    }
+    struct Bytes_Case {
+        const char* Name;
+        std::vector<char> Bytes;
+    };
+    const Bytes_Case cases[] = {
+        {"a pixel beyond the line", Refinement_Bytes(1, {3})},
+        {"a pixel before the line", Refinement_Bytes(1, {-1})},
+        {"a pixel twice", Refinement_Bytes(2, {1, 1})},
+        {"more refinements than pixels", Refinement_Bytes(4, {0, 1, 2, 2})},
+        {"a count below zero", Refinement_Bytes(-1, {})},
+        {"a counter that is none", Refinement_Bytes(1, {0}, 0x80000000u)},
+        {"a text past the message", Refinement_Bytes(1, {0}, 0, 100)},
+    };
+    for (const Bytes_Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Expect_Damaged_Refinements(c.Bytes);
+    }
+    // The same bytes with one refinement of a pixel of the line are read.
+    const std::vector<char> bytes = Refinement_Bytes(1, {2});
+    Unpacker fine(bytes);
+    Traced_Line got;
+    Line_Refinements into;
+    EXPECT_EQ(Get_Line(fine, got, 3, &into), 1);
+    EXPECT_EQ(into.Index[2].load(), 0);
+    EXPECT_EQ(fine.Left(), 0u);
 }
 
 }  // namespace

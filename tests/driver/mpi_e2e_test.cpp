@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/refinement_scene.h"
 #include "tests/support/render_picture.h"
 #include "tests/support/run_program.h"
 
@@ -36,6 +37,7 @@ using test_support::File_Size;
 using test_support::Program_Result;
 using test_support::Program_Run;
 using test_support::Read_File;
+using test_support::REFINEMENT_SCENE;
 using test_support::Run_Program;
 using test_support::Temporary_Directory;
 using test_support::Write_File;
@@ -223,6 +225,81 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Form_Case>& info) {
         return std::string(info.param.Name) + "_on_" + std::to_string(info.param.Processes);
     });
+
+// ---- antialiasing traced ahead ---------------------------------------------------------------
+
+// The number after the label in the report ("# Pixels supersampled:      1593").
+long Count_After(const std::string& report, const std::string& label) {
+    const size_t at = report.find(label);
+    return at == std::string::npos ? -1 : std::stol(report.substr(at + label.size()));
+}
+
+struct Refinement_Case {
+    const char* Name;
+    std::vector<std::string> Options;
+};
+
+// Every process traces ahead the refinements of the lines it is given, where it holds the lines
+// beside them, and process 0 takes those its render loop decides on, tracing the rest itself. The
+// scene's texts tell which samples were traced for which pixel, in what order: a refinement taken
+// from another pixel or line changes the picture, counters merged twice (or not at all) change
+// the report, texts out of turn change their order.
+TEST(Mpi_Antialias, TakesEachRefinementAsOneProcessTracesIt) {
+    SKIP_WITHOUT_MPI();
+    const Refinement_Case cases[] = {
+        // Where neighbours differ by a third: about half the pixels.
+        {"threshold 0.3", {"+w64", "+h48", "+a0.3"}},
+        // Every pixel, the reference line above the picture too.
+        {"threshold 0", {"+w40", "+h30", "+a0.0"}},
+        // Few pixels, each at a strong edge; their neighbours' refinements make others.
+        {"threshold 1", {"+w64", "+h48", "+a1.0"}},
+        // Lines 10 to 29 only: the reference line is line 9, a line of the picture.
+        {"a band of lines", {"+w64", "+h48", "+a0.3", "+s10", "+e30"}},
+        // One pixel a line: no left or right neighbours, and bands of many lines.
+        {"one column", {"+w1", "+h60", "+a0.1"}},
+    };
+    Temporary_Directory serial, parallel;
+    for (const auto* dir : {&serial, &parallel})
+        Write_File(dir->File("scene.dat"), REFINEMENT_SCENE);
+    for (const Refinement_Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::string> arguments = {"-iscene.dat", "+ft", "-opicture.tga", "+v"};
+        arguments.insert(arguments.end(), c.Options.begin(), c.Options.end());
+        std::vector<std::string> one = arguments;
+        one.push_back("+n1");
+        const Render alone = Render_In(serial.Path(), 0, one, {"picture.tga"});
+        ASSERT_EQ(alone.Status, 0) << alone.Err;
+        ASSERT_GT(Count_After(alone.Out, "# Pixels supersampled:"), 0) << alone.Out;
+        ASSERT_NE(alone.Out.find("No colour for value: "), std::string::npos) << alone.Out;
+        struct Spread {
+            int Processes;
+            const char* Threads;
+        };
+        for (const Spread spread :
+             {Spread{2, "+n1"}, Spread{5, "+n1"}, Spread{8, "+n1"}, Spread{3, "+n3"}}) {
+            SCOPED_TRACE(std::to_string(spread.Processes) + " processes " + spread.Threads);
+            std::vector<std::string> words = arguments;
+            words.push_back(spread.Threads);
+            Expect_Same(Render_In(parallel.Path(), spread.Processes, words, {"picture.tga"}),
+                        alone);
+        }
+    }
+}
+
+// With a threshold of 0 every pixel of the picture and of the reference line above it is
+// refined once, each with nine samples: the counts follow from the size alone, whichever
+// process traced the refinement.
+TEST(Mpi_Antialias, RefinesEveryPixelOnceAtThresholdZero) {
+    SKIP_WITHOUT_MPI();
+    constexpr int width = 40, height = 30;
+    Temporary_Directory directory;
+    Write_File(directory.File("scene.dat"), REFINEMENT_SCENE);
+    const Render render = Render_In(
+        directory.Path(), 4, {"-iscene.dat", "-f", "+v", "+w40", "+h30", "+a0.0", "+n1"}, {});
+    ASSERT_EQ(render.Status, 0) << render.Err;
+    EXPECT_EQ(Count_After(render.Out, "# Pixels:"), width * (height + 1));
+    EXPECT_EQ(Count_After(render.Out, "# Pixels supersampled:"), width * (height + 1));
+}
 
 // ---- what process 0 renders alone, and errors ------------------------------------------------
 
@@ -629,9 +706,10 @@ pid_t Find_Process(const std::string& directory, int rank) {
     return found;
 }
 
-// Every pixel of this render is refined (+a0.0), which process 0 does itself, so the render takes
-// about as long as in one process (two seconds): the run is still going when mpirun, which needs
-// about a second to see the killed process, stops the others.
+// Every pixel of this render is refined (+a0.0), so the render takes a while (two seconds in one
+// process). Once the killed process is gone, the lines it was given never come, so process 0
+// waits for them until mpirun, which needs about a second to see the killed process, stops the
+// others.
 using test_support::BUSY_SCENE;
 
 #ifdef __SANITIZE_ADDRESS__
@@ -701,11 +779,10 @@ TEST(Mpi_Render_Killed, LeavesAFileThatResumesOnAnyNumberOfProcesses) {
     EXPECT_EQ(static_cast<long>(stopped.Picture.size()), 18 + lines * LINE_BYTES)
         << "whole lines only";
     EXPECT_GE(lines, 10);
-    // The killed process may have been waiting for a band when it died (process 0, refining
-    // every pixel itself, is the slower here), and on a busy machine process 0 may then trace the
-    // whole picture before mpirun's signal comes: it hears of the death only while it waits for
-    // the counters, and says so of a complete file. Either way the message and the file are as
-    // checked here.
+    // The killed process may have been waiting for a band when it died, and on a busy machine
+    // process 0 may then trace the whole picture before mpirun's signal comes: it hears of the
+    // death only while it waits for the counters, and says so of a complete file. Either way the
+    // message and the file are as checked here.
     EXPECT_LE(lines, SLOW_HEIGHT);
     const std::string message =
         "\nA rendering process stopped; the file holds the lines before "

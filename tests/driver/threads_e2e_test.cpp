@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/refinement_scene.h"
 #include "tests/support/render_picture.h"
 #include "tests/support/run_program.h"
 
@@ -324,29 +325,9 @@ TEST(Fatal_Error_Threads, EndsTheRunAsOneThreadDoes) {
 // ---- antialiasing traced ahead ---------------------------------------------------------------
 
 // The threads trace ahead the refinements a line may need, and the render loop takes those it
-// decides on. In this scene the floor's colour map leaves a gap, and every sample whose value
-// falls in it is black and prints "No colour for value: V" with its own value, so the report
-// shows which samples were traced for which pixel and in what order: a refinement taken from
-// another pixel changes the picture, one whose counters are added twice (or not at all) changes
-// the counts, and texts taken out of turn change their order. Spheres, a checker and a
-// reflection give edges of every kind.
-constexpr const char* GAP_SCENE = R"(
-VIEW_POINT LOCATION < 0 2 -8 > LOOK_AT < 0 0 0 > END_VIEW_POINT
-OBJECT SPHERE < 0 0 0 > 0.1 END_SPHERE TRANSLATE < 4 6 -6 >
-  LIGHT_SOURCE COLOUR RED 1 GREEN 1 BLUE 1 END_OBJECT
-OBJECT PLANE < 0 1 0 > -1 END_PLANE
-  TEXTURE GRADIENT < 1 0 1 >
-    COLOUR_MAP [ 0 0.45 COLOUR RED 1 GREEN 1 BLUE 1 COLOUR RED 1 GREEN 1 BLUE 0 ]
-               [ 0.55 1 COLOUR RED 0 GREEN 0.2 BLUE 1 COLOUR RED 0 GREEN 0 BLUE 0.5 ]
-    END_COLOUR_MAP
-    SCALE < 2.5 1 2.5 > AMBIENT 0.3 DIFFUSE 0.7 END_TEXTURE END_OBJECT
-OBJECT SPHERE < -1.2 0 0 > 1 END_SPHERE
-  TEXTURE COLOUR RED 0.9 GREEN 0.1 BLUE 0.1 REFLECTION 0.5 PHONG 1 PHONGSIZE 40 END_TEXTURE
-END_OBJECT
-OBJECT SPHERE < 1.3 0.3 1 > 1.2 END_SPHERE
-  TEXTURE CHECKER COLOUR RED 1 GREEN 1 BLUE 1 COLOUR RED 0 GREEN 0 BLUE 0 SCALE < 0.3 0.3 0.3 >
-  END_TEXTURE END_OBJECT
-)";
+// decides on; the scene (tests/support/refinement_scene.h) shows in the report which samples were
+// traced for which pixel and in what order.
+using test_support::REFINEMENT_SCENE;
 
 struct Antialiased_Case {
     const char* Name;
@@ -383,7 +364,7 @@ TEST(Antialias_Threads, TakeEachRefinementAsOneThreadTracesIt) {
         {"one line", {"+a0.1"}, 64, 1},
     };
     Temporary_Directory directory;
-    Write_File(directory.File("scene.dat"), GAP_SCENE);
+    Write_File(directory.File("scene.dat"), REFINEMENT_SCENE);
     Temporary_Directory output;
     for (const Antialiased_Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -410,7 +391,7 @@ TEST(Antialias_Threads, TakeEachRefinementAsOneThreadTracesIt) {
 TEST(Antialias_Threads, RefineEveryPixelOnceAtThresholdZero) {
     constexpr int width = 40, height = 30;
     Temporary_Directory directory;
-    Write_File(directory.File("scene.dat"), GAP_SCENE);
+    Write_File(directory.File("scene.dat"), REFINEMENT_SCENE);
     Temporary_Directory output;
     for (const char* threads : {"+n1", "+n9"}) {
         SCOPED_TRACE(threads);
