@@ -284,7 +284,7 @@ void Prepare_Acceleration(Frame& frame, int threads) {
             // Smaller cells list fewer items each, so that fewer camera rays walk the hierarchy;
             // a grid of a size already filled is kept when a smaller one cannot be made. Cells a
             // quarter as wide are tried next when many are crowded, half as wide otherwise.
-            for (int pixels = CAMERA_CELL_PIXELS; pixels >= 1;) {
+            for (int pixels = CAMERA_CELL_PIXELS; pixels >= SMALLEST_CAMERA_CELL;) {
                 Direction_Grid grid;
                 if (!Make_Camera_Grid(frame, scale, pixels, grid)) break;
                 acceleration->Camera_Grid = Direction_Grid{};  // not held twice while filling
@@ -292,8 +292,9 @@ void Prepare_Acceleration(Frame& frame, int threads) {
                 const size_t crowded = Crowded_Cells(grid), cells = grid.Crowded.size();
                 acceleration->Camera_Grid = std::move(grid);
                 acceleration->Has_Camera_Grid = true;
-                if (crowded * CROWDED_SHARE <= cells || pixels == 1) break;
-                pixels = crowded * 8 > cells ? std::max(pixels / 4, 1) : pixels / 2;
+                if (crowded * CROWDED_SHARE <= cells || pixels == SMALLEST_CAMERA_CELL) break;
+                pixels =
+                    std::max(crowded * 8 > cells ? pixels / 4 : pixels / 2, SMALLEST_CAMERA_CELL);
             }
             const int cells = static_cast<int>(std::min(
                 256.0, std::max(16.0, 4 * std::sqrt(static_cast<double>(grid_items.size())))));

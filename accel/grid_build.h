@@ -24,9 +24,11 @@
 struct Frame;
 struct Frame_Entry;
 
-// The camera grid's cells are this many pixels wide and high, or a half, a quarter... of it down
-// to a pixel when more than one cell in CROWDED_SHARE is crowded.
+// The camera grid's cells are this many pixels wide and high, or a half or a quarter of it down
+// to SMALLEST_CAMERA_CELL when more than one cell in CROWDED_SHARE is crowded (cells of a pixel
+// would list a large scene's items over again for little more speed).
 constexpr int CAMERA_CELL_PIXELS = 8;
+constexpr int SMALLEST_CAMERA_CELL = 2;
 constexpr size_t CROWDED_SHARE = 64;
 constexpr int32_t CROWDED_CELL = 48;
 constexpr size_t MOST_LIGHT_GRIDS = 32;

@@ -226,8 +226,8 @@ TEST_F(Camera_Rays_Test, StagedPixelsAreThePixelsTracedOneByOne) {
 }
 
 // A field of small balls far denser than a camera cell of eight pixels can list: the camera's
-// cells are made smaller until few are crowded (or they are a pixel), and every pixel, staged or
-// traced alone, is bit for bit the pixel of the render that tests every entry. Balls sharing a
+// cells are made smaller until few are crowded (or they are the smallest), and every pixel, staged
+// or traced alone, is bit for bit the pixel of the render that tests every entry. Balls sharing a
 // place tie at equal depths, where the earlier in the list is seen.
 TEST_F(Camera_Rays_Test, CrowdedFieldsGetSmallerCameraCellsAndTheSamePixels) {
     for (uint32_t seed : {29u, 31u}) {
@@ -259,7 +259,9 @@ TEST_F(Camera_Rays_Test, CrowdedFieldsGetSmallerCameraCellsAndTheSamePixels) {
         EXPECT_EQ(pixels, HEIGHT / grid.V_Scale) << seed;
         const size_t crowded =
             static_cast<size_t>(std::count(grid.Crowded.begin(), grid.Crowded.end(), uint8_t{1}));
-        EXPECT_TRUE(pixels == 1 || crowded * CROWDED_SHARE <= grid.Crowded.size()) << seed;
+        EXPECT_TRUE(pixels == SMALLEST_CAMERA_CELL ||
+                    crowded * CROWDED_SHARE <= grid.Crowded.size())
+            << seed;
         const Picture every = Render(Render_Settings{9, false, false}, false);
         const Picture alone = Render(Render_Settings{9, false, true}, false);
         const Picture staged = Render(Render_Settings{9, false, true}, true);
