@@ -281,10 +281,20 @@ void Prepare_Acceleration(Frame& frame, int threads) {
         acceleration->Far_Shadow_Stretch = stretch_for(acceleration->Cube_Extent);
         if (!grid_items.empty()) {
             acceleration->Camera = frame.View_Point.Location;
-            if (Make_Camera_Grid(frame, scale, acceleration->Camera_Grid)) {
-                Fill_Grid(acceleration->Camera_Grid, acceleration->Camera, grid_items, nullptr, -1,
-                          1, tolerance);
+            // Smaller cells list fewer items each, so that fewer camera rays walk the hierarchy;
+            // a grid of a size already filled is kept when a smaller one cannot be made. Cells a
+            // quarter as wide are tried next when many are crowded, half as wide otherwise.
+            for (int pixels = CAMERA_CELL_PIXELS; pixels >= SMALLEST_CAMERA_CELL;) {
+                Direction_Grid grid;
+                if (!Make_Camera_Grid(frame, scale, pixels, grid)) break;
+                acceleration->Camera_Grid = Direction_Grid{};  // not held twice while filling
+                Fill_Grid(grid, acceleration->Camera, grid_items, nullptr, -1, 1, tolerance);
+                const size_t crowded = Crowded_Cells(grid), cells = grid.Crowded.size();
+                acceleration->Camera_Grid = std::move(grid);
                 acceleration->Has_Camera_Grid = true;
+                if (crowded * CROWDED_SHARE <= cells || pixels == SMALLEST_CAMERA_CELL) break;
+                pixels =
+                    std::max(crowded * 8 > cells ? pixels / 4 : pixels / 2, SMALLEST_CAMERA_CELL);
             }
             const int cells = static_cast<int>(std::min(
                 256.0, std::max(16.0, 4 * std::sqrt(static_cast<double>(grid_items.size())))));

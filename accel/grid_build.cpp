@@ -131,10 +131,15 @@ double Length_Of(const Vector& v) {
 
 }  // namespace
 
-// The camera's grid: directions written as a Right + b Up + c Direction, cells of 8 x 8 pixels
-// over the picture with a pixel and more to spare (antialiasing samples stray half a pixel, the
-// reference line lies above the picture). False when the camera's vectors are too near one plane.
-bool Make_Camera_Grid(const Frame& frame, double scale, Direction_Grid& grid) {
+size_t Crowded_Cells(const Direction_Grid& grid) {
+    return static_cast<size_t>(std::count(grid.Crowded.begin(), grid.Crowded.end(), 1));
+}
+
+// The camera's grid: directions written as a Right + b Up + c Direction, cells of cell_pixels
+// pixels square over the picture with a pixel and more to spare (antialiasing samples stray half a
+// pixel, the reference line lies above the picture). False when the camera's vectors are too near
+// one plane.
+bool Make_Camera_Grid(const Frame& frame, double scale, int cell_pixels, Direction_Grid& grid) {
     const Viewpoint& view = frame.View_Point;
     const Vector& r = view.Right;
     const Vector& u = view.Up;
@@ -157,8 +162,8 @@ bool Make_Camera_Grid(const Frame& frame, double scale, Direction_Grid& grid) {
     const double u1 = (width + 1 - width / 2) / width;
     grid.V0 = ((height - 1) - (height + 1) - height / 2) / height;
     const double v1 = ((height - 1) + 3 - height / 2) / height;
-    grid.U_Scale = width / CAMERA_CELL_PIXELS;
-    grid.V_Scale = height / CAMERA_CELL_PIXELS;
+    grid.U_Scale = width / cell_pixels;
+    grid.V_Scale = height / cell_pixels;
     grid.Columns = static_cast<int32_t>(std::ceil((u1 - grid.U0) * grid.U_Scale));
     grid.Rows = static_cast<int32_t>(std::ceil((v1 - grid.V0) * grid.V_Scale));
     if (grid.Columns > 4096 || grid.Rows > 4096) return false;

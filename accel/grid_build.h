@@ -24,7 +24,12 @@
 struct Frame;
 struct Frame_Entry;
 
+// The camera grid's cells are this many pixels wide and high, or a half or a quarter of it down
+// to SMALLEST_CAMERA_CELL when more than one cell in CROWDED_SHARE is crowded (cells of a pixel
+// would list a large scene's items over again for little more speed).
 constexpr int CAMERA_CELL_PIXELS = 8;
+constexpr int SMALLEST_CAMERA_CELL = 2;
+constexpr size_t CROWDED_SHARE = 64;
 constexpr int32_t CROWDED_CELL = 48;
 constexpr size_t MOST_LIGHT_GRIDS = 32;
 constexpr double GRID_TOLERANCE = 1e-6;  // times the scale: the widening a grid's boxes allow
@@ -67,9 +72,11 @@ Footprint Face_Footprint(const Direction_Grid& grid, int axis, double sign, cons
 // different tolerances).
 void Fill_Grid(Direction_Grid& grid, const Vector& origin, const std::vector<Grid_Item>& items,
                const Frame_Entry* skip, int cube_axis = -1, double cube_sign = 1, double widen = 0);
-// The camera's grid for the frame's picture; false when the camera's vectors are too near one
-// plane, or the grid would need too many cells.
-bool Make_Camera_Grid(const Frame& frame, double scale, Direction_Grid& grid);
+// The camera's grid for the frame's picture, with cells of cell_pixels x cell_pixels; false when
+// the camera's vectors are too near one plane, or the grid would need too many cells.
+bool Make_Camera_Grid(const Frame& frame, double scale, int cell_pixels, Direction_Grid& grid);
+// How many of the grid's cells are crowded.
+size_t Crowded_Cells(const Direction_Grid& grid);
 // The six faces of a cube of cells x cells each: face 2k looks along +axis k, face 2k + 1 along
 // -axis k.
 void Make_Cube_Faces(Direction_Grid (&faces)[6], int cells, double scale);

@@ -8,11 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "accel/acceleration.h"
 #include "accel/acceleration_build.h"
+#include "accel/grid_build.h"
 #include "base/fatal_error.h"
 #include "scene/parser.h"
 #include "scene/scene_settings.h"
@@ -217,6 +222,55 @@ TEST_F(Camera_Rays_Test, StagedPixelsAreThePixelsTracedOneByOne) {
                 seen = seen || colour.red != 0 || colour.green != 0 || colour.blue != 0;
             EXPECT_TRUE(seen) << name;
         }
+    }
+}
+
+// A field of small balls far denser than a camera cell of eight pixels can list: the camera's
+// cells are made smaller until few are crowded (or they are the smallest), and every pixel, staged
+// or traced alone, is bit for bit the pixel of the render that tests every entry. Balls sharing a
+// place tie at equal depths, where the earlier in the list is seen.
+TEST_F(Camera_Rays_Test, CrowdedFieldsGetSmallerCameraCellsAndTheSamePixels) {
+    for (uint32_t seed : {29u, 31u}) {
+        std::mt19937 random(seed);
+        auto number = [&random](double low, double high) {
+            return low + (high - low) * static_cast<double>(random() % 1000000) / 1000000;
+        };
+        std::ostringstream field;
+        field.precision(17);
+        field << "OBJECT PLANE <0 1 0> 0 END_PLANE TEXTURE COLOUR RED 0.6 END_TEXTURE END_OBJECT\n";
+        const int balls = seed == 29 ? 3000 : 12000;
+        for (int i = 0; i < balls; ++i) {
+            const double x = number(-4, 4), y = number(0, 2), z = number(-3, 8);
+            const double radius = number(0.01, 0.06);
+            const int copies = i % 50 == 0 ? 2 : 1;
+            for (int copy = 0; copy < copies; ++copy)
+                field << "OBJECT SPHERE <" << x << " " << y << " " << z << "> " << radius
+                      << " END_SPHERE TEXTURE COLOUR RED " << number(0, 1) << " GREEN " << copy
+                      << " END_TEXTURE END_OBJECT\n";
+        }
+        frame = Frame();
+        Read(field.str());
+        const auto* query = dynamic_cast<const Accelerated_Query*>(frame.Query);
+        ASSERT_NE(query, nullptr);
+        const Direction_Grid& grid = query->Structure.Camera_Grid;
+        ASSERT_TRUE(query->Structure.Has_Camera_Grid);
+        const double pixels = WIDTH / grid.U_Scale;
+        EXPECT_LT(pixels, CAMERA_CELL_PIXELS) << seed;
+        EXPECT_EQ(pixels, HEIGHT / grid.V_Scale) << seed;
+        const size_t crowded =
+            static_cast<size_t>(std::count(grid.Crowded.begin(), grid.Crowded.end(), uint8_t{1}));
+        EXPECT_TRUE(pixels == SMALLEST_CAMERA_CELL ||
+                    crowded * CROWDED_SHARE <= grid.Crowded.size())
+            << seed;
+        const Picture every = Render(Render_Settings{9, false, false}, false);
+        const Picture alone = Render(Render_Settings{9, false, true}, false);
+        const Picture staged = Render(Render_Settings{9, false, true}, true);
+        const std::string name = "field " + std::to_string(seed);
+        for (size_t i = 0; i < every.Colours.size(); ++i)
+            ASSERT_EQ(std::memcmp(&every.Colours[i], &alone.Colours[i], sizeof(Colour)), 0)
+                << name << ": pixel " << i % WIDTH << ", " << i / WIDTH;
+        EXPECT_EQ(every.Text, alone.Text) << name;
+        Expect_Same(alone, staged, name);
     }
 }
 
