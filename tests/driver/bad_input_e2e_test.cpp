@@ -24,11 +24,7 @@ using test_support::Run_Program;
 using test_support::Temporary_Directory;
 using test_support::Write_File;
 
-const std::string BALL =
-    "VIEW_POINT LOCATION <0 0 -5> DIRECTION <0 0 1> UP <0 1 0> RIGHT <1.333 0 0> "
-    "END_VIEW_POINT\n"
-    "OBJECT SPHERE <0 0 0> 1.5 END_SPHERE TEXTURE COLOUR RED 1 GREEN 0.5 AMBIENT 1 DIFFUSE 0 "
-    "END_TEXTURE END_OBJECT\n";
+const std::string BALL = test_support::BALL_SCENE;
 
 bool Ends_With(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() &&

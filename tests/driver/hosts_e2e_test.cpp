@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/mpi_run.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -33,11 +34,7 @@ using test_support::Temporary_Directory;
 using test_support::Without_Time;
 using test_support::Write_File;
 
-#ifdef HALVO_MPIEXEC
-const char* const MPIEXEC = HALVO_MPIEXEC;
-#else
-const char* const MPIEXEC = nullptr;
-#endif
+const char* const MPIEXEC = test_support::Mpiexec();
 
 const std::string HOST_CLUSTER = HALVO_SOURCE_DIR "/tests/support/host_cluster";
 constexpr int HOSTS = 4;
@@ -158,11 +155,8 @@ Render Render_In(const std::string& directory, const Host_Cluster* cluster, int 
         // PMIx keeps the processes' data in a store of shared files by default, whose files a
         // killed host's daemon leaves behind for the others to trip over ("PMIX ERROR:
         // NO-PERMISSIONS" after process 0's last line); its plain store in memory has no files.
-        run.Environment = {"OMPI_MCA_orte_tmpdir_base=" + directory, "HWLOC_COMPONENTS=-gl",
-                           "PMIX_MCA_gds=hash", "OMPI_MCA_mca_base_component_disable_dlclose=1",
-                           "LSAN_OPTIONS=suppressions=" HALVO_SOURCE_DIR
-                           "/tests/driver/openmpi_leaks.supp:fast_unwind_on_malloc=0:"
-                           "print_suppressions=0"};
+        run.Environment = test_support::Mpi_Environment(directory);
+        run.Environment.push_back("PMIX_MCA_gds=hash");
         if (!hold.empty()) run.Environment.push_back("HALVO_TEST_HOLD=" + hold);
     }
     run.Arguments.insert(run.Arguments.end(), arguments.begin(), arguments.end());

@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/mpi_run.h"
 #include "tests/support/refinement_scene.h"
 #include "tests/support/render_picture.h"
 #include "tests/support/run_program.h"
@@ -34,6 +35,7 @@
 namespace {
 
 using test_support::File_Size;
+using test_support::Mpi_Environment;
 using test_support::Program_Result;
 using test_support::Program_Run;
 using test_support::Read_File;
@@ -42,11 +44,7 @@ using test_support::Run_Program;
 using test_support::Temporary_Directory;
 using test_support::Write_File;
 
-#ifdef HALVO_MPIEXEC
-const char* const MPIEXEC = HALVO_MPIEXEC;
-#else
-const char* const MPIEXEC = nullptr;
-#endif
+const char* const MPIEXEC = test_support::Mpiexec();
 
 #define SKIP_WITHOUT_MPI()                                                          \
     do {                                                                            \
@@ -70,20 +68,6 @@ std::vector<std::string> Mpirun_Words(int processes) {
             "-np",
             std::to_string(processes),
             HALVO_BINARY};
-}
-
-// The environment of a run under mpirun in directory. Every mpirun keeps its session files
-// there: several started at the same moment (as the tests are) can trip over each other in the
-// shared one. Under LeakSanitizer, what Open MPI's libraries keep until the end is not reported
-// (and their components stay loaded, so that they can be named). hwloc, with which Open MPI
-// learns the machine, looks for graphics cards by connecting to the X displays :0, :1 and so on;
-// when the virtual X server of a window test running meanwhile goes away, the connection breaks
-// and ends the process ("X connection to :1 broken"), so that search is left out.
-std::vector<std::string> Mpi_Environment(const std::string& directory) {
-    return {"OMPI_MCA_orte_tmpdir_base=" + directory, "HWLOC_COMPONENTS=-gl",
-            "OMPI_MCA_mca_base_component_disable_dlclose=1",
-            "LSAN_OPTIONS=suppressions=" HALVO_SOURCE_DIR
-            "/tests/driver/openmpi_leaks.supp:fast_unwind_on_malloc=0:print_suppressions=0"};
 }
 
 // Renders in directory with the arguments, on that many processes (0: halvo alone, without

@@ -59,6 +59,13 @@ bool Run_And_Kill_At_Line(const std::string& program, const std::string& directo
 // The statistics report without its time line, which depends on the clock.
 std::string Without_Time(const std::string& report);
 
+// A flat-lit ball filling most of the picture: the least scene that writes a picture of its own.
+inline constexpr const char* BALL_SCENE =
+    "VIEW_POINT LOCATION <0 0 -5> DIRECTION <0 0 1> UP <0 1 0> RIGHT <1.333 0 0> "
+    "END_VIEW_POINT\n"
+    "OBJECT SPHERE <0 0 0> 1.5 END_SPHERE TEXTURE COLOUR RED 1 GREEN 0.5 AMBIENT 1 DIFFUSE 0 "
+    "END_TEXTURE END_OBJECT\n";
+
 // A small scene with enough work in every line (reflections, a marble texture, a checkered
 // floor) that a render is still going when a test has seen its first lines land.
 inline constexpr const char* BUSY_SCENE = R"(
