@@ -62,3 +62,13 @@ inline bool Plane_Depth_Valid(double denominator, double depth) {
     if (denominator > -PLANE_PARALLEL_LIMIT && denominator < PLANE_PARALLEL_LIMIT) return false;
     return depth >= HIT_DEPTH_TOLERANCE && depth <= HIT_MAX_DEPTH;
 }
+
+// The plane Dot(normal, P) + distance = 0 scaled by factors along the axes: the normal divided by
+// the factors and made unit length again, the distance divided by the same length. (A plane and
+// a triangle's own plane are scaled alike.)
+inline void Scale_Plane(Vector& normal, double& distance, const Vector& factors) {
+    const Vector scaled = {normal.x / factors.x, normal.y / factors.y, normal.z / factors.z};
+    const double length = Vector_Length(scaled);
+    normal = Vector_Scale(scaled, 1 / length);
+    distance = distance / length;
+}

@@ -72,15 +72,9 @@ void Plane_Transform(Record_Header* record, const Transform_Step& step) {
         case Transform_Step::ROTATION:
             Transform_Point(plane->Normal, plane->Normal, step.Matrix);
             break;
-        case Transform_Step::SCALING: {
-            const Vector& factors = step.Amount;
-            const Vector normal = {plane->Normal.x / factors.x, plane->Normal.y / factors.y,
-                                   plane->Normal.z / factors.z};
-            const double length = Vector_Length(normal);
-            plane->Normal = Vector_Scale(normal, 1 / length);
-            plane->Distance = plane->Distance / length;
+        case Transform_Step::SCALING:
+            Scale_Plane(plane->Normal, plane->Distance, step.Amount);
             break;
-        }
     }
     plane->Primary_Cached = 0;
     Transform_Textures(&plane->Texture, step.Matrix);

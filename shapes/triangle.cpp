@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/fatal_error.h"
+#include "shapes/hit_tests.h"
 #include "textures/texture.h"
 #include "trace/prioq.h"
 #include "trace/ray.h"
@@ -207,11 +208,7 @@ void Triangle_Transform(Record_Header* record, const Transform_Step& step) {
         }
         case Transform_Step::SCALING: {
             const Vector& factors = step.Amount;
-            const Vector normal = {triangle->Normal.x / factors.x, triangle->Normal.y / factors.y,
-                                   triangle->Normal.z / factors.z};
-            const double length = Vector_Length(normal);
-            triangle->Normal = Vector_Scale(normal, 1 / length);
-            triangle->Distance /= length;
+            Scale_Plane(triangle->Normal, triangle->Distance, factors);
             triangle->P1 = Vector_Multiply(triangle->P1, factors);
             triangle->P2 = Vector_Multiply(triangle->P2, factors);
             triangle->P3 = Vector_Multiply(triangle->P3, factors);
